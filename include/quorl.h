@@ -1,0 +1,381 @@
+/*
+ * quorl.h - libquorl, reduced ordered binary decision diagrams with
+ * complement edges.
+ *
+ * One diagram manager per process. Its whole state lives in the exported
+ * globals below; every function works on that state. A client may set the
+ * three configuration values, calls Quorl_Init once, creates variables with
+ * Quorl_FoaTerminal, combines them with Quorl_ITE and the operations built on
+ * it, and calls Quorl_Exit at the end.
+ *
+ * Node lifetime is governed by generations, not reference counts:
+ *   - Every node that is made is stamped with the current generation
+ *     (quorlCount) and is "alive".
+ *   - Quorl_IncCounter starts a new generation: every alive node becomes
+ *     obsolete. Before you use a diagram of an earlier generation again, and
+ *     before any call that can create nodes (Quorl_FoaNode, Quorl_FoaTerminal,
+ *     Quorl_ITE, Quorl_Restrict, Quorl_Compose, Quorl_E, Quorl_A), pass every
+ *     diagram you keep to Quorl_Fresh, or once to Quorl_Fortify to keep it
+ *     for good: any of those calls may run a garbage collection.
+ *   - A collection frees obsolete nodes. After a collection, an edge to a node
+ *     that was obsolete is invalid, even if that node happens to survive (the
+ *     collection leaves one node unexamined, but its successors may have been
+ *     freed). Refreshing such an edge is an error that no check can detect.
+ *   - The constant node and every variable's node are permanent.
+ *   - Every edge is invalid after Quorl_Exit.
+ *
+ * Failures are never returned. An invalid argument writes a line beginning
+ * with "ERROR (function)" on standard output, sleeps 5 seconds and ends the
+ * process with exit status 1. Exhausted memory writes a message (on standard
+ * error, except for Quorl_AddCache, which uses standard output) and ends the
+ * process with exit status 1 at once.
+ *
+ * The library is not thread-safe: calls must not overlap.
+ *
+ * This header compiles as C (C99 or later) and as C++.
+ */
+#ifndef QUORL_H
+#define QUORL_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define QUORL_API
+#elif defined(__GNUC__)
+#define QUORL_API __attribute__((visibility("default")))
+#else
+#define QUORL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ------------------------------------------------------------------------
+ * Records
+ * ------------------------------------------------------------------------ */
+
+/* A one-byte Boolean: 0 is false, 1 is true. */
+typedef unsigned char Quorl_Bool;
+
+typedef struct Quorl_Node Quorl_Node;
+
+/* The handle of a diagram: a node and a complement mark (0 or 1). Passed and
+ * returned by value. Two edges denote the same function exactly when both
+ * fields are equal. */
+typedef struct Quorl_Edge {
+  Quorl_Node *p;
+  unsigned char mark;
+} Quorl_Edge;
+
+/* One node. The then edge never carries a mark; else and then differ in every
+ * node but the constant node. count is the generation stamp:
+ *   0                   permanent
+ *   equal to quorlCount alive
+ *   other positive      obsolete (an earlier generation)
+ *   negative            selected (the bitwise complement of the old stamp) */
+struct Quorl_Node {
+  Quorl_Node *prev;    /* previous node of the hash chain (or the bucket) */
+  Quorl_Node *next;    /* next node of the hash chain, null at its end */
+  Quorl_Node *list;    /* link of the new-node list or of the free list */
+  int32_t v;           /* variable index, 0 for the constant node */
+  Quorl_Edge elseEdge; /* successor where variable v is false */
+  Quorl_Edge thenEdge; /* successor where variable v is true */
+  int32_t count;       /* generation stamp */
+};
+
+/* The unique table, quorlNodeTable. The counters foa, compare, add and
+ * garbage stop at INT32_MAX instead of overflowing. */
+typedef struct Quorl_NodeTable {
+  Quorl_Node **table;     /* size + 1 slots: 1..size-1 chains, size constant */
+  Quorl_Node **blocktable; /* every node block, in order of allocation */
+  int32_t size;           /* bucket count, from quorlBlockSize at start-up */
+  int32_t max;            /* highest value num has reached */
+  int32_t num;            /* nodes in use, the constant node included */
+  int32_t numf;           /* permanent nodes made, the constant included */
+  int32_t foa;            /* Quorl_FoaNode calls that passed their checks */
+  int32_t compare;        /* chain nodes stepped over while searching */
+  int32_t add;            /* nodes added */
+  int32_t garbage;        /* collections that ran */
+  int32_t generated;      /* node records in all blocks */
+  int32_t blocknumber;    /* number of node blocks */
+} Quorl_NodeTable;
+
+/* One entry of the ITE computed table. */
+typedef struct Quorl_IteEntry {
+  Quorl_Node *f;         /* key: node of the first operand (mark 0) */
+  Quorl_Node *g;         /* key: node of the second operand (mark 0) */
+  Quorl_Node *h;         /* key: node of the third operand */
+  Quorl_Edge result;     /* the result for the key */
+  unsigned char hmark;   /* key: mark of the third operand */
+  unsigned char ok;      /* 1 while the entry is valid */
+} Quorl_IteEntry;
+
+/* One entry of the EAx computed table. The library allocates, clears and
+ * purges this table but never fills it; v is free for the variable index of
+ * a quantification result a client might keep there. */
+typedef struct Quorl_EAxEntry {
+  Quorl_Node *f;         /* the node of the operand */
+  int32_t v;             /* the variable quantified */
+  Quorl_Edge result;     /* the result */
+  unsigned char ok;      /* 1 while the entry is valid */
+} Quorl_EAxEntry;
+
+/* A computed table: quorlIteCache (entries Quorl_IteEntry) or quorlEAxCache
+ * (entries Quorl_EAxEntry). The counters stop at INT32_MAX. */
+typedef struct Quorl_Cache {
+  void *table;           /* size entries */
+  int32_t size;          /* number of entries, fixed at start-up */
+  int32_t search;        /* look-ups */
+  int32_t find;          /* look-ups that hit */
+  int32_t overwrite;     /* writes over a valid entry */
+} Quorl_Cache;
+
+/* One record of the purge registry: a function run by every collection. */
+typedef struct Quorl_CacheHook {
+  struct Quorl_CacheHook *next;
+  void (*gc)(void);
+} Quorl_CacheHook;
+
+/* One entry of the variable table. Entry 0 belongs to the constant. */
+typedef struct Quorl_VariableEntry {
+  char *name;            /* the table's own copy of the name */
+  int32_t order;         /* position in the order; smaller is nearer the root */
+  Quorl_Edge variable;   /* the variable's single-node diagram */
+  unsigned char flag;    /* 1 in the constant's entry, 0 otherwise */
+} Quorl_VariableEntry;
+
+typedef struct Quorl_VariableTable {
+  Quorl_VariableEntry *table; /* indexed by variable index */
+  int32_t size;               /* entries, the constant's included */
+} Quorl_VariableTable;
+
+/* ------------------------------------------------------------------------
+ * Globals
+ * ------------------------------------------------------------------------ */
+
+/* Configuration, read by Quorl_Init; set them before it. quorlBlockSize (at
+ * least 2) is the bucket count and the number of nodes in each node block; it
+ * is read again whenever a block is added. quorlIteCacheSize and
+ * quorlEAxCacheSize (at least 1) are the entry counts of the computed tables.
+ * Quorl_Init rejects values below these limits. */
+extern QUORL_API int32_t quorlBlockSize;    /* 50021 */
+extern QUORL_API int32_t quorlIteCacheSize; /* 500057 */
+extern QUORL_API int32_t quorlEAxCacheSize; /* 100043 */
+
+/* The manager's state. Clients may read it; they must not write it. */
+extern QUORL_API Quorl_NodeTable quorlNodeTable;
+extern QUORL_API Quorl_VariableTable quorlVariableTable;
+extern QUORL_API Quorl_Cache quorlIteCache;
+extern QUORL_API Quorl_Cache quorlEAxCache;
+extern QUORL_API Quorl_CacheHook *quorlCacheList; /* the purge registry */
+extern QUORL_API Quorl_Node *quorlFreeNodes;      /* head of the free list */
+extern QUORL_API Quorl_Node *quorlFirstNewNode;   /* head of the new-node list */
+extern QUORL_API Quorl_Node *quorlNewNodes;       /* tail of the new-node list */
+extern QUORL_API Quorl_Node *quorlFreshNodes;     /* its generation boundary */
+extern QUORL_API int32_t quorlCount;              /* the current generation */
+
+/* The constant edges: no node at all, constant true, constant false. */
+extern QUORL_API Quorl_Edge quorl_termNull;
+extern QUORL_API Quorl_Edge quorl_termTrue;
+extern QUORL_API Quorl_Edge quorl_termFalse;
+
+/* ------------------------------------------------------------------------
+ * Manager lifecycle
+ * ------------------------------------------------------------------------ */
+
+/* Builds the manager: raises the stack-size limit to unlimited, allocates the
+ * unique table, the variable table, the constant node, the first node block
+ * and both computed tables, and registers their purge functions. Ends the
+ * process (status 1, message on standard error) when a setting is below its
+ * limit, when the stack limit cannot be raised, or when memory runs out. May
+ * be called again after Quorl_Exit. */
+QUORL_API void Quorl_Init(void);
+
+/* Releases everything the manager allocated. Every edge becomes invalid; the
+ * globals keep their (now stale) values. Only Quorl_Init and Quorl_About may
+ * follow. */
+QUORL_API void Quorl_Exit(void);
+
+/* Appends gc to the purge registry: every collection runs each registered
+ * function once, in order of registration, before it frees any node. A purge
+ * function forgets what it keeps about nodes that are no longer Quorl_isOK.
+ * Ends the process if the record cannot be allocated. */
+QUORL_API void Quorl_AddCache(void (*gc)(void));
+
+/* A new copy of the version string "1.0", allocated with malloc; release it
+ * with free. Returns null if memory is exhausted. */
+QUORL_API char *Quorl_About(void);
+
+/* ------------------------------------------------------------------------
+ * Edges and nodes (constant time, never fail)
+ * ------------------------------------------------------------------------ */
+
+/* True when f's node is permanent or alive. False for the null edge. */
+QUORL_API Quorl_Bool Quorl_isOK(Quorl_Edge f);
+
+/* The then or else successor of f's node exactly as stored, without applying
+ * f's mark; quorl_termNull for the null edge and the constant node. */
+QUORL_API Quorl_Edge Quorl_GetThen(Quorl_Edge f);
+QUORL_API Quorl_Edge Quorl_GetElse(Quorl_Edge f);
+
+/* The variable index of f's node; 0 for the constant node and the null edge. */
+QUORL_API int32_t Quorl_GetVariable(Quorl_Edge f);
+
+/* Select f's node (complement its non-negative stamp), undo the selection,
+ * and test it. All three ignore the mark and do nothing (false) for the null
+ * edge. A selected node is not Quorl_isOK. */
+QUORL_API void Quorl_SelectNode(Quorl_Edge f);
+QUORL_API void Quorl_DeselectNode(Quorl_Edge f);
+QUORL_API Quorl_Bool Quorl_isSelected(Quorl_Edge f);
+
+/* f with its mark flipped: the complement of f's function. */
+QUORL_API Quorl_Edge Quorl_NOT(Quorl_Edge f);
+
+/* f with mark 1 when f.mark and m differ, else mark 0. */
+QUORL_API Quorl_Edge Quorl_TransferMark(Quorl_Edge f, unsigned char m);
+
+/* ------------------------------------------------------------------------
+ * Node lifetime
+ * ------------------------------------------------------------------------ */
+
+/* Starts a new generation: every alive node becomes obsolete. When the
+ * counter would pass INT32_MAX, the stamps of the nodes in use are first
+ * renumbered (obsolete ones to 1, alive ones to 2), which keeps every node's
+ * state. */
+QUORL_API void Quorl_IncCounter(void);
+
+/* Brings f's node and its descendants that are not OK into the current
+ * generation. Ignores the mark; does nothing for the null edge. */
+QUORL_API void Quorl_Fresh(Quorl_Edge f);
+
+/* Makes f's node and all its descendants permanent. Ignores the mark; does
+ * nothing for the null edge. */
+QUORL_API void Quorl_Fortify(Quorl_Edge f);
+
+/* Collects: runs the purge functions, then returns to the free list every
+ * obsolete node made before the latest Quorl_IncCounter. Returns at once when
+ * nothing was made before it. */
+QUORL_API void Quorl_Garbage(void);
+
+/* ------------------------------------------------------------------------
+ * Node creation
+ * ------------------------------------------------------------------------ */
+
+/* Finds or adds the node "if variable v then pt else pf" and returns its
+ * edge: pf itself when pf and pt are equal; a complement on pt is moved onto
+ * the result. The variables of pf and pt must lie below v in the order (not
+ * checked). May collect. Ends the process with "ERROR (Quorl_FoaNode): Bad pf"
+ * or "Bad pt" when an argument is null or not Quorl_isOK, and when memory for
+ * a node block runs out. */
+QUORL_API Quorl_Edge Quorl_FoaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt);
+
+/* ------------------------------------------------------------------------
+ * Variables
+ * ------------------------------------------------------------------------ */
+
+/* The diagram of the variable named x, created (below every existing
+ * variable) if it does not exist yet. The name "1" is the constant's and
+ * gives quorl_termNull. May collect; ends the process when memory runs out. */
+QUORL_API Quorl_Edge Quorl_FoaTerminal(const char *x);
+
+/* The diagram of the variable named x, or quorl_termNull if there is none. */
+QUORL_API Quorl_Edge Quorl_FindTerminal(const char *x);
+
+/* The name, its first character, and the order of the variable of f's node
+ * ("1" and the number of variables for the constant node). The string stays
+ * the library's. For the null edge: null, '\0' and -1. */
+QUORL_API const char *Quorl_GetVariableName(Quorl_Edge f);
+QUORL_API char Quorl_GetVariableChar(Quorl_Edge f);
+QUORL_API int32_t Quorl_GetVariableOrder(Quorl_Edge f);
+
+/* The name of variable index i ("1" for 0); null when i is not an index of
+ * the variable table. */
+QUORL_API const char *Quorl_GetIthVariableName(int32_t i);
+
+/* ------------------------------------------------------------------------
+ * Boolean operations
+ * ------------------------------------------------------------------------ */
+
+/* if f then g else h, (f AND g) OR (NOT f AND h). Conjunction is
+ * ITE(f, g, false), disjunction ITE(f, true, g), exclusive or
+ * ITE(f, NOT g, g). Results are cached in quorlIteCache. Ends the process
+ * with "ERROR (Quorl_ITE): f = NULL!" (g, h likewise) for a null argument,
+ * then "Bad f" (g, h) for one that is not Quorl_isOK. */
+QUORL_API Quorl_Edge Quorl_ITE(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h);
+
+/* f with variable index v fixed to value (non-zero for true). Ends the process
+ * with "ERROR (Quorl_Restrict): Bad f" for a null or invalid f (at every
+ * level of its diagram) and "Bad v" for an index outside the variable table.
+ * Its cost grows with the number of paths above v. */
+QUORL_API Quorl_Edge Quorl_Restrict(Quorl_Edge f, int32_t v, Quorl_Bool value);
+
+/* f with g put in the place of variable index v. Messages as Quorl_Restrict,
+ * with "Quorl_Compose"; g is checked by Quorl_ITE when first used ("ERROR
+ * (Quorl_ITE): f = NULL!" or "Bad f"). */
+QUORL_API Quorl_Edge Quorl_Compose(Quorl_Edge f, int32_t v, Quorl_Edge g);
+
+/* Existential (Quorl_E) and universal (Quorl_A) quantification of f over
+ * variable index v. Messages as Quorl_Restrict, with "Quorl_E" or "Quorl_A". */
+QUORL_API Quorl_Edge Quorl_E(Quorl_Edge f, int32_t v);
+QUORL_API Quorl_Edge Quorl_A(Quorl_Edge f, int32_t v);
+
+/* ------------------------------------------------------------------------
+ * Table statistics (read only, never fail)
+ * ------------------------------------------------------------------------ */
+
+/* The fields of quorlNodeTable: size, max, num, numf, foa, compare, add,
+ * garbage, generated, blocknumber. */
+QUORL_API int32_t Quorl_NodeTableSize(void);
+QUORL_API int32_t Quorl_NodeTableMax(void);
+QUORL_API int32_t Quorl_NodeTableNum(void);
+QUORL_API int32_t Quorl_NodeTableNumF(void);
+QUORL_API int32_t Quorl_NodeTableFOA(void);
+QUORL_API int32_t Quorl_NodeTableCompare(void);
+QUORL_API int32_t Quorl_NodeTableAdd(void);
+QUORL_API int32_t Quorl_NodeTableGarbage(void);
+QUORL_API int32_t Quorl_NodeTableGenerated(void);
+QUORL_API int32_t Quorl_NodeTableBlockNumber(void);
+
+/* Hits and overwrites of the ITE computed table (look-ups: read
+ * quorlIteCache.search). */
+QUORL_API int32_t Quorl_IteCacheFind(void);
+QUORL_API int32_t Quorl_IteCacheOverwrite(void);
+
+/* Over buckets 0 to size - 1: the number of non-empty chains, the longest
+ * chain, and the average length of the non-empty chains (0/0, a NaN, when
+ * all are empty). Need a running manager. */
+QUORL_API int32_t Quorl_ListUsed(void);
+QUORL_API int32_t Quorl_ListMaxLength(void);
+QUORL_API float Quorl_ListAvgLength(void);
+
+/* ------------------------------------------------------------------------
+ * Diagram measures (any edge, obsolete ones included; never fail)
+ * ------------------------------------------------------------------------ */
+
+/* Selects every node reachable from f. A selected node is not Quorl_isOK:
+ * call Quorl_NodeRepair(f) before any other operation meets those nodes, and
+ * before anything that may collect. */
+QUORL_API void Quorl_NodeSelect(Quorl_Edge f);
+
+/* Clears the selection below f: deselects f's node and descends into
+ * selected successors. */
+QUORL_API void Quorl_NodeRepair(Quorl_Edge f);
+
+/* Distinct nodes reachable from f, the constant node included; 0 for the null
+ * edge. Leaves no node selected. */
+QUORL_API int32_t Quorl_NodeNumber(Quorl_Edge f);
+
+/* Nodes on the longest path from f to the constant node, both included, and
+ * the average depth of the node visits along all paths (root at depth 1).
+ * Both follow every path, so their cost grows with the number of paths
+ * (exponentially in the number of variables in the worst case). For the null
+ * edge: 0 and NaN. */
+QUORL_API int32_t Quorl_NodeMaxLevel(Quorl_Edge f);
+QUORL_API float Quorl_NodeAvgLevel(Quorl_Edge f);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUORL_H */

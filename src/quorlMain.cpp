@@ -1,0 +1,798 @@
+// The node manager and the Boolean operations of libquorl.
+//
+// The file reads top to bottom: the manager's data, failure reporting, edges
+// and nodes, start-up and shut-down, node lifetime and collection, the unique
+// table, variables, if-then-else, restriction and composition,
+// quantification, and the selection traversals.
+
+#include "quorlInternal.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using quorl_detail::bump;
+using quorl_detail::nodeOK;
+
+// ---------------------------------------------------------------------------
+// The manager's data
+// ---------------------------------------------------------------------------
+
+int32_t quorlBlockSize = 50021;
+int32_t quorlIteCacheSize = 500057;
+int32_t quorlEAxCacheSize = 100043;
+
+Quorl_NodeTable quorlNodeTable;
+Quorl_VariableTable quorlVariableTable;
+Quorl_Cache quorlIteCache;
+Quorl_Cache quorlEAxCache;
+Quorl_CacheHook *quorlCacheList;
+Quorl_Node *quorlFreeNodes;
+Quorl_Node *quorlFirstNewNode;
+Quorl_Node *quorlNewNodes;
+Quorl_Node *quorlFreshNodes;
+int32_t quorlCount;
+
+Quorl_Edge quorl_termNull;
+Quorl_Edge quorl_termTrue;
+Quorl_Edge quorl_termFalse;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Failure reporting
+// ---------------------------------------------------------------------------
+
+// An invalid argument: the message on standard output, a pause, exit 1.
+[[noreturn]] void badArgument(const char *message) {
+  fwrite(message, 1, strlen(message), stdout);
+  fflush(stdout);
+  sleep(5);
+  exit(1);
+}
+
+// Exhausted memory at start-up: the message on standard error, exit 1.
+[[noreturn]] void initOutOfMemory(const char *message) {
+  fwrite(message, 1, strlen(message), stderr);
+  exit(1);
+}
+
+// Exhausted memory while nodes or variables are added.
+[[noreturn]] void outOfMemory(const char *function) {
+  fprintf(stderr, "\nQUORL (%s): Out of memory error!\n", function);
+  fprintf(stderr, "Currently, there exist %d nodes.\n", quorlNodeTable.num);
+  exit(1);
+}
+
+inline Quorl_Node *constantNode() { return quorl_termTrue.p; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Edges and nodes
+// ---------------------------------------------------------------------------
+
+Quorl_Bool Quorl_isOK(Quorl_Edge f) { return f.p != nullptr && nodeOK(f.p); }
+
+Quorl_Edge Quorl_GetThen(Quorl_Edge f) {
+  return f.p ? f.p->thenEdge : quorl_termNull;
+}
+
+Quorl_Edge Quorl_GetElse(Quorl_Edge f) {
+  return f.p ? f.p->elseEdge : quorl_termNull;
+}
+
+int32_t Quorl_GetVariable(Quorl_Edge f) { return f.p ? f.p->v : 0; }
+
+void Quorl_SelectNode(Quorl_Edge f) {
+  if (f.p && f.p->count >= 0) f.p->count = ~f.p->count;
+}
+
+void Quorl_DeselectNode(Quorl_Edge f) {
+  if (f.p && f.p->count < 0) f.p->count = ~f.p->count;
+}
+
+Quorl_Bool Quorl_isSelected(Quorl_Edge f) { return f.p && f.p->count < 0; }
+
+Quorl_Edge Quorl_NOT(Quorl_Edge f) {
+  f.mark = f.mark ? 0 : 1;
+  return f;
+}
+
+Quorl_Edge Quorl_TransferMark(Quorl_Edge f, unsigned char m) {
+  f.mark = f.mark != m ? 1 : 0;
+  return f;
+}
+
+void exchangeEdges(Quorl_Edge &a, Quorl_Edge &b) {
+  Quorl_Edge t = a;
+  a = b;
+  b = t;
+}
+
+void complExchangeEdges(Quorl_Edge &a, Quorl_Edge &b) {
+  Quorl_Edge t = a;
+  a = Quorl_NOT(b);
+  b = Quorl_NOT(t);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and shut-down
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A settings value below its limit ends the process before anything is
+// allocated.
+void checkSetting(const char *name, int32_t value, int32_t least) {
+  if (value < least) {
+    fprintf(stderr, "Quorl_Init: %s is %d, must be at least %d\n", name,
+            value, least);
+    exit(1);
+  }
+}
+
+// Threads count fresh node records through list, in address order.
+Quorl_Node *threadBlock(Quorl_Node *block, int32_t count) {
+  for (int32_t i = 0; i + 1 < count; ++i) block[i].list = &block[i + 1];
+  block[count - 1].list = nullptr;
+  return block;
+}
+
+} // namespace
+
+void Quorl_Init(void) {
+  checkSetting("quorlBlockSize", quorlBlockSize, 2);
+  checkSetting("quorlIteCacheSize", quorlIteCacheSize, 1);
+  checkSetting("quorlEAxCacheSize", quorlEAxCacheSize, 1);
+
+  // Diagram algorithms recurse as deep as there are variables.
+  struct rlimit unlimited;
+  unlimited.rlim_cur = RLIM_INFINITY;
+  unlimited.rlim_max = RLIM_INFINITY;
+  if (setrlimit(RLIMIT_STACK, &unlimited) != 0) {
+    fputs("ERROR: setrlimit\n", stderr);
+    perror("setrlimit");
+    exit(1);
+  }
+
+  // Bucket array: slots 1..size-1 hold chains, slot size the constant node.
+  Quorl_NodeTable &nt = quorlNodeTable;
+  nt.size = quorlBlockSize;
+  nt.table = static_cast<Quorl_Node **>(
+      malloc((static_cast<size_t>(nt.size) + 1) * sizeof(Quorl_Node *)));
+  if (!nt.table) initOutOfMemory("Quorl_Init (Node table): Out of memoy!\n");
+  for (int32_t i = 0; i <= nt.size; ++i) nt.table[i] = nullptr;
+
+  // Variable table with the constant's entry.
+  quorlVariableTable.size = 1;
+  quorlVariableTable.table =
+      static_cast<Quorl_VariableEntry *>(malloc(sizeof(Quorl_VariableEntry)));
+  if (!quorlVariableTable.table)
+    initOutOfMemory("Quorl_Init (Variable table): Out of memoy!\n");
+  char *one = static_cast<char *>(malloc(2));
+  if (!one) initOutOfMemory("Quorl_Init (Variable name): Out of memoy!\n");
+  one[0] = '1';
+  one[1] = '\0';
+  quorlVariableTable.table[0].name = one;
+  quorlVariableTable.table[0].order = 0;
+  quorlVariableTable.table[0].variable = quorl_termNull;
+  quorlVariableTable.table[0].flag = 1;
+
+  // The constant node, outside the node blocks and every chain.
+  Quorl_Node *c = static_cast<Quorl_Node *>(malloc(sizeof(Quorl_Node)));
+  if (!c) initOutOfMemory("Quorl_Init (Constant node): Out of memoy!\n");
+  c->prev = c->next = c->list = nullptr;
+  c->v = 0;
+  c->elseEdge = quorl_termNull;
+  c->thenEdge = quorl_termNull;
+  c->count = 0;
+  nt.table[nt.size] = c;
+  quorl_termTrue.p = c;
+  quorl_termTrue.mark = 0;
+  quorl_termFalse.p = c;
+  quorl_termFalse.mark = 1;
+
+  nt.numf = nt.max = nt.num = 1;
+  nt.foa = nt.compare = nt.add = nt.garbage = 0;
+
+  // First node block, all of it on the free list.
+  Quorl_Node *block = static_cast<Quorl_Node *>(
+      malloc(static_cast<size_t>(quorlBlockSize) * sizeof(Quorl_Node)));
+  if (!block) initOutOfMemory("Quorl_Init (Nodes): Out of memoy!\n");
+  quorlFreeNodes = block;
+  nt.blocktable = static_cast<Quorl_Node **>(malloc(sizeof(Quorl_Node *)));
+  if (!nt.blocktable)
+    initOutOfMemory("Quorl_Init (Block table): Out of memoy!\n");
+  nt.blocktable[0] = block;
+  threadBlock(block, quorlBlockSize);
+
+  quorlNewNodes = quorlFirstNewNode = quorlFreshNodes = c;
+  quorlCount = 1;
+  nt.blocknumber = 1;
+  nt.generated = quorlBlockSize;
+  quorlCacheList = nullptr;
+
+  // The computed tables; only each entry's ok is cleared.
+  quorlIteCache.size = quorlIteCacheSize;
+  quorlIteCache.overwrite = quorlIteCache.find = quorlIteCache.search = 0;
+  Quorl_IteEntry *ite = static_cast<Quorl_IteEntry *>(
+      malloc(static_cast<size_t>(quorlIteCacheSize) * sizeof(Quorl_IteEntry)));
+  if (!ite) initOutOfMemory("Quorl_Init (ITE CACHE): Out of memoy!\n");
+  for (int32_t i = 0; i < quorlIteCacheSize; ++i) ite[i].ok = 0;
+  quorlIteCache.table = ite;
+  Quorl_AddCache(IteGarbage);
+
+  quorlEAxCache.size = quorlEAxCacheSize;
+  quorlEAxCache.overwrite = quorlEAxCache.find = quorlEAxCache.search = 0;
+  Quorl_EAxEntry *eax = static_cast<Quorl_EAxEntry *>(
+      malloc(static_cast<size_t>(quorlEAxCacheSize) * sizeof(Quorl_EAxEntry)));
+  if (!eax) initOutOfMemory("Quorl_Init (EAx CACHE): Out of memoy!\n");
+  for (int32_t i = 0; i < quorlEAxCacheSize; ++i) eax[i].ok = 0;
+  quorlEAxCache.table = eax;
+  Quorl_AddCache(EAxGarbage);
+}
+
+void Quorl_Exit(void) {
+  Quorl_NodeTable &nt = quorlNodeTable;
+  free(nt.table[nt.size]);
+  for (int32_t i = 0; i < nt.blocknumber; ++i) free(nt.blocktable[i]);
+  free(nt.blocktable);
+  free(nt.table);
+  for (Quorl_CacheHook *h = quorlCacheList; h;) {
+    Quorl_CacheHook *next = h->next;
+    free(h);
+    h = next;
+  }
+  free(quorlIteCache.table);
+  free(quorlEAxCache.table);
+  for (int32_t i = 0; i < quorlVariableTable.size; ++i)
+    free(quorlVariableTable.table[i].name);
+  free(quorlVariableTable.table);
+}
+
+void Quorl_AddCache(void (*gc)(void)) {
+  Quorl_CacheHook **link = &quorlCacheList;
+  while (*link) link = &(*link)->next;
+  Quorl_CacheHook *hook =
+      static_cast<Quorl_CacheHook *>(malloc(sizeof(Quorl_CacheHook)));
+  if (!hook) {
+    fputs("Quorl_AddCache: Out of memoy!\n", stdout);
+    exit(1);
+  }
+  *link = hook;
+  hook->gc = gc;
+  hook->next = nullptr;
+}
+
+char *Quorl_About(void) {
+  char *s = static_cast<char *>(malloc(4));
+  if (s) memcpy(s, "1.0", 4);
+  return s;
+}
+
+void IteGarbage() {
+  Quorl_IteEntry *t = static_cast<Quorl_IteEntry *>(quorlIteCache.table);
+  for (int32_t i = 0; i < quorlIteCache.size; ++i) {
+    Quorl_IteEntry &e = t[i];
+    if (!e.ok) continue;
+    if (!nodeOK(e.f) || !nodeOK(e.g) || !nodeOK(e.h) || !nodeOK(e.result.p))
+      e.ok = 0;
+  }
+}
+
+void EAxGarbage() {
+  Quorl_EAxEntry *t = static_cast<Quorl_EAxEntry *>(quorlEAxCache.table);
+  for (int32_t i = 0; i < quorlEAxCache.size; ++i) {
+    Quorl_EAxEntry &e = t[i];
+    if (!e.ok) continue;
+    if (!nodeOK(e.f) || !nodeOK(e.result.p)) e.ok = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Node lifetime and collection
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Gives every node in use a small stamp that keeps its state: obsolete 1,
+// alive 2, permanent 0; selected nodes keep their selection. Afterwards the
+// current generation is 2.
+void renumberGenerations() {
+  Quorl_NodeTable &nt = quorlNodeTable;
+  for (int32_t i = 0; i < nt.size; ++i) {
+    for (Quorl_Node *n = nt.table[i]; n; n = n->next) {
+      int32_t c = n->count;
+      bool selected = c < 0;
+      if (selected) c = ~c;
+      if (c != 0) c = c == quorlCount ? 2 : 1;
+      n->count = selected ? ~c : c;
+    }
+  }
+  quorlCount = 2;
+}
+
+void freshNode(Quorl_Node *n) {
+  if (!n || nodeOK(n)) return;
+  n->count = quorlCount;
+  freshNode(n->elseEdge.p);
+  freshNode(n->thenEdge.p);
+}
+
+void fortifyNode(Quorl_Node *n) {
+  if (!n || n->count == 0) return;
+  n->count = 0;
+  ++quorlNodeTable.numf;
+  fortifyNode(n->elseEdge.p);
+  fortifyNode(n->thenEdge.p);
+}
+
+} // namespace
+
+void Quorl_IncCounter(void) {
+  if (quorlCount == INT32_MAX) renumberGenerations();
+  ++quorlCount;
+  quorlFreshNodes = quorlNewNodes;
+}
+
+void Quorl_Fresh(Quorl_Edge f) { freshNode(f.p); }
+
+void Quorl_Fortify(Quorl_Edge f) { fortifyNode(f.p); }
+
+void Quorl_Garbage(void) {
+  if (quorlFirstNewNode == quorlFreshNodes) return;
+  bump(quorlNodeTable.garbage);
+  for (Quorl_CacheHook *h = quorlCacheList; h; h = h->next) h->gc();
+
+  // Sweep the older part of the new-node list. A selected node is judged by
+  // the stamp it had before its selection, so that a collection never frees a
+  // permanent or alive node that some traversal has marked.
+  while (quorlFirstNewNode != quorlFreshNodes) {
+    Quorl_Node *n = quorlFirstNewNode;
+    int32_t stamp = n->count < 0 ? ~n->count : n->count;
+    if (stamp == 0) {
+      quorlFirstNewNode = n->list;
+    } else if (stamp == quorlCount) {
+      quorlNewNodes->list = n;
+      quorlFirstNewNode = n->list;
+      quorlNewNodes = n;
+    } else {
+      n->prev->next = n->next;
+      if (n->next) n->next->prev = n->prev;
+      quorlFirstNewNode = n->list;
+      n->list = quorlFreeNodes;
+      quorlFreeNodes = n;
+      --quorlNodeTable.num;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The unique table
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The position that, taken as a node, has its next field exactly on bucket
+// slot h, so that the first node of a chain is linked and unlinked like any
+// other. Only its next field is ever touched.
+inline Quorl_Node *bucketNode(uint32_t h) {
+  char *slot = reinterpret_cast<char *>(&quorlNodeTable.table[h]);
+  return reinterpret_cast<Quorl_Node *>(slot - offsetof(Quorl_Node, next));
+}
+
+inline uint32_t low32(const Quorl_Node *p) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+// Adds a node block of quorlBlockSize records (at least one) and makes it the
+// free list.
+void growPool() {
+  Quorl_NodeTable &nt = quorlNodeTable;
+  int32_t count = quorlBlockSize < 1 ? 1 : quorlBlockSize;
+  Quorl_Node *block = static_cast<Quorl_Node *>(
+      malloc(static_cast<size_t>(count) * sizeof(Quorl_Node)));
+  if (!block) outOfMemory("Quorl_FoaNode");
+  ++nt.blocknumber;
+  Quorl_Node **blocks = static_cast<Quorl_Node **>(realloc(
+      nt.blocktable, static_cast<size_t>(nt.blocknumber) * sizeof(Quorl_Node *)));
+  if (!blocks) outOfMemory("Quorl_FoaNode");
+  nt.blocktable = blocks;
+  blocks[nt.blocknumber - 1] = block;
+  quorlFreeNodes = threadBlock(block, count);
+  nt.generated += count;
+}
+
+// Quorl_FoaNode once its arguments are known to be OK.
+Quorl_Edge foaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
+  Quorl_NodeTable &nt = quorlNodeTable;
+  bump(nt.foa);
+  if (pf.p == pt.p && pf.mark == pt.mark) return pf;
+
+  Quorl_Edge result;
+  result.mark = 0;
+  if (pt.mark) {
+    pf.mark = pf.mark ? 0 : 1;
+    pt.mark = 0;
+    result.mark = 1;
+  }
+
+  if (nt.num >= nt.generated && quorlFirstNewNode != quorlFreshNodes)
+    Quorl_Garbage();
+
+  uint32_t h = (low32(pf.p) + static_cast<uint32_t>(v) + low32(pt.p)) %
+               static_cast<uint32_t>(nt.size);
+  if (h == 0) h = 1;
+
+  Quorl_Node *pred = bucketNode(h);
+  Quorl_Node *n = nt.table[h];
+  while (n && n->v > v) {
+    bump(nt.compare);
+    pred = n;
+    n = n->next;
+  }
+  while (n && n->v == v) {
+    if (n->elseEdge.p == pf.p && n->thenEdge.p == pt.p &&
+        n->elseEdge.mark == pf.mark && n->thenEdge.mark == pt.mark) {
+      if (!nodeOK(n)) freshNode(n);
+      result.p = n;
+      return result;
+    }
+    bump(nt.compare);
+    pred = n;
+    n = n->next;
+  }
+
+  bump(nt.add);
+  ++nt.num;
+  if (nt.num > nt.max) nt.max = nt.num;
+  if (!quorlFreeNodes) growPool();
+  Quorl_Node *r = quorlFreeNodes;
+  quorlFreeNodes = r->list;
+
+  r->next = pred->next;
+  pred->next = r;
+  r->prev = pred;
+  if (r->next) r->next->prev = r;
+
+  quorlNewNodes->list = r;
+  quorlNewNodes = r;
+
+  r->elseEdge = pf;
+  r->thenEdge = pt;
+  r->v = v;
+  r->count = quorlCount;
+  result.p = r;
+  return result;
+}
+
+} // namespace
+
+Quorl_Edge Quorl_FoaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
+  if (!Quorl_isOK(pf)) badArgument("ERROR (Quorl_FoaNode): Bad pf\n");
+  if (!Quorl_isOK(pt)) badArgument("ERROR (Quorl_FoaNode): Bad pt\n");
+  return foaNode(v, pf, pt);
+}
+
+// ---------------------------------------------------------------------------
+// Variables
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The index of the entry named x, or -1.
+int32_t findVariable(const char *x) {
+  for (int32_t i = 0; i < quorlVariableTable.size; ++i)
+    if (strcmp(quorlVariableTable.table[i].name, x) == 0) return i;
+  return -1;
+}
+
+} // namespace
+
+Quorl_Edge Quorl_FoaTerminal(const char *x) {
+  int32_t found = findVariable(x);
+  if (found >= 0) return quorlVariableTable.table[found].variable;
+
+  Quorl_VariableTable &vt = quorlVariableTable;
+  int32_t i = vt.size;
+  Quorl_VariableEntry *entries = static_cast<Quorl_VariableEntry *>(realloc(
+      vt.table, (static_cast<size_t>(i) + 1) * sizeof(Quorl_VariableEntry)));
+  if (!entries) outOfMemory("Quorl_FoaTerminal");
+  vt.table = entries;
+  size_t length = strlen(x) + 1;
+  char *name = static_cast<char *>(malloc(length));
+  if (!name) outOfMemory("Quorl_FoaTerminal");
+  memcpy(name, x, length);
+  vt.size = i + 1;
+
+  Quorl_VariableEntry &e = vt.table[i];
+  e.name = name;
+  e.order = vt.table[0].order;
+  ++vt.table[0].order;
+  e.variable = foaNode(i, quorl_termFalse, quorl_termTrue);
+  e.variable.p->count = 0;
+  ++quorlNodeTable.numf;
+  e.flag = 0;
+  return e.variable;
+}
+
+Quorl_Edge Quorl_FindTerminal(const char *x) {
+  int32_t found = findVariable(x);
+  return found >= 0 ? quorlVariableTable.table[found].variable : quorl_termNull;
+}
+
+const char *Quorl_GetVariableName(Quorl_Edge f) {
+  return f.p ? quorlVariableTable.table[f.p->v].name : nullptr;
+}
+
+char Quorl_GetVariableChar(Quorl_Edge f) {
+  return f.p ? quorlVariableTable.table[f.p->v].name[0] : '\0';
+}
+
+const char *Quorl_GetIthVariableName(int32_t i) {
+  if (i < 0 || i >= quorlVariableTable.size) return nullptr;
+  return quorlVariableTable.table[i].name;
+}
+
+int32_t Quorl_GetVariableOrder(Quorl_Edge f) {
+  return f.p ? quorlVariableTable.table[f.p->v].order : -1;
+}
+
+// ---------------------------------------------------------------------------
+// If-then-else
+// ---------------------------------------------------------------------------
+
+namespace {
+
+inline int32_t orderOf(int32_t v) { return quorlVariableTable.table[v].order; }
+
+inline bool above(const Quorl_Node *a, const Quorl_Node *b) {
+  return reinterpret_cast<uintptr_t>(a) > reinterpret_cast<uintptr_t>(b);
+}
+
+inline Quorl_Edge withMark(Quorl_Edge e, bool complement) {
+  if (complement) e.mark = e.mark ? 0 : 1;
+  return e;
+}
+
+Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
+  if (!f.p) badArgument("ERROR (Quorl_ITE): f = NULL!\n");
+  if (!g.p) badArgument("ERROR (Quorl_ITE): g = NULL!\n");
+  if (!h.p) badArgument("ERROR (Quorl_ITE): h = NULL!\n");
+  if (!nodeOK(f.p)) badArgument("ERROR (Quorl_ITE): Bad f\n");
+  if (!nodeOK(g.p)) badArgument("ERROR (Quorl_ITE): Bad g\n");
+  if (!nodeOK(h.p)) badArgument("ERROR (Quorl_ITE): Bad h\n");
+
+  Quorl_Node *const one = constantNode();
+
+  // The standard triple: each rule once, in this order.
+  if (f.p == g.p) {
+    g.p = one;
+    g.mark = f.mark != g.mark ? 1 : 0;
+  }
+  if (f.p == h.p) {
+    h.p = one;
+    h.mark = f.mark == h.mark ? 1 : 0;
+  }
+  if (g.p == one && above(f.p, h.p)) {
+    if (g.mark == 0)
+      exchangeEdges(f, h);
+    else
+      complExchangeEdges(f, h);
+  }
+  if (h.p == one && above(f.p, g.p)) {
+    if (h.mark == 1)
+      exchangeEdges(f, g);
+    else
+      complExchangeEdges(f, g);
+  }
+  if (g.p == h.p && g.mark != h.mark && above(f.p, h.p)) {
+    h = Quorl_NOT(f);
+    exchangeEdges(f, g);
+  }
+
+  // Terminal cases.
+  if (f.p == one) return f.mark == 0 ? g : h;
+  if (g.p == h.p) {
+    if (g.mark == h.mark) return g;
+    if (g.p == one) return withMark(f, g.mark != 0);
+  }
+
+  // Complement normalisation: f and g end without a mark.
+  bool complement = false;
+  if (f.mark) {
+    f.mark = 0;
+    if (!h.mark) {
+      exchangeEdges(g, h);
+    } else {
+      complExchangeEdges(g, h);
+      complement = true;
+    }
+  } else if (g.mark) {
+    g.mark = 0;
+    h.mark = h.mark ? 0 : 1;
+    complement = true;
+  }
+
+  // Look-up in the direct-mapped computed table.
+  Quorl_IteEntry *table = static_cast<Quorl_IteEntry *>(quorlIteCache.table);
+  uint32_t index = ((low32(f.p) << 16) + (low32(g.p) << 8) + low32(h.p)) %
+                   static_cast<uint32_t>(quorlIteCache.size);
+  bump(quorlIteCache.search);
+  {
+    Quorl_IteEntry &e = table[index];
+    if (e.ok && e.f == f.p && e.g == g.p && e.h == h.p && e.hmark == h.mark) {
+      bump(quorlIteCache.find);
+      freshNode(e.result.p);
+      return withMark(e.result, complement);
+    }
+  }
+
+  // Top variable: the least order among f and the non-constant g and h.
+  int32_t topF = f.p->v, topG = g.p->v, topH = h.p->v;
+  int32_t oF = orderOf(topF), oG = orderOf(topG), oH = orderOf(topH);
+  int32_t v;
+  if (oF < oG || g.p == one)
+    v = (oF < oH || h.p == one) ? topF : topH;
+  else
+    v = (oH >= oG || h.p == one) ? topG : topH;
+
+  // Cofactors; after normalisation only h may carry a mark.
+  Quorl_Edge f1 = f, f0 = f, g1 = g, g0 = g, h1 = h, h0 = h;
+  if (topF == v) {
+    f1 = f.p->thenEdge;
+    f0 = f.p->elseEdge;
+  }
+  if (topG == v) {
+    g1 = g.p->thenEdge;
+    g0 = g.p->elseEdge;
+  }
+  if (topH == v) {
+    h1 = withMark(h.p->thenEdge, h.mark != 0);
+    h0 = withMark(h.p->elseEdge, h.mark != 0);
+  }
+
+  Quorl_Edge t = ite(f1, g1, h1);
+  Quorl_Edge e = ite(f0, g0, h0);
+  Quorl_Edge r = foaNode(v, e, t);
+
+  // The slot is taken as it is now: the recursion or a collection may have
+  // changed it since the look-up.
+  Quorl_IteEntry &slot = table[index];
+  if (slot.ok)
+    bump(quorlIteCache.overwrite);
+  else
+    slot.ok = 1;
+  slot.f = f.p;
+  slot.g = g.p;
+  slot.h = h.p;
+  slot.hmark = h.mark;
+  slot.result = r;
+  return withMark(r, complement);
+}
+
+} // namespace
+
+Quorl_Edge Quorl_ITE(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
+  return ite(f, g, h);
+}
+
+// ---------------------------------------------------------------------------
+// Restriction and composition
+// ---------------------------------------------------------------------------
+
+namespace {
+
+inline bool validIndex(int32_t v) {
+  return v >= 0 && v < quorlVariableTable.size;
+}
+
+Quorl_Edge restrictRec(Quorl_Edge f, int32_t v, bool value) {
+  if (!Quorl_isOK(f)) badArgument("ERROR (Quorl_Restrict): Bad f\n");
+  if (f.p == constantNode()) return f;
+  int32_t top = f.p->v;
+  if (orderOf(top) > orderOf(v)) return f;
+  if (top == v)
+    return Quorl_TransferMark(value ? f.p->thenEdge : f.p->elseEdge, f.mark);
+  Quorl_Edge e = restrictRec(f.p->elseEdge, v, value);
+  Quorl_Edge t = restrictRec(f.p->thenEdge, v, value);
+  return Quorl_TransferMark(foaNode(top, e, t), f.mark);
+}
+
+// The levels above v are combined through ITE on the level's variable, not
+// by building the node directly: g may depend on variables above v, and only
+// ITE keeps the result ordered then.
+Quorl_Edge composeRec(Quorl_Edge f, int32_t v, Quorl_Edge g) {
+  if (!Quorl_isOK(f)) badArgument("ERROR (Quorl_Compose): Bad f\n");
+  if (f.p == constantNode()) return f;
+  int32_t top = f.p->v;
+  if (orderOf(top) > orderOf(v)) return f;
+  if (top == v) {
+    Quorl_Edge t = f.p->thenEdge;
+    Quorl_Edge e = f.p->elseEdge;
+    return Quorl_TransferMark(ite(g, t, e), f.mark);
+  }
+  Quorl_Edge e = composeRec(f.p->elseEdge, v, g);
+  Quorl_Edge t = composeRec(f.p->thenEdge, v, g);
+  Quorl_Edge x = quorlVariableTable.table[top].variable;
+  return Quorl_TransferMark(ite(x, t, e), f.mark);
+}
+
+} // namespace
+
+Quorl_Edge Quorl_Restrict(Quorl_Edge f, int32_t v, Quorl_Bool value) {
+  if (!Quorl_isOK(f)) badArgument("ERROR (Quorl_Restrict): Bad f\n");
+  if (!validIndex(v)) badArgument("ERROR (Quorl_Restrict): Bad v\n");
+  return restrictRec(f, v, value != 0);
+}
+
+Quorl_Edge Quorl_Compose(Quorl_Edge f, int32_t v, Quorl_Edge g) {
+  if (!Quorl_isOK(f)) badArgument("ERROR (Quorl_Compose): Bad f\n");
+  if (!validIndex(v)) badArgument("ERROR (Quorl_Compose): Bad v\n");
+  return composeRec(f, v, g);
+}
+
+// ---------------------------------------------------------------------------
+// Quantification
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Existential (exists) or universal quantification of f over v. The mark of
+// f is pushed into both cofactors, since quantification does not commute
+// with complement.
+Quorl_Edge quantify(Quorl_Edge f, int32_t v, bool exists) {
+  if (!Quorl_isOK(f))
+    badArgument(exists ? "ERROR (Quorl_E): Bad f\n" : "ERROR (Quorl_A): Bad f\n");
+  if (f.p == constantNode()) return f;
+  int32_t top = f.p->v;
+  if (orderOf(top) > orderOf(v)) return f;
+  if (top == v) {
+    Quorl_Edge t = Quorl_TransferMark(f.p->thenEdge, f.mark);
+    Quorl_Edge e = Quorl_TransferMark(f.p->elseEdge, f.mark);
+    return exists ? ite(t, quorl_termTrue, e) : ite(t, e, quorl_termFalse);
+  }
+  Quorl_Edge e = quantify(Quorl_TransferMark(f.p->elseEdge, f.mark), v, exists);
+  Quorl_Edge t = quantify(Quorl_TransferMark(f.p->thenEdge, f.mark), v, exists);
+  return ite(quorlVariableTable.table[top].variable, t, e);
+}
+
+} // namespace
+
+Quorl_Edge Quorl_E(Quorl_Edge f, int32_t v) {
+  if (!Quorl_isOK(f)) badArgument("ERROR (Quorl_E): Bad f\n");
+  if (!validIndex(v)) badArgument("ERROR (Quorl_E): Bad v\n");
+  return quantify(f, v, true);
+}
+
+Quorl_Edge Quorl_A(Quorl_Edge f, int32_t v) {
+  if (!Quorl_isOK(f)) badArgument("ERROR (Quorl_A): Bad f\n");
+  if (!validIndex(v)) badArgument("ERROR (Quorl_A): Bad v\n");
+  return quantify(f, v, false);
+}
+
+// ---------------------------------------------------------------------------
+// Selection traversals
+// ---------------------------------------------------------------------------
+
+void Quorl_NodeSelect(Quorl_Edge f) {
+  if (!f.p) return;
+  Quorl_SelectNode(f);
+  Quorl_Edge e = f.p->elseEdge;
+  if (e.p && !Quorl_isSelected(e)) Quorl_NodeSelect(e);
+  Quorl_Edge t = f.p->thenEdge;
+  if (t.p && !Quorl_isSelected(t)) Quorl_NodeSelect(t);
+}
+
+void Quorl_NodeRepair(Quorl_Edge f) {
+  if (!f.p) return;
+  Quorl_DeselectNode(f);
+  Quorl_Edge e = f.p->elseEdge;
+  if (e.p && Quorl_isSelected(e)) Quorl_NodeRepair(e);
+  Quorl_Edge t = f.p->thenEdge;
+  if (t.p && Quorl_isSelected(t)) Quorl_NodeRepair(t);
+}
