@@ -1,0 +1,63 @@
+// Helpers shared by the tests: the manager's invariant checker and a runner
+// that executes a piece of code in a child process and captures what it
+// writes and how it ends.
+#ifndef QUORL_TEST_SUPPORT_H
+#define QUORL_TEST_SUPPORT_H
+
+#include "quorl.h"
+
+#include <functional>
+#include <string>
+
+namespace quorl_test {
+
+// Walks the bucket array, the hash chains, the free list and the new-node
+// list, and returns a description of the first broken invariant, or an empty
+// string when all hold:
+//   - slot 0 is empty, slot size holds the constant node, and every chain is
+//     doubly linked (its first node's prev is the bucket pseudo-node);
+//   - each node stands in the slot its hash gives, chains are ordered by
+//     variable index, largest first;
+//   - no two nodes share variable, else edge and then edge (uniqueness), no
+//     node has equal successors (reduction), no then edge has a mark (normal
+//     form), and marks are 0 or 1;
+//   - num counts the nodes in chains plus the constant node, max >= num, and
+//     the free list holds exactly generated + 1 - num records;
+//   - every node in use that is not permanent is on the new-node list, the
+//     boundary lies on it, and no stamp is above quorlCount;
+//   - below every node that is OK, successors are OK (permanent below
+//     permanent) and variables come in the order of the variable table.
+std::string invariantViolation();
+
+// The outcome of runInChild.
+struct ChildResult {
+  bool exited = false;  // ended through exit() or by returning
+  int exitCode = -1;    // exit status when exited
+  int signal = 0;       // terminating signal otherwise
+  std::string out;      // everything written to standard output
+  std::string err;      // everything written to standard error
+  double seconds = 0;   // wall-clock time from fork to end
+};
+
+// Runs body in a forked child with standard output and standard error
+// captured. If body returns, the child exits with status 0. When
+// addressSpaceLimit is non-zero, RLIMIT_AS is set to that many bytes in the
+// child before body runs (to force exhausted memory).
+ChildResult runInChild(const std::function<void()> &body,
+                       unsigned long long addressSpaceLimit = 0);
+
+// True when two edges are equal (same node, same mark).
+inline bool sameEdge(Quorl_Edge a, Quorl_Edge b) {
+  return a.p == b.p && a.mark == b.mark;
+}
+
+} // namespace quorl_test
+
+// Fails the current test with the violation, if any.
+#define EXPECT_QUORL_INVARIANTS()                                            \
+  do {                                                                       \
+    std::string quorl_violation_ = ::quorl_test::invariantViolation();       \
+    EXPECT_TRUE(quorl_violation_.empty()) << quorl_violation_;               \
+  } while (0)
+
+#endif
