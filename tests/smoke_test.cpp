@@ -28,3 +28,17 @@ TEST(Smoke, ConjunctionIsSharedAndInvariantsHoldUnderCollection) {
   Quorl_Exit();
   quorlBlockSize = 50021;
 }
+
+TEST(Smoke, ChildrenRunAtOnceAndReportTheirEnd) {
+  auto results = quorl_test::runInChildren({
+      [] { Quorl_Init(); Quorl_ITE(quorl_termNull, quorl_termTrue, quorl_termTrue); },
+      [] { fputs("fine", stderr); },
+  });
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_TRUE(results[0].exited);
+  EXPECT_EQ(results[0].exitCode, 1);
+  EXPECT_EQ(results[0].out, "ERROR (Quorl_ITE): f = NULL!\n");
+  EXPECT_GE(results[0].seconds, 4.9);
+  EXPECT_EQ(results[1].exitCode, 0);
+  EXPECT_EQ(results[1].err, "fine");
+}

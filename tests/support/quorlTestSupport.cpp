@@ -131,15 +131,25 @@ std::string invariantViolation() {
   return "";
 }
 
-ChildResult runInChild(const std::function<void()> &body,
-                       unsigned long long addressSpaceLimit) {
+namespace {
+
+struct Running {
+  pid_t pid;
+  int outFd, errFd;
+  std::chrono::steady_clock::time_point start;
+};
+
+Running start(const std::function<void()> &body,
+              unsigned long long addressSpaceLimit) {
   fflush(stdout);
   fflush(stderr);
   char outName[] = "/tmp/quorl-test-out-XXXXXX";
   char errName[] = "/tmp/quorl-test-err-XXXXXX";
   int outFd = mkstemp(outName);
   int errFd = mkstemp(errName);
-  auto start = std::chrono::steady_clock::now();
+  unlink(outName);
+  unlink(errName);
+  auto started = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     dup2(outFd, 1);
@@ -154,11 +164,15 @@ ChildResult runInChild(const std::function<void()> &body,
     fflush(stderr);
     _exit(0);
   }
+  return Running{pid, outFd, errFd, started};
+}
+
+ChildResult finish(const Running &child) {
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(child.pid, &status, 0);
   ChildResult r;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                            start)
+                                            child.start)
                   .count();
   r.exited = WIFEXITED(status);
   if (r.exited) r.exitCode = WEXITSTATUS(status);
@@ -172,11 +186,26 @@ ChildResult runInChild(const std::function<void()> &body,
     close(fd);
     return s;
   };
-  r.out = slurp(outFd);
-  r.err = slurp(errFd);
-  unlink(outName);
-  unlink(errName);
+  r.out = slurp(child.outFd);
+  r.err = slurp(child.errFd);
   return r;
+}
+
+} // namespace
+
+ChildResult runInChild(const std::function<void()> &body,
+                       unsigned long long addressSpaceLimit) {
+  return finish(start(body, addressSpaceLimit));
+}
+
+std::vector<ChildResult>
+runInChildren(const std::vector<std::function<void()>> &bodies,
+              unsigned long long addressSpaceLimit) {
+  std::vector<Running> children;
+  for (const auto &body : bodies) children.push_back(start(body, addressSpaceLimit));
+  std::vector<ChildResult> results;
+  for (const Running &child : children) results.push_back(finish(child));
+  return results;
 }
 
 } // namespace quorl_test

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quorl_test {
 
@@ -45,6 +46,13 @@ struct ChildResult {
 // child before body runs (to force exhausted memory).
 ChildResult runInChild(const std::function<void()> &body,
                        unsigned long long addressSpaceLimit = 0);
+
+// Runs every body in a child process of its own, all at once, and returns
+// their outcomes in the same order: a table of cases that each end the
+// process after a pause takes the time of one case, not of all.
+std::vector<ChildResult>
+runInChildren(const std::vector<std::function<void()>> &bodies,
+              unsigned long long addressSpaceLimit = 0);
 
 // True when two edges are equal (same node, same mark).
 inline bool sameEdge(Quorl_Edge a, Quorl_Edge b) {
