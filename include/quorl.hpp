@@ -1,0 +1,473 @@
+// quorl.hpp - the C++ interface of libquorl.
+//
+// A thin value layer over the C interface of quorl.h (library target
+// quorl::quorlxx). It only calls Quorl_ functions and reads the public
+// records; the C library stays exactly as it is, and C and C++ code can share
+// one manager.
+//
+//   #include <quorl.hpp>
+//   quorl::Manager m;                        // Quorl_Init ... Quorl_Exit
+//   quorl::Bdd x = quorl::var("x"), y = quorl::var("y");
+//   quorl::Bdd f = (x & ~y) | (quorl::var("z") ^ x);
+//   quorl::BigUint n = quorl::count(f);      // models over the support
+//   auto a = quorl::sat_one(f);              // one satisfying path
+//
+// ---------------------------------------------------------------------------
+// Lifetime: when a Bdd stops being valid
+// ---------------------------------------------------------------------------
+// A Bdd is one Quorl_Edge; copying it is free and it owns nothing. The manager
+// collects by generations, not reference counts, so a Bdd value does not keep
+// its diagram alive by itself:
+//
+//   * Every diagram made in the current generation stays valid until the
+//     client starts a new generation (quorl::new_generation, or
+//     Quorl_IncCounter directly). Nothing is freed within a generation.
+//   * new_generation(keep) starts a new generation and refreshes the diagrams
+//     in keep. Every other diagram of earlier generations is obsolete from then
+//     on; the next collection (which any operation that makes nodes may run)
+//     frees it, and after that each Bdd holding it is dangling. No check can
+//     detect a dangling Bdd: do not use it again.
+//   * fortify(f) makes f permanent: valid for the rest of the manager's life.
+//     Variables, bdd_true() and bdd_false() are permanent from the start.
+//   * Every Bdd is invalid after Quorl_Exit (the end of a Manager).
+//
+// Operations that make nodes (operators, ite, restrict, compose, exists,
+// and_exists, load, ...) require operands that are alive or permanent and throw
+// std::invalid_argument for a null or an obsolete operand (an obsolete diagram
+// must be refreshed first). Operations that only read a diagram (count,
+// support, cubes, sat_one, node_count, write_dot, save) also accept an
+// obsolete diagram as long as no collection has freed it.
+//
+// The memoised operations below keep one memo table per call, keyed by node
+// addresses. That is safe: the operands are alive or permanent, every node
+// the recursion makes belongs to the current generation, and a collection
+// frees only obsolete nodes, so no node a memo mentions can be freed during
+// the call. Each call allocates its tables once, sized from the operands'
+// node counts, and visits each node (or pair of nodes) once: the cost is
+// linear in the nodes visited, not in the paths.
+//
+// Like the C library, this layer is not thread-safe.
+//
+// ---------------------------------------------------------------------------
+// The saved format ("quorl-bdd 1")
+// ---------------------------------------------------------------------------
+// A line-oriented text file, every line ended by '\n':
+//
+//   quorl-bdd 1                      header: format name and version
+//   variables V                      V variable names follow, top first
+//   <name>                           one whole line each, pairwise distinct,
+//   ...                              not "1", no '\n' or '\r' in a name
+//   nodes N                          N nodes follow, bottom-up
+//   <id> <var> <else> <emark> <then> <tmark>
+//   ...
+//   roots R                          R named roots follow
+//   <node> <mark> <name>             the name is the rest of the line, may be
+//   ...                              empty (then "<node> <mark>" alone)
+//   end
+//
+// Node 0 is the constant node (an edge to it with mark 0 is true, mark 1
+// false); node lines define nodes 1..N in that order, so <id> is the line's
+// position. <var> is a position in the variable list (0 is the top variable).
+// A child is a node id below the node's own id, with a mark of 0 or 1; the
+// variable of a non-constant child must come after <var> in the list. Numbers
+// are unsigned decimals without sign or leading zeros, separated by one space.
+// save writes the variables of the roots' support only, in the manager's
+// order, and each distinct node once (then marks are always 0).
+//
+// load maps the file's variables by name onto the current manager, creating
+// the missing ones (below every existing variable, in the file's order). When
+// the manager's order of those variables agrees with the file's, nodes are
+// rebuilt one to one; otherwise (for instance when the manager created the
+// variables in another order) every node is rebuilt as ite(var, then, else),
+// which gives the same functions under any order, at a cost that can grow
+// with the difference of the orders. load reads and checks the whole file
+// before it creates anything: a malformed file throws quorl::LoadError, whose
+// message is "line L: <fault>", and creates no variable and returns nothing.
+// (A fault in the stream itself, such as a read error, is reported the same
+// way, with the line where it happened.)
+//
+// ---------------------------------------------------------------------------
+#ifndef QUORL_HPP
+#define QUORL_HPP
+
+#include "quorl.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <iosfwd>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorl {
+
+// ---------------------------------------------------------------------------
+// Errors
+// ---------------------------------------------------------------------------
+
+// The base of the exceptions this layer throws for faults in data (misuse of
+// the interface, such as an obsolete operand, throws std::invalid_argument).
+class Error : public std::runtime_error {
+public:
+  explicit Error(const std::string &what) : std::runtime_error(what) {}
+};
+
+// A saved file could not be loaded. what() is "line L: <fault>".
+class LoadError : public Error {
+public:
+  LoadError(long line, const std::string &fault);
+  long line() const noexcept { return line_; }
+  const std::string &fault() const noexcept { return fault_; }
+
+private:
+  long line_;
+  std::string fault_;
+};
+
+// ---------------------------------------------------------------------------
+// Manager: Quorl_Init on construction, Quorl_Exit on destruction
+// ---------------------------------------------------------------------------
+
+struct ManagerOptions {
+  int32_t blockSize = 50021;     // quorlBlockSize
+  int32_t iteCacheSize = 500057; // quorlIteCacheSize
+  int32_t eaxCacheSize = 100043; // quorlEAxCacheSize
+};
+
+// One manager per process (the C library's rule): at most one Manager may
+// exist at a time. The destructor calls Quorl_Exit and puts the three
+// configuration values back to what they were before the constructor.
+class Manager {
+public:
+  Manager();
+  explicit Manager(const ManagerOptions &options);
+  ~Manager();
+  Manager(const Manager &) = delete;
+  Manager &operator=(const Manager &) = delete;
+
+private:
+  int32_t savedBlock_, savedIte_, savedEAx_;
+};
+
+// ---------------------------------------------------------------------------
+// Bdd: one diagram, a value wrapping one Quorl_Edge
+// ---------------------------------------------------------------------------
+
+class Bdd {
+public:
+  // The null diagram (no node at all); only is_null, edge, ==, != and
+  // assignment may be used on it.
+  Bdd() noexcept : e_{nullptr, 0} {}
+  explicit Bdd(Quorl_Edge e) noexcept : e_(e) {}
+
+  Quorl_Edge edge() const noexcept { return e_; }
+  bool is_null() const noexcept { return e_.p == nullptr; }
+  // Quorl_isOK: alive or permanent (false for the null diagram).
+  bool is_valid() const noexcept { return Quorl_isOK(e_) != 0; }
+
+  bool is_true() const noexcept;
+  bool is_false() const noexcept;
+  bool is_const() const noexcept;
+
+  // The top variable's index (0 for a constant), its name and its order.
+  int top_var() const noexcept { return static_cast<int>(Quorl_GetVariable(e_)); }
+  std::string top_var_name() const;
+  int top_order() const noexcept;
+
+  // The cofactors for the top variable true (high) and false (low), with
+  // this edge's mark applied; a constant is its own cofactor.
+  Bdd high() const;
+  Bdd low() const;
+
+  // Boolean operations (each one Quorl_ITE call).
+  Bdd operator~() const;
+  Bdd operator&(const Bdd &g) const;
+  Bdd operator|(const Bdd &g) const;
+  Bdd operator^(const Bdd &g) const;
+  Bdd operator-(const Bdd &g) const; // difference: this AND NOT g
+  Bdd &operator&=(const Bdd &g) { return *this = *this & g; }
+  Bdd &operator|=(const Bdd &g) { return *this = *this | g; }
+  Bdd &operator^=(const Bdd &g) { return *this = *this ^ g; }
+  Bdd &operator-=(const Bdd &g) { return *this = *this - g; }
+  Bdd implies(const Bdd &g) const; // NOT this OR g
+  Bdd iff(const Bdd &g) const;     // this XNOR g
+
+  // Equal edges are equal functions: constant time.
+  bool operator==(const Bdd &g) const noexcept {
+    return e_.p == g.e_.p && e_.mark == g.e_.mark;
+  }
+  bool operator!=(const Bdd &g) const noexcept { return !(*this == g); }
+  // An arbitrary but fixed total order, for ordered containers.
+  bool operator<(const Bdd &g) const noexcept;
+
+  // This diagram with variable index v fixed to value; with g put in the
+  // place of v; quantified over v. Memoised (linear in the nodes).
+  Bdd restrict(int v, bool value) const;
+  Bdd compose(int v, const Bdd &g) const;
+  Bdd exists(int v) const;
+  Bdd forall(int v) const;
+
+  // Distinct nodes, the constant node included (Quorl_NodeNumber).
+  std::size_t node_count() const;
+
+private:
+  Quorl_Edge e_;
+};
+
+// ---------------------------------------------------------------------------
+// Constants and variables
+// ---------------------------------------------------------------------------
+
+Bdd bdd_true();
+Bdd bdd_false();
+inline Bdd constant(bool value) { return value ? bdd_true() : bdd_false(); }
+
+// The variable named name, created below every existing variable if absent.
+// Throws std::invalid_argument for the name "1" (the constant's) and for a
+// name containing '\0'.
+Bdd var(const std::string &name);
+// The variable of index i (1 .. num_vars()); throws std::invalid_argument
+// for any other index.
+Bdd var(int index);
+// The index of the variable named name, or -1 when there is none.
+int var_index(const std::string &name);
+// The name and the order (0 = top) of variable index i; throw
+// std::invalid_argument for an index outside 1 .. num_vars().
+std::string var_name(int index);
+int var_order(int index);
+// The number of variables; the indices are 1 .. num_vars().
+int num_vars();
+// Every variable index, top first.
+std::vector<int> vars_in_order();
+
+Bdd ite(const Bdd &f, const Bdd &g, const Bdd &h);
+inline Bdd implies(const Bdd &f, const Bdd &g) { return f.implies(g); }
+
+// ---------------------------------------------------------------------------
+// Lifetime helpers
+// ---------------------------------------------------------------------------
+
+// Quorl_IncCounter, then Quorl_Fresh of every kept diagram: the kept ones
+// (and the permanent ones) are the only diagrams that survive the next
+// collection. Null entries are skipped.
+void new_generation(std::initializer_list<Bdd> keep = {});
+void new_generation(const std::vector<Bdd> &keep);
+void new_generation(const std::vector<std::pair<std::string, Bdd>> &keep);
+// Quorl_Fresh of one diagram (bring an obsolete, not yet freed diagram into
+// the current generation).
+void refresh(const Bdd &f);
+// Quorl_Fortify: f stays valid until the manager ends.
+void fortify(const Bdd &f);
+// Quorl_Garbage: free the obsolete nodes now.
+void collect();
+
+// ---------------------------------------------------------------------------
+// BigUint: an exact unsigned integer of any size
+// ---------------------------------------------------------------------------
+
+class BigUint {
+public:
+  BigUint() = default;
+  BigUint(uint64_t v); // NOLINT: implicit on purpose, like a built-in integer
+  // Parses an unsigned decimal; throws std::invalid_argument otherwise.
+  static BigUint from_string(const std::string &decimal);
+  static BigUint pow2(unsigned exponent);
+
+  std::string to_string() const; // decimal
+  double to_double() const;      // nearest double (inf when too large)
+  bool is_zero() const noexcept { return limbs_.empty(); }
+  bool fits_uint64() const noexcept { return limbs_.size() <= 2; }
+  uint64_t to_uint64() const; // throws std::overflow_error when too large
+  // The number of significant bits (0 for zero).
+  unsigned bit_length() const noexcept;
+
+  BigUint &operator+=(const BigUint &b);
+  BigUint &operator-=(const BigUint &b); // throws std::underflow_error if b > *this
+  BigUint &operator*=(const BigUint &b);
+  BigUint &operator<<=(unsigned n);
+  BigUint &operator>>=(unsigned n);
+  friend BigUint operator+(BigUint a, const BigUint &b) { return a += b; }
+  friend BigUint operator-(BigUint a, const BigUint &b) { return a -= b; }
+  friend BigUint operator*(BigUint a, const BigUint &b) { return a *= b; }
+  friend BigUint operator<<(BigUint a, unsigned n) { return a <<= n; }
+  friend BigUint operator>>(BigUint a, unsigned n) { return a >>= n; }
+
+  // -1, 0 or 1.
+  static int compare(const BigUint &a, const BigUint &b) noexcept;
+  friend bool operator==(const BigUint &a, const BigUint &b) noexcept {
+    return a.limbs_ == b.limbs_;
+  }
+  friend bool operator!=(const BigUint &a, const BigUint &b) noexcept { return !(a == b); }
+  friend bool operator<(const BigUint &a, const BigUint &b) noexcept { return compare(a, b) < 0; }
+  friend bool operator>(const BigUint &a, const BigUint &b) noexcept { return compare(a, b) > 0; }
+  friend bool operator<=(const BigUint &a, const BigUint &b) noexcept { return compare(a, b) <= 0; }
+  friend bool operator>=(const BigUint &a, const BigUint &b) noexcept { return compare(a, b) >= 0; }
+
+private:
+  void trim() noexcept;
+  std::vector<uint32_t> limbs_; // little-endian base 2^32, no leading zero limbs
+};
+
+std::ostream &operator<<(std::ostream &os, const BigUint &n);
+
+// ---------------------------------------------------------------------------
+// Quantification over sets of variables, relational product, substitution
+// ---------------------------------------------------------------------------
+// A set of variables is a list of indices (any order, repeats allowed) or a
+// positive cube (a conjunction of variables, e.g. var("a") & var("b")); a
+// Bdd that is not a positive cube throws std::invalid_argument, and so does
+// an index outside 1 .. num_vars().
+
+Bdd exists(const Bdd &f, const std::vector<int> &vars);
+Bdd exists(const Bdd &f, const Bdd &cube);
+Bdd forall(const Bdd &f, const std::vector<int> &vars);
+Bdd forall(const Bdd &f, const Bdd &cube);
+// exists vars . f AND g, in one recursion (f AND g is never built).
+Bdd and_exists(const Bdd &f, const Bdd &g, const std::vector<int> &vars);
+Bdd and_exists(const Bdd &f, const Bdd &g, const Bdd &cube);
+
+// The positive cube of a list of variables (true for an empty list).
+Bdd cube(const std::vector<int> &vars);
+
+// Simultaneous substitution: every variable index v of the map is replaced
+// by its Bdd in one pass (so {a->b, b->a} swaps a and b). Variables not in
+// the map stay. Useful for renaming next-state to present-state variables.
+Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map);
+
+// ---------------------------------------------------------------------------
+// Support and node counts
+// ---------------------------------------------------------------------------
+
+// The variables f depends on, as indices sorted by order (top first).
+std::vector<int> support(const Bdd &f);
+// The same for several diagrams together.
+std::vector<int> support(const std::vector<Bdd> &fs);
+// Distinct nodes of several diagrams together, shared ones counted once, the
+// constant node included (0 for an empty list; null entries are skipped).
+std::size_t node_count(const std::vector<Bdd> &fs);
+
+// ---------------------------------------------------------------------------
+// Counting models
+// ---------------------------------------------------------------------------
+
+// The number of satisfying assignments of f:
+//   count(f)              over the variables of f's support;
+//   count(f, nvars)       over nvars variables that include the support
+//                         (throws std::invalid_argument if nvars is smaller
+//                         than the support);
+//   count(f, vars)        over the listed variables (repeats ignored), which
+//                         must include the support (else invalid_argument).
+// Exact at any size; linear in the nodes of f.
+BigUint count(const Bdd &f);
+BigUint count(const Bdd &f, int nvars);
+BigUint count(const Bdd &f, const std::vector<int> &vars);
+// The same as a double (may round; inf beyond the double range).
+double count_estimate(const Bdd &f, int nvars);
+
+// ---------------------------------------------------------------------------
+// Satisfying assignments and cubes
+// ---------------------------------------------------------------------------
+
+// A literal: variable index and value. A cube: literals sorted by order (top
+// first), each variable at most once; absent variables are don't cares.
+using Literal = std::pair<int, bool>;
+using Cube = std::vector<Literal>;
+
+// The conjunction of a cube's literals (true for the empty cube).
+Bdd cube(const Cube &literals);
+
+// One satisfying path of f (a partial assignment: every completion satisfies
+// f), or nothing when f is false. Prefers the else side.
+std::optional<Cube> sat_one(const Bdd &f);
+// A full assignment: the path of sat_one extended with the value false for
+// every listed variable not on it (the result assigns each listed variable
+// and each variable of the path, sorted by order).
+std::optional<Cube> sat_one(const Bdd &f, const std::vector<int> &vars);
+
+// The values of a cube as one entry per variable index 0 .. num_vars(): 1, 0
+// or -1 for a don't care (entry 0, the constant's, is always -1).
+std::vector<signed char> cube_values(const Cube &c);
+
+// Calls visit for each satisfying cube of f: the disjoint paths from the root
+// to true, else sides first. Stops early when visit returns false. The cubes
+// are produced one at a time (memory proportional to the depth of f); the
+// total count of cubes can be exponential. Returns the number of cubes
+// visited.
+std::size_t for_each_cube(const Bdd &f, const std::function<bool(const Cube &)> &visit);
+
+// The same as an input range: for (const quorl::Cube &c : quorl::cubes(f)).
+// Do not start a new generation while iterating over an obsolete f.
+class CubeIterator {
+public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = Cube;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const Cube *;
+  using reference = const Cube &;
+
+  CubeIterator() = default; // the end
+  explicit CubeIterator(const Bdd &f);
+  reference operator*() const;
+  pointer operator->() const { return &**this; }
+  CubeIterator &operator++();
+  void operator++(int) { ++*this; }
+  bool operator==(const CubeIterator &o) const noexcept { return state_ == o.state_; }
+  bool operator!=(const CubeIterator &o) const noexcept { return state_ != o.state_; }
+
+  struct State;
+
+private:
+  std::shared_ptr<State> state_; // null at the end
+};
+
+class CubeRange {
+public:
+  explicit CubeRange(const Bdd &f) : f_(f) {}
+  CubeIterator begin() const { return CubeIterator(f_); }
+  CubeIterator end() const { return CubeIterator(); }
+
+private:
+  Bdd f_;
+};
+
+inline CubeRange cubes(const Bdd &f) { return CubeRange(f); }
+
+// ---------------------------------------------------------------------------
+// Pictures and files
+// ---------------------------------------------------------------------------
+
+using NamedBdd = std::pair<std::string, Bdd>;
+
+// Graphviz DOT for one or several diagrams: one digraph, each node drawn
+// once (shared ones too) and labelled with its variable's name, the constant
+// node as a box "1", each root as a plain-text label with its name pointing
+// at its diagram. Then edges are solid, else edges dashed, and an edge with a
+// complement mark ends in a hollow dot (arrowhead=odot).
+void write_dot(std::ostream &os, const std::vector<NamedBdd> &roots);
+void write_dot(std::ostream &os, const Bdd &f, const std::string &name = "f");
+
+// Writes the diagrams in the format described at the top of this header.
+// Throws std::invalid_argument for a null root or a root name containing
+// '\n' or '\r' (nothing is written then), quorl::Error when a variable name
+// cannot be written or the stream fails.
+void save(std::ostream &os, const std::vector<NamedBdd> &roots);
+// Reads the diagrams back (see above); throws quorl::LoadError.
+std::vector<NamedBdd> load(std::istream &is);
+
+} // namespace quorl
+
+namespace std {
+template <> struct hash<quorl::Bdd> {
+  std::size_t operator()(const quorl::Bdd &f) const noexcept {
+    return std::hash<const void *>()(f.edge().p) ^ f.edge().mark;
+  }
+};
+} // namespace std
+
+#endif // QUORL_HPP

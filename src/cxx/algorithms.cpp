@@ -1,0 +1,548 @@
+// The memoised operations: quantification over sets of variables, the
+// relational product, substitution, support, node counts, model counting,
+// satisfying assignments and cube enumeration.
+//
+// Each call owns its memo tables, allocated once and sized from the operands'
+// node counts, so each node (or pair of nodes) is processed once per call.
+// The tables hold edges between steps that may run a collection; that is
+// safe because the operands are alive or permanent (checked on entry), every
+// node made here is alive in the current generation, and a collection frees
+// obsolete nodes only.
+#include "quorlxxDetail.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace quorl {
+
+using namespace detail;
+
+namespace {
+
+// A set of variables to quantify, by index, with the lowest position in the
+// order among them (below it nothing is quantified).
+struct VarSet {
+  std::vector<char> in;
+  int32_t last = -1;
+
+  bool contains(int32_t v) const { return in[static_cast<std::size_t>(v)] != 0; }
+  void add(int32_t v) {
+    in[static_cast<std::size_t>(v)] = 1;
+    last = std::max(last, orderOf(v));
+  }
+};
+
+VarSet varSetOf(const std::vector<int> &vars, const char *op) {
+  VarSet s;
+  s.in.assign(static_cast<std::size_t>(quorlVariableTable.size), 0);
+  for (int v : vars) {
+    requireIndex(v, op);
+    s.add(v);
+  }
+  return s;
+}
+
+VarSet varSetOf(const Bdd &cube, const char *op) {
+  requireNode(cube, op, "variable cube");
+  VarSet s;
+  s.in.assign(static_cast<std::size_t>(quorlVariableTable.size), 0);
+  Quorl_Edge e = cube.edge();
+  while (!isConst(e)) {
+    if (!isFalse(detail::low(e)))
+      throw std::invalid_argument(std::string("quorl::") + op +
+                                  ": the variable set is not a conjunction of variables");
+    s.add(e.p->v);
+    e = detail::high(e);
+  }
+  if (!isTrue(e))
+    throw std::invalid_argument(std::string("quorl::") + op +
+                                ": the variable set is not a conjunction of variables");
+  return s;
+}
+
+Quorl_Edge kTrue() { return quorl_termTrue; }
+
+// Existential quantification, memoised by edge (a complement does not
+// commute with it).
+struct Quantifier {
+  const VarSet &set;
+  EdgeMap<Quorl_Edge> memo;
+
+  explicit Quantifier(const VarSet &s) : set(s) {}
+
+  Quorl_Edge run(Quorl_Edge f) {
+    if (isConst(f) || topOrder(f) > set.last) return f;
+    auto it = memo.find(f);
+    if (it != memo.end()) return it->second;
+    int32_t v = f.p->v;
+    Quorl_Edge lo = run(detail::low(f));
+    Quorl_Edge r;
+    if (set.contains(v)) {
+      r = isTrue(lo) ? lo : Quorl_ITE(lo, kTrue(), run(detail::high(f)));
+    } else {
+      Quorl_Edge hi = run(detail::high(f));
+      r = Quorl_FoaNode(v, lo, hi);
+    }
+    memo.emplace(f, r);
+    return r;
+  }
+};
+
+// The relational product: exists set . f AND g, in one recursion.
+struct RelProd {
+  const VarSet &set;
+  Quantifier ex;
+  EdgePairMap<Quorl_Edge> memo;
+
+  explicit RelProd(const VarSet &s) : set(s), ex(s) {}
+
+  Quorl_Edge run(Quorl_Edge f, Quorl_Edge g) {
+    if (isFalse(f) || isFalse(g)) return quorl_termFalse;
+    if (f.p == g.p) return f.mark == g.mark ? ex.run(f) : quorl_termFalse;
+    if (isTrue(f)) return ex.run(g);
+    if (isTrue(g)) return ex.run(f);
+    int32_t of = topOrder(f), og = topOrder(g);
+    int32_t top = std::min(of, og);
+    if (top > set.last) return Quorl_ITE(f, g, quorl_termFalse);
+    if (edgeKey(g) < edgeKey(f)) std::swap(f, g), std::swap(of, og);
+    auto it = memo.find(EdgePair{f, g});
+    if (it != memo.end()) return it->second;
+    int32_t v = of == top ? f.p->v : g.p->v;
+    Quorl_Edge lo = run(cofactor(f, v, false), cofactor(g, v, false));
+    Quorl_Edge r;
+    if (set.contains(v)) {
+      r = isTrue(lo) ? lo : Quorl_ITE(lo, kTrue(), run(cofactor(f, v, true), cofactor(g, v, true)));
+    } else {
+      Quorl_Edge hi = run(cofactor(f, v, true), cofactor(g, v, true));
+      r = Quorl_FoaNode(v, lo, hi);
+    }
+    memo.emplace(EdgePair{f, g}, r);
+    return r;
+  }
+};
+
+Bdd existsOver(const Bdd &f, const VarSet &s) {
+  Quantifier q(s);
+  q.memo.reserve(nodesOf(f.edge()));
+  return Bdd(q.run(f.edge()));
+}
+
+Bdd andExistsOver(const Bdd &f, const Bdd &g, const VarSet &s) {
+  RelProd rp(s);
+  std::size_t nf = nodesOf(f.edge()), ng = nodesOf(g.edge());
+  rp.memo.reserve(nf + ng);
+  rp.ex.memo.reserve(std::max(nf, ng));
+  return Bdd(rp.run(f.edge(), g.edge()));
+}
+
+} // namespace
+
+Bdd exists(const Bdd &f, const std::vector<int> &vars) {
+  requireLive(f, "exists");
+  return existsOver(f, varSetOf(vars, "exists"));
+}
+
+Bdd exists(const Bdd &f, const Bdd &cube) {
+  requireLive(f, "exists");
+  return existsOver(f, varSetOf(cube, "exists"));
+}
+
+Bdd forall(const Bdd &f, const std::vector<int> &vars) {
+  requireLive(f, "forall");
+  return ~existsOver(~f, varSetOf(vars, "forall"));
+}
+
+Bdd forall(const Bdd &f, const Bdd &cube) {
+  requireLive(f, "forall");
+  return ~existsOver(~f, varSetOf(cube, "forall"));
+}
+
+Bdd and_exists(const Bdd &f, const Bdd &g, const std::vector<int> &vars) {
+  requireLive(f, "and_exists", "first operand");
+  requireLive(g, "and_exists", "second operand");
+  return andExistsOver(f, g, varSetOf(vars, "and_exists"));
+}
+
+Bdd and_exists(const Bdd &f, const Bdd &g, const Bdd &cube) {
+  requireLive(f, "and_exists", "first operand");
+  requireLive(g, "and_exists", "second operand");
+  return andExistsOver(f, g, varSetOf(cube, "and_exists"));
+}
+
+namespace {
+
+std::vector<int> sortedByOrder(std::vector<int> vs) {
+  std::sort(vs.begin(), vs.end(), [](int a, int b) { return orderOf(a) < orderOf(b); });
+  vs.erase(std::unique(vs.begin(), vs.end()), vs.end());
+  return vs;
+}
+
+} // namespace
+
+Bdd cube(const std::vector<int> &vars) {
+  for (int v : vars) requireIndex(v, "cube");
+  std::vector<int> vs = sortedByOrder(vars);
+  Quorl_Edge acc = quorl_termTrue;
+  for (std::size_t i = vs.size(); i-- > 0;) acc = Quorl_FoaNode(vs[i], quorl_termFalse, acc);
+  return Bdd(acc);
+}
+
+Bdd cube(const Cube &literals) {
+  for (const Literal &l : literals) requireIndex(l.first, "cube");
+  Cube ls = literals;
+  std::sort(ls.begin(), ls.end(), [](const Literal &a, const Literal &b) {
+    return orderOf(a.first) != orderOf(b.first) ? orderOf(a.first) < orderOf(b.first)
+                                                : a.second < b.second;
+  });
+  ls.erase(std::unique(ls.begin(), ls.end()), ls.end());
+  for (std::size_t i = 1; i < ls.size(); ++i)
+    if (ls[i].first == ls[i - 1].first) return bdd_false(); // x AND NOT x
+  Quorl_Edge acc = quorl_termTrue;
+  for (std::size_t i = ls.size(); i-- > 0;)
+    acc = ls[i].second ? Quorl_FoaNode(ls[i].first, quorl_termFalse, acc)
+                       : Quorl_FoaNode(ls[i].first, acc, quorl_termFalse);
+  return Bdd(acc);
+}
+
+// --- Substitution --------------------------------------------------------------
+
+namespace {
+
+// Simultaneous substitution, memoised by node (a complement commutes with it).
+struct Substituter {
+  std::vector<Quorl_Edge> with; // by variable index; null: keep the variable
+  int32_t last = -1;
+  std::unordered_map<const Quorl_Node *, Quorl_Edge> memo;
+
+  Quorl_Edge run(Quorl_Edge e) {
+    if (isConst(e) || topOrder(e) > last) return e;
+    auto it = memo.find(e.p);
+    if (it != memo.end()) return Quorl_TransferMark(it->second, e.mark);
+    int32_t v = e.p->v;
+    Quorl_Edge lo = run(e.p->elseEdge);
+    Quorl_Edge hi = run(e.p->thenEdge);
+    Quorl_Edge cond = with[static_cast<std::size_t>(v)].p ? with[static_cast<std::size_t>(v)]
+                                                           : quorlVariableTable.table[v].variable;
+    Quorl_Edge r = Quorl_ITE(cond, hi, lo);
+    memo.emplace(e.p, r);
+    return Quorl_TransferMark(r, e.mark);
+  }
+};
+
+} // namespace
+
+Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map) {
+  requireLive(f, "substitute");
+  Substituter s;
+  s.with.assign(static_cast<std::size_t>(quorlVariableTable.size), quorl_termNull);
+  for (const auto &[v, g] : map) {
+    requireIndex(v, "substitute");
+    requireLive(g, "substitute", "substituted function");
+    s.with[static_cast<std::size_t>(v)] = g.edge();
+    s.last = std::max(s.last, orderOf(v));
+  }
+  s.memo.reserve(nodesOf(f.edge()));
+  return Bdd(s.run(f.edge()));
+}
+
+// --- Support and node counts -------------------------------------------------------
+
+namespace {
+
+void collectNodes(const Quorl_Node *p, NodeSet &seen) {
+  if (!seen.insert(p).second) return;
+  if (p == quorl_termTrue.p) return;
+  collectNodes(p->elseEdge.p, seen);
+  collectNodes(p->thenEdge.p, seen);
+}
+
+std::vector<int> supportOf(const NodeSet &nodes) {
+  std::vector<char> in(static_cast<std::size_t>(quorlVariableTable.size), 0);
+  std::vector<int> vs;
+  for (const Quorl_Node *p : nodes)
+    if (p != quorl_termTrue.p && !in[static_cast<std::size_t>(p->v)]) {
+      in[static_cast<std::size_t>(p->v)] = 1;
+      vs.push_back(p->v);
+    }
+  return sortedByOrder(std::move(vs));
+}
+
+} // namespace
+
+std::vector<int> support(const Bdd &f) {
+  requireNode(f, "support");
+  NodeSet seen;
+  seen.reserve(nodesOf(f.edge()));
+  collectNodes(f.edge().p, seen);
+  return supportOf(seen);
+}
+
+std::vector<int> support(const std::vector<Bdd> &fs) {
+  NodeSet seen;
+  for (const Bdd &f : fs) {
+    requireNode(f, "support");
+    collectNodes(f.edge().p, seen);
+  }
+  return supportOf(seen);
+}
+
+std::size_t node_count(const std::vector<Bdd> &fs) {
+  NodeSet seen;
+  for (const Bdd &f : fs)
+    if (!f.is_null()) collectNodes(f.edge().p, seen);
+  return seen.size();
+}
+
+// --- Counting -------------------------------------------------------------------------
+
+namespace {
+
+// Counts over the support: level(e) is the position of e's variable in the
+// support (the number of support variables for the constant), and count(p)
+// the number of assignments to the support variables from p's level down
+// that satisfy p's function (mark 0).
+struct Counter {
+  std::vector<int32_t> level; // by variable index
+  uint32_t depth = 0;         // support size
+  std::unordered_map<const Quorl_Node *, BigUint> memo;
+
+  uint32_t levelOf(const Quorl_Node *p) const {
+    return p == quorl_termTrue.p ? depth : static_cast<uint32_t>(level[static_cast<std::size_t>(p->v)]);
+  }
+
+  // Assignments to the levels from 'from' down that satisfy edge e.
+  BigUint edgeCount(Quorl_Edge e, uint32_t from) {
+    uint32_t l = levelOf(e.p);
+    BigUint c = nodeCount(e.p);
+    if (e.mark) c = BigUint::pow2(depth - l) - c;
+    return c << (l - from);
+  }
+
+  const BigUint &nodeCount(const Quorl_Node *p) {
+    auto it = memo.find(p);
+    if (it != memo.end()) return it->second;
+    BigUint c(1);
+    if (p != quorl_termTrue.p) {
+      uint32_t l = levelOf(p);
+      c = edgeCount(p->elseEdge, l + 1);
+      c += edgeCount(p->thenEdge, l + 1);
+    }
+    return memo.emplace(p, std::move(c)).first->second;
+  }
+};
+
+// The number of models over the support, and the support's size.
+std::pair<BigUint, std::size_t> countOverSupport(const Bdd &f) {
+  std::vector<int> sup = support(f);
+  Counter c;
+  c.level.assign(static_cast<std::size_t>(quorlVariableTable.size), 0);
+  for (std::size_t i = 0; i < sup.size(); ++i)
+    c.level[static_cast<std::size_t>(sup[i])] = static_cast<int32_t>(i);
+  c.depth = static_cast<uint32_t>(sup.size());
+  c.memo.reserve(nodesOf(f.edge()));
+  return {c.edgeCount(f.edge(), 0), sup.size()};
+}
+
+} // namespace
+
+BigUint count(const Bdd &f) {
+  requireNode(f, "count");
+  return countOverSupport(f).first;
+}
+
+BigUint count(const Bdd &f, int nvars) {
+  requireNode(f, "count");
+  auto [n, s] = countOverSupport(f);
+  if (nvars < 0 || static_cast<std::size_t>(nvars) < s)
+    throw std::invalid_argument("quorl::count: " + std::to_string(nvars) +
+                                " variables cannot hold the support of " + std::to_string(s));
+  return n << static_cast<unsigned>(static_cast<std::size_t>(nvars) - s);
+}
+
+BigUint count(const Bdd &f, const std::vector<int> &vars) {
+  requireNode(f, "count");
+  std::vector<char> in(static_cast<std::size_t>(quorlVariableTable.size), 0);
+  std::size_t distinct = 0;
+  for (int v : vars) {
+    requireIndex(v, "count");
+    if (!in[static_cast<std::size_t>(v)]) ++distinct;
+    in[static_cast<std::size_t>(v)] = 1;
+  }
+  for (int v : support(f))
+    if (!in[static_cast<std::size_t>(v)])
+      throw std::invalid_argument("quorl::count: f depends on variable " + var_name(v) +
+                                  ", which is not in the list");
+  auto [n, s] = countOverSupport(f);
+  return n << static_cast<unsigned>(distinct - s);
+}
+
+namespace {
+
+// The fraction of all assignments that satisfy p's function (mark 0).
+struct Density {
+  std::unordered_map<const Quorl_Node *, double> memo;
+
+  double edge(Quorl_Edge e) {
+    double d = node(e.p);
+    return e.mark ? 1.0 - d : d;
+  }
+  double node(const Quorl_Node *p) {
+    if (p == quorl_termTrue.p) return 1.0;
+    auto it = memo.find(p);
+    if (it != memo.end()) return it->second;
+    double d = (edge(p->elseEdge) + edge(p->thenEdge)) / 2;
+    memo.emplace(p, d);
+    return d;
+  }
+};
+
+} // namespace
+
+double count_estimate(const Bdd &f, int nvars) {
+  requireNode(f, "count_estimate");
+  std::size_t s = support(f).size();
+  if (nvars < 0 || static_cast<std::size_t>(nvars) < s)
+    throw std::invalid_argument("quorl::count_estimate: " + std::to_string(nvars) +
+                                " variables cannot hold the support of " + std::to_string(s));
+  Density d;
+  d.memo.reserve(nodesOf(f.edge()));
+  return std::ldexp(d.edge(f.edge()), nvars);
+}
+
+// --- Satisfying assignments and cubes ---------------------------------------------------
+
+std::optional<Cube> sat_one(const Bdd &f) {
+  requireNode(f, "sat_one");
+  Quorl_Edge e = f.edge();
+  if (isFalse(e)) return std::nullopt;
+  Cube c;
+  // Below a non-constant node both values occur, so a side that is not the
+  // constant false leads to true.
+  while (!isConst(e)) {
+    Quorl_Edge lo = detail::low(e);
+    if (!isFalse(lo)) {
+      c.emplace_back(e.p->v, false);
+      e = lo;
+    } else {
+      c.emplace_back(e.p->v, true);
+      e = detail::high(e);
+    }
+  }
+  return c;
+}
+
+std::optional<Cube> sat_one(const Bdd &f, const std::vector<int> &vars) {
+  for (int v : vars) requireIndex(v, "sat_one");
+  std::optional<Cube> c = sat_one(f);
+  if (!c) return c;
+  std::vector<char> in(static_cast<std::size_t>(quorlVariableTable.size), 0);
+  for (const Literal &l : *c) in[static_cast<std::size_t>(l.first)] = 1;
+  for (int v : vars)
+    if (!in[static_cast<std::size_t>(v)]) {
+      in[static_cast<std::size_t>(v)] = 1;
+      c->emplace_back(v, false);
+    }
+  std::sort(c->begin(), c->end(),
+            [](const Literal &a, const Literal &b) { return orderOf(a.first) < orderOf(b.first); });
+  return c;
+}
+
+std::vector<signed char> cube_values(const Cube &c) {
+  std::vector<signed char> vals(static_cast<std::size_t>(quorlVariableTable.size), -1);
+  for (const Literal &l : c) {
+    requireIndex(l.first, "cube_values");
+    vals[static_cast<std::size_t>(l.first)] = l.second ? 1 : 0;
+  }
+  return vals;
+}
+
+namespace {
+
+struct CubeWalker {
+  const std::function<bool(const Cube &)> &visit;
+  Cube path;
+  std::size_t n = 0;
+
+  // False when visit asked to stop.
+  bool run(Quorl_Edge e) {
+    if (isFalse(e)) return true;
+    if (isTrue(e)) {
+      ++n;
+      return visit(path);
+    }
+    path.emplace_back(e.p->v, false);
+    bool go = run(detail::low(e));
+    if (go) {
+      path.back().second = true;
+      go = run(detail::high(e));
+    }
+    path.pop_back();
+    return go;
+  }
+};
+
+} // namespace
+
+std::size_t for_each_cube(const Bdd &f, const std::function<bool(const Cube &)> &visit) {
+  requireNode(f, "for_each_cube");
+  CubeWalker w{visit, {}, 0};
+  w.run(f.edge());
+  return w.n;
+}
+
+// The iterator keeps the current path as a stack of the nodes passed, each
+// with the side taken (the cube's literal at the same position).
+struct CubeIterator::State {
+  std::vector<Quorl_Edge> stack;
+  Cube cube;
+
+  // Descends from e (when given) or backtracks from the current cube to the
+  // next path that ends in true; false when there is none.
+  bool advance(std::optional<Quorl_Edge> start) {
+    Quorl_Edge e{};
+    bool have = false;
+    if (start) {
+      e = *start;
+      have = true;
+    }
+    for (;;) {
+      while (have) {
+        if (isTrue(e)) return true;
+        if (isFalse(e)) {
+          have = false;
+          break;
+        }
+        stack.push_back(e);
+        cube.emplace_back(e.p->v, false);
+        e = detail::low(e);
+      }
+      while (!stack.empty() && cube.back().second) {
+        stack.pop_back();
+        cube.pop_back();
+      }
+      if (stack.empty()) return false;
+      cube.back().second = true;
+      e = detail::high(stack.back());
+      have = true;
+    }
+  }
+};
+
+CubeIterator::CubeIterator(const Bdd &f) : state_(std::make_shared<State>()) {
+  requireNode(f, "cubes");
+  if (!state_->advance(f.edge())) state_.reset();
+}
+
+CubeIterator::reference CubeIterator::operator*() const {
+  if (!state_) throw std::out_of_range("quorl::CubeIterator: dereferenced at the end");
+  return state_->cube;
+}
+
+CubeIterator &CubeIterator::operator++() {
+  if (state_ && !state_->advance(std::nullopt)) state_.reset();
+  return *this;
+}
+
+} // namespace quorl

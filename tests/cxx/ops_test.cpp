@@ -1,0 +1,278 @@
+// The Boolean operations of quorl::Bdd, quantification over sets, the
+// relational product and substitution, each against brute-force truth tables
+// of random functions over twelve variables.
+#include "cxxTestSupport.h"
+
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+using cxx_test::CxxSmallPoolTest;
+using cxx_test::CxxTest;
+using cxx_test::kRows;
+using cxx_test::kVars;
+using cxx_test::Table;
+using quorl::Bdd;
+
+using CxxOps = CxxTest;
+
+TEST_F(CxxOps, OperatorsAreTheFunctionsOfTheirTruthTables) {
+  std::mt19937 rng(1);
+  for (int round = 0; round < 20; ++round) {
+    Table tf = randomTable(rng), tg = randomTable(rng), th = randomTable(rng);
+    Bdd f = fromTable(tf), g = fromTable(tg), h = fromTable(th);
+    ASSERT_EQ(tableOf(f), tf);
+    // Canonical: equal functions are equal edges.
+    EXPECT_EQ(f & g, fromTable(tf & tg));
+    EXPECT_EQ(f | g, fromTable(tf | tg));
+    EXPECT_EQ(f ^ g, fromTable(tf ^ tg));
+    EXPECT_EQ(f - g, fromTable(tf & ~tg));
+    EXPECT_EQ(~f, fromTable(~tf));
+    EXPECT_EQ(f.implies(g), fromTable(~tf | tg));
+    EXPECT_EQ(quorl::implies(f, g), f.implies(g));
+    EXPECT_EQ(f.iff(g), fromTable(~(tf ^ tg)));
+    EXPECT_EQ(quorl::ite(f, g, h), fromTable((tf & tg) | (~tf & th)));
+    EXPECT_EQ((f & g) == (g & f), true);
+    EXPECT_NE(f, ~f);
+    Bdd a = f;
+    a &= g;
+    a |= h;
+    a ^= f;
+    a -= g;
+    EXPECT_EQ(tableOf(a), (((tf & tg) | th) ^ tf) & ~tg);
+  }
+  EXPECT_TRUE(quorl::bdd_true().is_true());
+  EXPECT_TRUE(quorl::bdd_false().is_false());
+  EXPECT_EQ(~quorl::bdd_true(), quorl::bdd_false());
+  EXPECT_TRUE(quorl::bdd_true().is_const());
+  EXPECT_FALSE(x[0].is_const());
+  EXPECT_QUORL_INVARIANTS();
+}
+
+TEST_F(CxxOps, TopVariableCofactorsAndEdge) {
+  Bdd f = ~(x[2] & x[5]) | x[7];
+  EXPECT_EQ(f.top_var(), 3);
+  EXPECT_EQ(f.top_var_name(), "x3");
+  EXPECT_EQ(f.top_order(), 2);
+  // The cofactors carry the root's mark.
+  EXPECT_EQ(f.high(), ~x[5] | x[7]);
+  EXPECT_EQ(f.low(), quorl::bdd_true());
+  EXPECT_EQ(quorl::bdd_false().high(), quorl::bdd_false());
+  EXPECT_EQ(quorl::bdd_true().top_var(), 0);
+  Quorl_Edge e = f.edge();
+  EXPECT_EQ(Bdd(e), f);
+  EXPECT_TRUE(quorl_test::sameEdge(quorl::var("x4").edge(), x[3].edge()));
+  EXPECT_EQ(quorl::var(4), x[3]);
+  EXPECT_EQ(quorl::var_index("x4"), 4);
+  EXPECT_EQ(quorl::var_index("nope"), -1);
+  EXPECT_EQ(quorl::var_name(12), "x12");
+  EXPECT_EQ(quorl::var_order(12), 11);
+  EXPECT_EQ(quorl::num_vars(), kVars);
+  EXPECT_EQ(quorl::vars_in_order().front(), 1);
+  EXPECT_EQ(f.node_count(), static_cast<std::size_t>(Quorl_NodeNumber(f.edge())));
+}
+
+TEST_F(CxxOps, RestrictComposeAndOneVariableQuantifiersAgreeWithTablesAndTheCLayer) {
+  std::mt19937 rng(2);
+  for (int round = 0; round < 15; ++round) {
+    Table tf = randomTable(rng), tg = randomTable(rng);
+    Bdd f = fromTable(tf), g = fromTable(tg);
+    int v = 1 + static_cast<int>(rng() % kVars);
+    unsigned bit = 1u << (v - 1);
+    Table lo, hi, comp;
+    for (unsigned a = 0; a < kRows; ++a) {
+      lo[a] = tf[a & ~bit];
+      hi[a] = tf[a | bit];
+      comp[a] = tg[a] ? hi[a] : lo[a];
+    }
+    EXPECT_EQ(tableOf(f.restrict(v, false)), lo);
+    EXPECT_EQ(tableOf(f.restrict(v, true)), hi);
+    EXPECT_EQ(f.restrict(v, true), Bdd(Quorl_Restrict(f.edge(), v, 1)));
+    EXPECT_EQ(tableOf(f.compose(v, g)), comp);
+    EXPECT_EQ(f.compose(v, g), Bdd(Quorl_Compose(f.edge(), v, g.edge())));
+    EXPECT_EQ(f.exists(v), fromTable(lo | hi));
+    EXPECT_EQ(f.forall(v), fromTable(lo & hi));
+    EXPECT_EQ(f.exists(v), Bdd(Quorl_E(f.edge(), v)));
+    EXPECT_EQ(f.forall(v), Bdd(Quorl_A(f.edge(), v)));
+  }
+  EXPECT_QUORL_INVARIANTS();
+}
+
+TEST_F(CxxOps, QuantificationOverSetsMatchesTruthTables) {
+  std::mt19937 rng(3);
+  std::vector<std::vector<int>> sets = {{}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {12}, {1}, {5, 5, 2}};
+  for (int round = 0; round < 25; ++round) sets.push_back(randomVars(rng));
+  for (const auto &vs : sets) {
+    Table tf = randomTable(rng);
+    Bdd f = fromTable(tf);
+    Bdd set = quorl::cube(vs);
+    SCOPED_TRACE(::testing::PrintToString(vs));
+    EXPECT_EQ(quorl::exists(f, vs), fromTable(existsTable(tf, vs)));
+    EXPECT_EQ(quorl::forall(f, vs), fromTable(forallTable(tf, vs)));
+    EXPECT_EQ(quorl::exists(f, set), quorl::exists(f, vs));
+    EXPECT_EQ(quorl::forall(f, set), quorl::forall(f, vs));
+  }
+  EXPECT_EQ(quorl::exists(quorl::bdd_false(), std::vector<int>{1}), quorl::bdd_false());
+  EXPECT_QUORL_INVARIANTS();
+}
+
+TEST_F(CxxOps, RelationalProductMatchesExistsOfTheConjunction) {
+  std::mt19937 rng(4);
+  for (int round = 0; round < 30; ++round) {
+    Table tf = randomTable(rng, 0.5), tg = randomTable(rng, 0.5);
+    if (round % 5 == 0) tg = tf;  // f AND f
+    if (round % 5 == 1) tg = ~tf; // f AND NOT f
+    Bdd f = fromTable(tf), g = fromTable(tg);
+    std::vector<int> vs = round == 2 ? std::vector<int>{} : randomVars(rng);
+    SCOPED_TRACE(::testing::PrintToString(vs));
+    Bdd expected = fromTable(existsTable(tf & tg, vs));
+    EXPECT_EQ(quorl::and_exists(f, g, vs), expected);
+    EXPECT_EQ(quorl::and_exists(g, f, quorl::cube(vs)), expected);
+  }
+  EXPECT_EQ(quorl::and_exists(quorl::bdd_true(), x[3], std::vector<int>{4}), quorl::bdd_true());
+  EXPECT_QUORL_INVARIANTS();
+}
+
+TEST_F(CxxOps, SubstitutionReplacesAllVariablesAtOnce) {
+  // A swap needs a simultaneous substitution.
+  Bdd f = x[0] & ~x[1];
+  EXPECT_EQ(quorl::substitute(f, {{1, x[1]}, {2, x[0]}}), x[1] & ~x[0]);
+  std::mt19937 rng(5);
+  for (int round = 0; round < 10; ++round) {
+    Table tf = randomTable(rng);
+    std::vector<int> vs = randomVars(rng, 0.3);
+    std::vector<Table> tg;
+    std::vector<std::pair<int, Bdd>> map;
+    for (int v : vs) {
+      tg.push_back(randomTable(rng, 0.3));
+      map.emplace_back(v, fromTable(tg.back()));
+    }
+    Table expected;
+    for (unsigned a = 0; a < kRows; ++a) {
+      unsigned b = a;
+      for (std::size_t i = 0; i < vs.size(); ++i) {
+        unsigned bit = 1u << (vs[i] - 1);
+        b = tg[i][a] ? (b | bit) : (b & ~bit);
+      }
+      expected[a] = tf[b];
+    }
+    EXPECT_EQ(tableOf(quorl::substitute(fromTable(tf), map)), expected);
+  }
+}
+
+TEST_F(CxxSmallPoolTest, MemoisedOperationsStayCorrectWhileTheyCollect) {
+  std::mt19937 rng(6);
+  Table tf = randomTable(rng), tg = randomTable(rng);
+  Bdd f = fromTable(tf), g = fromTable(tg);
+  for (int round = 0; round < 8; ++round) {
+    // Garbage of the old generation, which the operations below collect.
+    fromTable(randomTable(rng));
+    quorl::new_generation({f, g});
+    std::vector<int> vs = randomVars(rng);
+    EXPECT_EQ(tableOf(quorl::and_exists(f, g, vs)), existsTable(tf & tg, vs));
+    EXPECT_EQ(tableOf(quorl::forall(f, vs)), forallTable(tf, vs));
+    EXPECT_EQ(tableOf(f.restrict(vs.empty() ? 1 : vs[0], true)),
+              tableOf(Bdd(Quorl_Restrict(f.edge(), vs.empty() ? 1 : vs[0], 1))));
+    // Swapping x1 and x2 twice, and a save-load round trip, give f back.
+    Bdd swapped = quorl::substitute(f, {{1, x[1]}, {2, x[0]}});
+    EXPECT_EQ(quorl::substitute(swapped, {{1, x[1]}, {2, x[0]}}), f);
+    std::stringstream file;
+    quorl::save(file, {{"f", f}, {"g", g}});
+    EXPECT_EQ(quorl::load(file), (std::vector<quorl::NamedBdd>{{"f", f}, {"g", g}}));
+    EXPECT_QUORL_INVARIANTS();
+  }
+  EXPECT_GT(Quorl_NodeTableGarbage(), 0);
+  // A fortified diagram survives generations without being kept.
+  quorl::fortify(f);
+  quorl::new_generation();
+  quorl::collect();
+  EXPECT_TRUE(f.is_valid());
+  EXPECT_EQ(tableOf(f), tf);
+  EXPECT_QUORL_INVARIANTS();
+}
+
+TEST_F(CxxOps, MisuseThrowsInvalidArgumentWithTheFault) {
+  Bdd f = x[0] & x[1];
+  Bdd stale = x[2] | x[3];
+  quorl::new_generation({f});
+  struct Case {
+    const char *message;
+    std::function<void()> call;
+  };
+  const Case cases[] = {
+      {"quorl::operator&: right operand is null", [&] { (void)(f & Bdd()); }},
+      {"quorl::operator|: left operand is obsolete (refresh it in the new generation first)",
+       [&] { (void)(stale | f); }},
+      {"quorl::ite: else operand is obsolete (refresh it in the new generation first)",
+       [&] { (void)quorl::ite(f, f, stale); }},
+      {"quorl::Bdd::restrict: no variable of index 13", [&] { (void)f.restrict(13, true); }},
+      {"quorl::Bdd::exists: no variable of index 0", [&] { (void)f.exists(0); }},
+      {"quorl::exists: the variable set is not a conjunction of variables",
+       [&] { (void)quorl::exists(f, x[0] | x[1]); }},
+      {"quorl::and_exists: the variable set is not a conjunction of variables",
+       [&] { (void)quorl::and_exists(f, f, ~x[0]); }},
+      {"quorl::and_exists: second operand is obsolete (refresh it in the new generation first)",
+       [&] { (void)quorl::and_exists(f, stale, std::vector<int>{1}); }},
+      {"quorl::var: the name \"1\" belongs to the constant", [] { (void)quorl::var("1"); }},
+      {"quorl::var: no variable of index 13", [] { (void)quorl::var(13); }},
+      {"quorl::substitute: substituted function is obsolete (refresh it in the new generation first)",
+       [&] { (void)quorl::substitute(f, {{1, stale}}); }},
+      {"quorl::operator~: operand is null", [] { (void)~Bdd(); }},
+  };
+  for (const Case &c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "no exception, expected: " << c.message;
+    } catch (const std::invalid_argument &e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  EXPECT_EQ(quorl::num_vars(), kVars);
+  quorl::refresh(stale);
+  EXPECT_EQ(stale | f, x[2] | x[3] | (x[0] & x[1]));
+}
+
+} // namespace
+
+namespace {
+
+// The parity of 64 variables has 65 nodes and 2^63 paths to true: every
+// operation here must visit nodes, not paths, or it would never finish.
+TEST_F(CxxOps, OperationsOnAWideParityVisitNodesNotPaths) {
+  std::vector<quorl::Bdd> v;
+  std::vector<int> odd, all;
+  quorl::Bdd parity = quorl::bdd_false(), other = quorl::bdd_false();
+  for (int i = 0; i < 64; ++i) {
+    v.push_back(quorl::var("p" + std::to_string(i)));
+    parity ^= v.back();
+    all.push_back(v.back().top_var());
+    if (i % 2) {
+      other ^= v.back();
+      odd.push_back(v.back().top_var());
+    }
+  }
+  EXPECT_EQ(parity.node_count(), 65u);
+  EXPECT_EQ(quorl::count(parity), quorl::BigUint::pow2(63));
+  EXPECT_EQ(quorl::count(parity & other).to_string(), "4611686018427387904"); // 2^62
+  EXPECT_EQ(parity.restrict(all[5], true), ~quorl::substitute(parity, {{all[5], quorl::bdd_false()}}));
+  EXPECT_EQ(parity.compose(all[63], v[0]), quorl::exists(parity, std::vector<int>{all[0], all[63]}) &
+                                               (parity.restrict(all[0], false).restrict(all[63], false)));
+  EXPECT_TRUE(quorl::exists(parity, odd).is_true());
+  EXPECT_TRUE(quorl::forall(parity, std::vector<int>{all[7]}).is_false());
+  // With E the parity of the even half and O = other: parity AND O is
+  // NOT E AND O, and quantifying the odd half leaves NOT E.
+  quorl::Bdd even = parity ^ other;
+  EXPECT_EQ(quorl::and_exists(parity, other, odd), ~even);
+  EXPECT_EQ(quorl::and_exists(even, other, odd), even);
+  EXPECT_EQ(quorl::support(parity), all);
+  EXPECT_EQ(quorl::sat_one(parity)->size(), 64u);
+  std::stringstream file;
+  quorl::save(file, {{"parity", parity}});
+  EXPECT_EQ(quorl::load(file)[0].second, parity);
+  std::size_t cubes = quorl::for_each_cube(parity, [](const quorl::Cube &) { return false; });
+  EXPECT_EQ(cubes, 1u);
+}
+
+} // namespace
