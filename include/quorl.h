@@ -156,9 +156,10 @@ typedef struct Quorl_VariableTable {
 
 /* Configuration, read by Quorl_Init; set them before it. quorlBlockSize (at
  * least 2) is the bucket count and the number of nodes in each node block; it
- * is read again whenever a block is added. quorlIteCacheSize and
- * quorlEAxCacheSize (at least 1) are the entry counts of the computed tables.
- * Quorl_Init rejects values below these limits. */
+ * is read again whenever a block is added (a value below 1 at that moment
+ * adds a block of one node). quorlIteCacheSize and quorlEAxCacheSize (at
+ * least 1) are the entry counts of the computed tables. Quorl_Init rejects
+ * values below these limits. */
 extern QUORL_API int32_t quorlBlockSize;    /* 50021 */
 extern QUORL_API int32_t quorlIteCacheSize; /* 500057 */
 extern QUORL_API int32_t quorlEAxCacheSize; /* 100043 */
@@ -186,10 +187,12 @@ extern QUORL_API Quorl_Edge quorl_termFalse;
 
 /* Builds the manager: raises the stack-size limit to unlimited, allocates the
  * unique table, the variable table, the constant node, the first node block
- * and both computed tables, and registers their purge functions. Ends the
- * process (status 1, message on standard error) when a setting is below its
- * limit, when the stack limit cannot be raised, or when memory runs out. May
- * be called again after Quorl_Exit. */
+ * and both computed tables, empties the purge registry (functions registered
+ * before it are dropped) and registers the tables' purge functions. Ends the
+ * process with status 1 when a setting is below its limit, when the stack
+ * limit cannot be raised, or when memory runs out (messages on standard
+ * error; standard output for a registry record). May be called again after
+ * Quorl_Exit. */
 QUORL_API void Quorl_Init(void);
 
 /* Releases everything the manager allocated. Every edge becomes invalid; the
@@ -246,16 +249,21 @@ QUORL_API Quorl_Edge Quorl_TransferMark(Quorl_Edge f, unsigned char m);
 QUORL_API void Quorl_IncCounter(void);
 
 /* Brings f's node and its descendants that are not OK into the current
- * generation. Ignores the mark; does nothing for the null edge. */
+ * generation. Ignores the mark; does nothing for the null edge. A selected
+ * node keeps its selection (and a permanent one its permanence). */
 QUORL_API void Quorl_Fresh(Quorl_Edge f);
 
 /* Makes f's node and all its descendants permanent. Ignores the mark; does
  * nothing for the null edge. */
 QUORL_API void Quorl_Fortify(Quorl_Edge f);
 
-/* Collects: runs the purge functions, then returns to the free list every
- * obsolete node made before the latest Quorl_IncCounter. Returns at once when
- * nothing was made before it. */
+/* Collects: runs the purge functions in order of registration, then sweeps
+ * the nodes made (or kept alive) before the latest Quorl_IncCounter, except
+ * the last of them: obsolete ones go back to the free list, alive ones stay,
+ * permanent ones leave the list of nodes to examine. A selected node is
+ * judged by its stamp from before the selection. Returns at once, running
+ * nothing, when there is nothing to examine (no Quorl_IncCounter since the
+ * start or since the last collection). */
 QUORL_API void Quorl_Garbage(void);
 
 /* ------------------------------------------------------------------------
@@ -264,22 +272,26 @@ QUORL_API void Quorl_Garbage(void);
 
 /* Finds or adds the node "if variable v then pt else pf" and returns its
  * edge: pf itself when pf and pt are equal; a complement on pt is moved onto
- * the result. The variables of pf and pt must lie below v in the order (not
- * checked). May collect. Ends the process with "ERROR (Quorl_FoaNode): Bad pf"
- * or "Bad pt" when an argument is null or not Quorl_isOK, and when memory for
- * a node block runs out. */
+ * the result. v must be an index of the variable table and the variables of
+ * pf and pt must lie below v in the order; neither is checked. May collect.
+ * Ends the process with "ERROR (Quorl_FoaNode): Bad pf" (then "Bad pt") when
+ * an argument is null or not Quorl_isOK, and with an out-of-memory message on
+ * standard error when a node block cannot be allocated. */
 QUORL_API Quorl_Edge Quorl_FoaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt);
 
 /* ------------------------------------------------------------------------
  * Variables
  * ------------------------------------------------------------------------ */
 
-/* The diagram of the variable named x, created (below every existing
- * variable) if it does not exist yet. The name "1" is the constant's and
- * gives quorl_termNull. May collect; ends the process when memory runs out. */
+/* The diagram of the variable named x (not null), created (below every
+ * existing variable) if it does not exist yet. The name "1" is the
+ * constant's and gives quorl_termNull. Builds the node with Quorl_FoaNode,
+ * so it may collect and ends the process as Quorl_FoaNode does; ends it also
+ * when memory for the table or the name runs out. */
 QUORL_API Quorl_Edge Quorl_FoaTerminal(const char *x);
 
-/* The diagram of the variable named x, or quorl_termNull if there is none. */
+/* The diagram of the variable named x (not null), or quorl_termNull if there
+ * is none. */
 QUORL_API Quorl_Edge Quorl_FindTerminal(const char *x);
 
 /* The name, its first character, and the order of the variable of f's node
@@ -311,12 +323,15 @@ QUORL_API Quorl_Edge Quorl_ITE(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h);
 QUORL_API Quorl_Edge Quorl_Restrict(Quorl_Edge f, int32_t v, Quorl_Bool value);
 
 /* f with g put in the place of variable index v. Messages as Quorl_Restrict,
- * with "Quorl_Compose"; g is checked by Quorl_ITE when first used ("ERROR
- * (Quorl_ITE): f = NULL!" or "Bad f"). */
+ * with "Quorl_Compose". g is checked by Quorl_ITE when it is first used, at
+ * the level of v ("ERROR (Quorl_ITE): f = NULL!" or "Bad f"); when no path of
+ * f reaches v, g is never looked at. Its cost grows with the number of paths
+ * above v. */
 QUORL_API Quorl_Edge Quorl_Compose(Quorl_Edge f, int32_t v, Quorl_Edge g);
 
 /* Existential (Quorl_E) and universal (Quorl_A) quantification of f over
- * variable index v. Messages as Quorl_Restrict, with "Quorl_E" or "Quorl_A". */
+ * variable index v. Messages as Quorl_Restrict, with "Quorl_E" or "Quorl_A".
+ * Their cost grows with the number of paths above v. */
 QUORL_API Quorl_Edge Quorl_E(Quorl_Edge f, int32_t v);
 QUORL_API Quorl_Edge Quorl_A(Quorl_Edge f, int32_t v);
 
@@ -367,10 +382,10 @@ QUORL_API void Quorl_NodeRepair(Quorl_Edge f);
 QUORL_API int32_t Quorl_NodeNumber(Quorl_Edge f);
 
 /* Nodes on the longest path from f to the constant node, both included, and
- * the average depth of the node visits along all paths (root at depth 1).
- * Both follow every path, so their cost grows with the number of paths
- * (exponentially in the number of variables in the worst case). For the null
- * edge: 0 and NaN. */
+ * the average depth of the node visits along all paths (root at depth 1;
+ * single-precision sum, the visit count stops at INT32_MAX). Both follow
+ * every path, so their cost grows with the number of paths (exponentially in
+ * the number of variables in the worst case). For the null edge: 0 and NaN. */
 QUORL_API int32_t Quorl_NodeMaxLevel(Quorl_Edge f);
 QUORL_API float Quorl_NodeAvgLevel(Quorl_Edge f);
 

@@ -165,7 +165,8 @@ void Quorl_Init(void) {
   nt.table = static_cast<Quorl_Node **>(
       malloc((static_cast<size_t>(nt.size) + 1) * sizeof(Quorl_Node *)));
   if (!nt.table) initOutOfMemory("Quorl_Init (Node table): Out of memoy!\n");
-  for (int32_t i = 0; i <= nt.size; ++i) nt.table[i] = nullptr;
+  for (size_t i = 0; i <= static_cast<size_t>(nt.size); ++i)
+    nt.table[i] = nullptr;
 
   // Variable table with the constant's entry.
   quorlVariableTable.size = 1;
@@ -316,9 +317,19 @@ void renumberGenerations() {
   quorlCount = 2;
 }
 
+// A selected node is judged by the stamp it had before its selection, and
+// keeps its selection: refreshing a diagram that a traversal has marked must
+// neither strip permanent nodes of their permanence nor lose the marks that
+// Quorl_NodeRepair will clear.
 void freshNode(Quorl_Node *n) {
   if (!n || nodeOK(n)) return;
-  n->count = quorlCount;
+  if (n->count < 0) {
+    int32_t stamp = ~n->count;
+    if (stamp == 0 || stamp == quorlCount) return;
+    n->count = ~quorlCount;
+  } else {
+    n->count = quorlCount;
+  }
   freshNode(n->elseEdge.p);
   freshNode(n->thenEdge.p);
 }
@@ -513,7 +524,7 @@ Quorl_Edge Quorl_FoaTerminal(const char *x) {
   e.name = name;
   e.order = vt.table[0].order;
   ++vt.table[0].order;
-  e.variable = foaNode(i, quorl_termFalse, quorl_termTrue);
+  e.variable = Quorl_FoaNode(i, quorl_termFalse, quorl_termTrue);
   e.variable.p->count = 0;
   ++quorlNodeTable.numf;
   e.flag = 0;

@@ -143,15 +143,15 @@ TEST_F(Lifetime, FreshAndFortifyReachTheWholeDiagramOnce) {
   EXPECT_QUORL_INVARIANTS();
 }
 
-// A collection that starts inside Quorl_FoaTerminal while a diagram is
-// selected (the constant node included) must judge the selected nodes by
-// their stamps from before the selection: it frees only the obsolete one.
+// A collection that starts inside Quorl_FoaNode while a diagram is selected
+// (the constant node included) must judge the selected nodes by their
+// stamps from before the selection: it frees only the obsolete one.
 TEST_F(LifetimeTinyPool, CollectionDuringASelectionFreesNoPermanentOrAliveNode) {
   Quorl_Edge x = Quorl_FoaTerminal("x");
   Quorl_Edge y = Quorl_FoaTerminal("y");
   Quorl_Edge alive = Quorl_FoaNode(1, quorl_termFalse, y);
   Quorl_Edge obsolete = Quorl_FoaNode(1, y, quorl_termTrue);
-  Quorl_Edge boundary = Quorl_FoaNode(1, quorl_termTrue, y);
+  Quorl_Edge z = Quorl_FoaTerminal("z"); // the boundary
   ASSERT_EQ(quorlNodeTable.num, quorlNodeTable.generated + 1); // pool empty
   Quorl_IncCounter();
   Quorl_Fresh(alive);
@@ -161,20 +161,48 @@ TEST_F(LifetimeTinyPool, CollectionDuringASelectionFreesNoPermanentOrAliveNode) 
   ASSERT_TRUE(Quorl_isSelected(quorl_termTrue));
   Counters before = counters();
 
-  Quorl_Edge w = Quorl_FoaTerminal("w");
+  Quorl_Edge w = Quorl_FoaNode(2, z, Quorl_NOT(z));
 
-  EXPECT_EQ(counters(), plus(before, {{kGarbage, 1}, {kFoa, 1}, {kAdd, 1},
-                                      {kNumf, 1}}));
+  EXPECT_EQ(counters(), plus(before, {{kGarbage, 1}, {kFoa, 1}, {kAdd, 1}}));
   EXPECT_EQ(w.p, obsolete.p); // the only record freed, reused at once
-  EXPECT_EQ(newNodeList(), (std::vector<Quorl_Node *>{boundary.p, alive.p, w.p}));
+  EXPECT_EQ(newNodeList(), (std::vector<Quorl_Node *>{z.p, alive.p, w.p}));
   Quorl_NodeRepair(alive);
   Quorl_DeselectNode(x);
   EXPECT_EQ(quorl_termTrue.p->count, 0);
   EXPECT_EQ(x.p->count, 0);
   EXPECT_EQ(y.p->count, 0);
   EXPECT_EQ(alive.p->count, quorlCount);
-  EXPECT_EQ(w.p->count, 0);
-  EXPECT_TRUE(inUse(x.p) && inUse(y.p) && inUse(alive.p) && inUse(boundary.p));
+  EXPECT_EQ(w.p->count, quorlCount);
+  EXPECT_TRUE(inUse(x.p) && inUse(y.p) && inUse(alive.p) && inUse(z.p));
+  EXPECT_QUORL_INVARIANTS();
+}
+
+// An if-then-else answered from the computed table refreshes its result. If
+// that result is selected, its nodes keep both their selection and their
+// permanence, so that the repair and a later collection find them intact.
+TEST_F(Lifetime, RefreshingASelectedDiagramKeepsItsMarksAndPermanentNodes) {
+  std::vector<Quorl_Edge> v = makeVariables(4);
+  Quorl_Edge f = Quorl_ITE(v[0], v[1], quorl_termFalse);
+  Quorl_Edge g = Quorl_ITE(v[0], Quorl_NOT(v[2]), v[2]);
+  Quorl_Edge h = Quorl_ITE(v[0], Quorl_NOT(v[3]), v[3]);
+  Quorl_Edge r = Quorl_ITE(f, g, h);
+  Quorl_IncCounter();
+  Quorl_Fresh(f);
+  Quorl_Fresh(g);
+  Quorl_Fresh(h);
+  Quorl_NodeSelect(r); // r is obsolete, below it are permanent nodes
+  int32_t hits = Quorl_IteCacheFind();
+  Quorl_Edge again = Quorl_ITE(f, g, h); // a hit: refreshes r's nodes
+  EXPECT_EQ(Quorl_IteCacheFind(), hits + 1);
+  EXPECT_EQ(again, r);
+  EXPECT_TRUE(Quorl_isSelected(r));
+  EXPECT_TRUE(Quorl_isSelected(quorl_termTrue));
+  Quorl_NodeRepair(r);
+  EXPECT_EQ(quorl_termTrue.p->count, 0);
+  for (Quorl_Edge var : v) EXPECT_EQ(var.p->count, 0);
+  EXPECT_EQ(r.p->count, quorlCount);
+  Quorl_IncCounter();
+  Quorl_Garbage();
   EXPECT_QUORL_INVARIANTS();
 }
 
