@@ -1,0 +1,678 @@
+// The quorl program, run as a separate process: its reports, exit statuses
+// and error messages, on fixtures and on the public benchmark circuits.
+#include "netlist.h"
+
+#include "quorlTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#if !defined(QUORL_TOOL) || !defined(QUORL_TOOLS_DATA) || !defined(QUORL_CIRCUITS) || \
+    !defined(QUORL_VERSION)
+#error "QUORL_TOOL, QUORL_TOOLS_DATA, QUORL_CIRCUITS and QUORL_VERSION must be defined"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using quorl_test::ChildResult;
+
+// Runs the program with args; with pathEnv set, PATH is replaced by it.
+std::function<void()> tool(const std::vector<std::string> &args,
+                           const std::string &pathEnv = "") {
+  return [args, pathEnv]() {
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>("quorl"));
+    for (const std::string &a : args)
+      argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    if (!pathEnv.empty())
+      setenv("PATH", pathEnv.c_str(), 1);
+    execv(QUORL_TOOL, argv.data());
+    _exit(127);
+  };
+}
+
+ChildResult run(const std::vector<std::string> &args, const std::string &pathEnv = "") {
+  return quorl_test::runInChild(tool(args, pathEnv));
+}
+
+std::string data(const std::string &name) { return std::string(QUORL_TOOLS_DATA) + "/" + name; }
+
+std::string circuit(const std::string &name) { return std::string(QUORL_CIRCUITS) + "/" + name; }
+
+bool haveCircuits() { return fs::is_directory(QUORL_CIRCUITS); }
+
+std::string readText(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+quorl_netlist::Netlist loadNetlist(const std::string &path) {
+  std::string text = quorl_netlist::readFile(path);
+  return quorl_netlist::parseCircuit(text, path, quorl_netlist::detectFormat(path, text));
+}
+
+// A fixture with a fresh manager per test (the library state is global) and
+// a scratch folder for files the tests write.
+class QuorlCliTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Quorl_Init();
+    char name[] = "/tmp/quorl-cli-test-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    Quorl_Exit();
+  }
+  std::string write(const std::string &name, const std::string &text) {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::string dir_;
+};
+
+// A strict JSON syntax check (RFC 8259), enough to tell a valid document.
+class JsonChecker {
+public:
+  static bool valid(const std::string &s) {
+    JsonChecker c(s);
+    c.space();
+    if (!c.value())
+      return false;
+    c.space();
+    return c.i_ == s.size();
+  }
+
+private:
+  explicit JsonChecker(const std::string &s) : s_(s) {}
+  void space() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\t' || s_[i_] == '\r'))
+      ++i_;
+  }
+  bool lit(const char *w) {
+    size_t n = std::strlen(w);
+    if (s_.compare(i_, n, w) != 0)
+      return false;
+    i_ += n;
+    return true;
+  }
+  bool digits() {
+    size_t b = i_;
+    while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_])))
+      ++i_;
+    return i_ > b;
+  }
+  bool number() {
+    if (s_[i_] == '-')
+      ++i_;
+    if (i_ < s_.size() && s_[i_] == '0')
+      ++i_;
+    else if (!digits())
+      return false;
+    if (i_ < s_.size() && s_[i_] == '.' && (++i_, !digits()))
+      return false;
+    if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
+      ++i_;
+      if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-'))
+        ++i_;
+      if (!digits())
+        return false;
+    }
+    return true;
+  }
+  bool string() {
+    if (s_[i_++] != '"')
+      return false;
+    while (i_ < s_.size()) {
+      unsigned char c = static_cast<unsigned char>(s_[i_++]);
+      if (c == '"')
+        return true;
+      if (c < 0x20)
+        return false;
+      if (c == '\\') {
+        if (i_ >= s_.size())
+          return false;
+        char e = s_[i_++];
+        if (e == 'u') {
+          for (int k = 0; k < 4; ++k)
+            if (i_ >= s_.size() || !std::isxdigit(static_cast<unsigned char>(s_[i_++])))
+              return false;
+        } else if (!std::strchr("\"\\/bfnrt", e)) {
+          return false;
+        }
+      }
+    }
+    return false;
+  }
+  bool value() {
+    if (i_ >= s_.size())
+      return false;
+    char c = s_[i_];
+    if (c == '{' || c == '[') {
+      const char close = c == '{' ? '}' : ']';
+      ++i_;
+      space();
+      if (i_ < s_.size() && s_[i_] == close)
+        return ++i_, true;
+      for (;;) {
+        space();
+        if (c == '{') {
+          if (i_ >= s_.size() || s_[i_] != '"' || !string())
+            return false;
+          space();
+          if (i_ >= s_.size() || s_[i_++] != ':')
+            return false;
+          space();
+        }
+        if (!value())
+          return false;
+        space();
+        if (i_ >= s_.size())
+          return false;
+        if (s_[i_] == ',') {
+          ++i_;
+          continue;
+        }
+        return s_[i_++] == close;
+      }
+    }
+    if (c == '"')
+      return string();
+    if (c == 't')
+      return lit("true");
+    if (c == 'f')
+      return lit("false");
+    if (c == 'n')
+      return lit("null");
+    return number();
+  }
+  const std::string &s_;
+  size_t i_ = 0;
+};
+
+// The rows "  NAME  NODES  MODELS" of a stats report: name -> models.
+std::map<std::string, std::string> reportedModels(const std::string &report) {
+  std::map<std::string, std::string> models;
+  std::istringstream in(report);
+  std::string line;
+  bool table = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("  output ", 0) == 0) {
+      table = true;
+      continue;
+    }
+    if (table && line.rfind("  ", 0) != 0)
+      break;
+    if (table) {
+      std::istringstream row(line);
+      std::string name, nodes, count;
+      row >> name >> nodes >> count;
+      models[name] = count;
+    }
+  }
+  return models;
+}
+
+// The model count of every output by simulating all input vectors.
+std::map<std::string, std::string> simulatedModels(const quorl_netlist::Netlist &net) {
+  const size_t n = net.inputs.size();
+  std::vector<unsigned long long> count(net.outputs.size(), 0);
+  std::vector<uint64_t> words(n);
+  const unsigned long long vectors = 1ULL << n;
+  for (unsigned long long base = 0; base < vectors; base += 64) {
+    for (size_t k = 0; k < n; ++k) {
+      words[k] = 0;
+      for (unsigned b = 0; b < 64; ++b)
+        if (((base + b) >> k) & 1)
+          words[k] |= 1ULL << b;
+    }
+    std::vector<uint64_t> out = quorl_netlist::simulateOutputs(net, words);
+    const uint64_t valid = vectors - base >= 64 ? ~0ULL : (1ULL << (vectors - base)) - 1;
+    for (size_t o = 0; o < out.size(); ++o)
+      count[o] += static_cast<unsigned long long>(__builtin_popcountll(out[o] & valid));
+  }
+  std::map<std::string, std::string> models;
+  for (size_t o = 0; o < net.outputs.size(); ++o)
+    models[net.outputs[o].name] = std::to_string(count[o]);
+  return models;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST_F(QuorlCliTest, ErrorsPrintOneMessageOnStandardErrorAndExitWithTwo) {
+  const std::string d = dir_ + "/";
+  write("undefined.bench", "INPUT(a)\nOUTPUT(z)\nz = AND(a, b)\n");
+  write("twice.bench", "INPUT(a)\nOUTPUT(z)\nz = AND(a, a)\nz = OR(a, a)\n");
+  write("cycle.bench", "INPUT(a)\nOUTPUT(z)\nz = AND(a, y)\ny = OR(z, a)\n");
+  write("dff.bench", "INPUT(a)\nOUTPUT(z)\nz = DFF(a)\n");
+  write("syntax.blif", ".model m\n.inputs a\n.outputs z\n.names a z\n1 1 1\n");
+  write("latch.blif", ".model m\n.inputs a\n.outputs z\n.latch a z\n.end\n");
+  write("latch.aag", "aag 3 1 1 1 1\n2\n4 6\n6\n6 2 4\nl0 q\n");
+  write("notes.txt", "hello\n");
+  write("f.cnf", "p cnf 1 1\n1 0\n");
+  const std::string notInstalled = "quorl: cannot draw " + d +
+                                   "x.svg: Graphviz's 'dot' program is not installed (install "
+                                   "Graphviz, or write DOT text with -o FILE.dot)\n";
+  struct Case {
+    Case(std::vector<std::string> a, std::string e, std::string p = "")
+        : args(std::move(a)), err(std::move(e)), path(std::move(p)) {}
+    std::vector<std::string> args;
+    std::string err;
+    std::string path; // PATH for the run, if not empty
+  };
+  const std::vector<Case> cases = {
+      {{"stats", d + "missing.bench"}, d + "missing.bench: cannot open: No such file or directory\n"},
+      {{"stats", dir_}, dir_ + ": cannot read: it is a directory\n"},
+      {{"stats", d + "notes.txt"},
+       d + "notes.txt: unknown format (expected ISCAS BENCH .bench, BLIF .blif, AIGER .aag or "
+           ".aig, or DIMACS CNF .cnf)\n"},
+      {{"stats", d + "undefined.bench"}, d + "undefined.bench:3: undefined signal 'b'\n"},
+      {{"stats", d + "twice.bench"},
+       d + "twice.bench:4: signal 'z' is defined twice (first at line 3)\n"},
+      {{"equiv", d + "cycle.bench", d + "twice.bench"},
+       d + "cycle.bench:3: combinational cycle: z -> y -> z\n"},
+      {{"dot", d + "dff.bench"},
+       d + "dff.bench:3: unsupported gate 'DFF' (known: AND, NAND, OR, NOR, XOR, XNOR, NOT, "
+           "BUFF, BUF)\n"},
+      {{"stats", d + "syntax.blif"},
+       d + "syntax.blif:5: a cover row is an input cube and an output value, not '1 1 1'\n"},
+      {{"stats", d + "latch.blif"},
+       d + "latch.blif:4: unsupported construct '.latch' (only combinational .names logic is "
+           "read)\n"},
+      {{"stats", d + "latch.aag"},
+       d + "latch.aag:3: 1 latch in a sequential circuit, which is not supported: l0 'q' "
+           "(literal 4)\n"},
+      {{"equiv", data("gates.bench"), data("covers.blif")},
+       "quorl: equiv: the outputs do not match by name; only in " + data("gates.bench") +
+           ": and3, nand2, or3, nor2, xor3, xnor2, not1, buff1, buf1, c; only in " +
+           data("covers.blif") +
+           ": maj, offset, zero, one, mux (use --by-position to match them by position)\n"},
+      {{"equiv", "--by-position", data("gates.bench"), data("small.aag")},
+       "quorl: equiv: " + data("gates.bench") + " has 10 outputs and " + data("small.aag") +
+           " has 3, so they cannot be matched by position\n"},
+      {{"equiv", d + "f.cnf", data("small.aag")},
+       "quorl: equiv: " + d + "f.cnf is a CNF formula, not a circuit\n"},
+      {{"dot", data("small.aag"), "--output", "nope"},
+       "quorl: dot: " + data("small.aag") +
+           " has no output named nope (outputs: and, or, one)\n"},
+      {{"dot", data("small.aag"), "-o", d + "x.svg"}, notInstalled, d + "empty-bin"},
+      {{}, "quorl: no command given (see quorl --help)\n"},
+      {{"frob"}, "quorl: unknown command 'frob' (commands: queens, stats, equiv, dot; see quorl "
+                 "--help)\n"},
+      {{"queens", "--frob"}, "quorl: unknown option '--frob' (see quorl --help)\n"},
+      {{"queens", "0"}, "quorl: queens: N must be a whole number from 1 to 32, not '0'\n"},
+      {{"queens", "8", "9"}, "quorl: queens takes at most one number N, not '9'\n"},
+      {{"stats"}, "quorl: stats needs a FILE\n"},
+      {{"equiv", "a"}, "quorl: equiv needs two files, A and B\n"},
+      {{"queens", "--nodes", "1"},
+       "quorl: --nodes: N must be a whole number from 2 to 2147483647, not '1'\n"},
+      {{"queens", "--cache=big"},
+       "quorl: --cache: N must be a whole number from 1 to 2147483647, not 'big'\n"},
+      {{"queens", "--check"}, "quorl: option --check needs a value\n"},
+      {{"stats", "x", "--order", "bfs"},
+       "quorl: --order: the order must be 'file' or 'dfs', not 'bfs'\n"},
+      {{"queens", "--order", "dfs"},
+       "quorl: option --order does not apply to queens (its order is the board's, row by "
+       "row)\n"},
+      {{"stats", "x", "--by-position"},
+       "quorl: option --by-position applies only to equiv, not to stats\n"},
+      {{"stats", "x", "-o", "y.svg"}, "quorl: option -o applies only to dot, not to stats\n"},
+      {{"dot", "x", "--json"}, "quorl: option --json does not apply to dot\n"},
+      {{"queens", "--json", "-q"}, "quorl: options --json and -q exclude each other\n"},
+      {{"queens", "--json=yes"}, "quorl: option --json takes no value\n"},
+  };
+  std::vector<std::function<void()>> bodies;
+  for (const Case &c : cases)
+    bodies.push_back(tool(c.args, c.path));
+  std::vector<ChildResult> results = quorl_test::runInChildren(bodies);
+  for (size_t k = 0; k < cases.size(); ++k) {
+    std::string shown;
+    for (const std::string &a : cases[k].args)
+      shown += " " + a;
+    EXPECT_TRUE(results[k].exited) << shown;
+    EXPECT_EQ(results[k].exitCode, 2) << shown;
+    EXPECT_EQ(results[k].err, cases[k].err) << shown;
+    EXPECT_EQ(results[k].out, "") << shown;
+  }
+}
+
+TEST_F(QuorlCliTest, QueensCountsTheSolutionsExactly) {
+  const char *known[] = {"1", "0", "0", "2", "10", "4", "40", "92", "352", "724"};
+  std::vector<std::function<void()>> bodies;
+  for (int n = 1; n <= 10; ++n)
+    bodies.push_back(tool({"queens", std::to_string(n)}));
+  bodies.push_back(tool({"queens"}));                     // N = 8
+  bodies.push_back(tool({"queens", "6", "--check", "300"}));
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  for (int n = 1; n <= 10; ++n) {
+    const ChildResult &c = r[static_cast<size_t>(n - 1)];
+    EXPECT_EQ(c.exitCode, 0) << n << c.err;
+    EXPECT_EQ(c.err, "");
+    const std::string word = std::string(known[n - 1]) == "1" ? " solution\n" : " solutions\n";
+    EXPECT_EQ(c.out.rfind(std::to_string(n) + "-queens: " + known[n - 1] + word, 0), 0u)
+        << c.out;
+    EXPECT_NE(c.out.find("over " + std::to_string(n * n) +
+                         (n == 1 ? " variable" : " variables")),
+              std::string::npos)
+        << c.out;
+  }
+  EXPECT_EQ(r[10].out.rfind("8-queens: 92 solutions\ndiagram: 2451 nodes over 64 variables", 0),
+            0u)
+      << r[10].out;
+  for (const char *part : {"time: ", "library:\n", "unique table: ", "ITE cache: "})
+    EXPECT_NE(r[10].out.find(part), std::string::npos) << part;
+  EXPECT_EQ(r[11].exitCode, 0) << r[11].err;
+  EXPECT_NE(r[11].out.find("check: 300 random boards agree with the rules\n"), std::string::npos);
+}
+
+TEST_F(QuorlCliTest, FixturesCountModelsAsExhaustiveSimulationDoes) {
+  for (const char *name : {"gates.bench", "covers.blif", "small.aag", "small.aig"}) {
+    ChildResult r = run({"stats", data(name), "--check", "100"});
+    ASSERT_EQ(r.exitCode, 0) << name << r.err;
+    EXPECT_EQ(reportedModels(r.out), simulatedModels(loadNetlist(data(name)))) << name;
+    EXPECT_NE(r.out.find("check: 100 random vectors agree with simulation\n"), std::string::npos);
+  }
+}
+
+TEST_F(QuorlCliTest, PublicCircuitsBuildAndAgreeWithSimulation) {
+  if (!haveCircuits())
+    GTEST_SKIP() << QUORL_CIRCUITS << " is not there";
+  // Every BENCH circuit and every BLIF one but the BLIF copies of the ISCAS
+  // circuits (the equivalence tests read some of those).
+  std::vector<std::string> files;
+  for (const auto &e : fs::directory_iterator(circuit("bench")))
+    files.push_back(e.path().string());
+  for (const auto &e : fs::directory_iterator(circuit("blif"))) {
+    std::string stem = e.path().stem().string();
+    for (char &c : stem)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!fs::exists(circuit("bench/" + stem + ".bench")))
+      files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 6u);
+  std::vector<std::function<void()>> bodies;
+  for (const std::string &f : files)
+    bodies.push_back(tool({"stats", "--check", "512", f}));
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  for (size_t k = 0; k < files.size(); ++k) {
+    EXPECT_EQ(r[k].exitCode, 0) << files[k] << ": " << r[k].err;
+    EXPECT_EQ(r[k].err, "") << files[k];
+    EXPECT_NE(r[k].out.find("check: 512 random vectors agree with simulation\n"),
+              std::string::npos)
+        << files[k];
+    quorl_netlist::Netlist net = loadNetlist(files[k]);
+    std::map<std::string, std::string> models = reportedModels(r[k].out);
+    EXPECT_EQ(models.size(), net.outputs.size()) << files[k];
+    if (net.inputs.size() <= 16) {
+      EXPECT_EQ(models, simulatedModels(net)) << files[k];
+    }
+  }
+}
+
+TEST_F(QuorlCliTest, CnfFormulasAreSatOrUnsatAsNamedWithExactCounts) {
+  if (!haveCircuits())
+    GTEST_SKIP() << QUORL_CIRCUITS << " is not there";
+  std::vector<std::string> files;
+  for (const auto &e : fs::directory_iterator(circuit("cnf")))
+    files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 3u);
+  std::vector<std::function<void()>> bodies;
+  for (const std::string &f : files)
+    bodies.push_back(tool({"stats", "--check", "256", f}));
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  for (size_t k = 0; k < files.size(); ++k) {
+    const std::string base = fs::path(files[k]).filename().string();
+    const bool sat = base.rfind("uf", 0) == 0;
+    ASSERT_EQ(r[k].exitCode, 0) << base << ": " << r[k].err;
+    EXPECT_NE(r[k].out.find(sat ? "\nSAT\n" : "\nUNSAT\n"), std::string::npos) << base;
+    quorl_netlist::Cnf cnf =
+        quorl_netlist::parseDimacs(quorl_netlist::readFile(files[k]), files[k]);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r[k].out, m, std::regex("models: ([0-9]+)\n"))) << base;
+    const std::string models = m[1];
+    if (!sat) {
+      EXPECT_EQ(models, "0") << base;
+      EXPECT_EQ(r[k].out.find("assignment:"), std::string::npos) << base;
+      continue;
+    }
+    // The assignment printed satisfies every clause.
+    ASSERT_TRUE(std::regex_search(r[k].out, m, std::regex("assignment:([-0-9 ]+) 0\n"))) << base;
+    std::vector<uint64_t> words(static_cast<size_t>(cnf.numVars), 0);
+    std::istringstream lits(m[1].str());
+    int lit, seen = 0;
+    while (lits >> lit) {
+      ++seen;
+      if (lit > 0)
+        words[static_cast<size_t>(lit) - 1] = 1;
+    }
+    EXPECT_EQ(seen, cnf.numVars) << base;
+    EXPECT_EQ(quorl_netlist::evaluateCnf(cnf, words) & 1, 1u) << base;
+    // Small formulas: the count against every assignment.
+    if (cnf.numVars <= 20) {
+      unsigned long long count = 0;
+      const unsigned long long all = 1ULL << cnf.numVars;
+      for (unsigned long long base64 = 0; base64 < all; base64 += 64) {
+        for (int v = 0; v < cnf.numVars; ++v) {
+          words[static_cast<size_t>(v)] = 0;
+          for (unsigned b = 0; b < 64; ++b)
+            if (((base64 + b) >> v) & 1)
+              words[static_cast<size_t>(v)] |= 1ULL << b;
+        }
+        count += static_cast<unsigned long long>(
+            __builtin_popcountll(quorl_netlist::evaluateCnf(cnf, words)));
+      }
+      EXPECT_EQ(models, std::to_string(count)) << base;
+    }
+  }
+}
+
+// Checks a "not equivalent" report against simulation of both netlists.
+void expectConfirmedCounterexample(const ChildResult &r, const std::string &fileA,
+                                   const std::string &fileB, bool byPosition) {
+  ASSERT_EQ(r.exitCode, 1) << r.err;
+  ASSERT_EQ(r.out.rfind("not equivalent\n", 0), 0u) << r.out;
+  quorl_netlist::Netlist a = loadNetlist(fileA), b = loadNetlist(fileB);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\ninputs:(.*)\n")));
+  std::map<std::string, uint64_t> value;
+  std::istringstream in(m[1].str());
+  std::string pair;
+  while (in >> pair) {
+    size_t eq = pair.rfind('=');
+    value[pair.substr(0, eq)] = pair.substr(eq + 1) == "1" ? 1 : 0;
+  }
+  ASSERT_EQ(value.size(), a.inputs.size());
+  std::vector<uint64_t> wa, wb(b.inputs.size());
+  for (size_t k = 0; k < a.inputs.size(); ++k)
+    wa.push_back(value.at(a.nodes[a.inputs[k]].name));
+  for (size_t k = 0; k < b.inputs.size(); ++k)
+    wb[k] = byPosition ? wa[k] : value.at(b.nodes[b.inputs[k]].name);
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\\n  .*: (\\S+) = ([01])\\n  .*: (\\S+) = ([01])\\n")));
+  const std::string outA = m[1], outB = m[3];
+  std::vector<uint64_t> sa = quorl_netlist::simulateOutputs(a, wa);
+  std::vector<uint64_t> sb = quorl_netlist::simulateOutputs(b, wb);
+  size_t ka = 0, kb = 0;
+  while (ka < a.outputs.size() && a.outputs[ka].name != outA)
+    ++ka;
+  while (kb < b.outputs.size() && b.outputs[kb].name != outB)
+    ++kb;
+  ASSERT_LT(ka, a.outputs.size());
+  ASSERT_LT(kb, b.outputs.size());
+  EXPECT_EQ(std::to_string(sa[ka] & 1), m[2].str());
+  EXPECT_EQ(std::to_string(sb[kb] & 1), m[4].str());
+  EXPECT_NE(sa[ka] & 1, sb[kb] & 1);
+}
+
+TEST_F(QuorlCliTest, EquivTellsRewrittenCopiesFromChangedOnes) {
+  // Equivalent: the same circuit in two formats, by name; and a rewritten
+  // one, an output of each gate type recast in NAND/NOR form.
+  write("rewritten.bench",
+        "INPUT(a)\nINPUT(b)\nINPUT(c)\n"
+        "OUTPUT(and3)\nOUTPUT(nand2)\nOUTPUT(or3)\nOUTPUT(nor2)\nOUTPUT(xor3)\nOUTPUT(xnor2)\n"
+        "OUTPUT(not1)\nOUTPUT(buff1)\nOUTPUT(buf1)\nOUTPUT(c)\n"
+        "ab = NAND(a, b)\nand3 = NOR(ab, nc)\nnc = NOT(c)\nnand2 = BUF(ab)\n"
+        "or3 = NAND(na, nb, nc)\nna = NAND(a, a)\nnb = NOR(b, b)\nnor2 = AND(na, nb)\n"
+        "t = NAND(a, b)\nu = NAND(a, t)\nv = NAND(b, t)\naxb = NAND(u, v)\n"
+        "xor3 = XNOR(axb, nc)\nxnor2 = NOT(axb)\nnot1 = NOR(a, a)\nbuff1 = AND(b, b)\n"
+        "buf1 = OR(na, nb)\n");
+  // Not equivalent: one gate changed.
+  std::string gates = readText(data("gates.bench"));
+  gates.replace(gates.find("nor2 = NOR(a, b)"), 16, "nor2 = XOR(a, b)");
+  const std::string changed = write("changed.bench", gates);
+
+  std::vector<std::function<void()>> bodies = {
+      tool({"equiv", data("small.aag"), data("small.aig")}),
+      tool({"equiv", data("gates.bench"), dir_ + "/rewritten.bench"}),
+      tool({"equiv", data("gates.bench"), changed}),
+      tool({"equiv", "-q", data("gates.bench"), changed}),
+  };
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  for (int k : {0, 1}) {
+    EXPECT_EQ(r[static_cast<size_t>(k)].exitCode, 0) << r[static_cast<size_t>(k)].err;
+    EXPECT_EQ(r[static_cast<size_t>(k)].out.rfind("equivalent\n", 0), 0u);
+  }
+  expectConfirmedCounterexample(r[2], data("gates.bench"), changed, false);
+  EXPECT_NE(r[2].out.find("output nor2 of " + data("gates.bench") + " and output nor2 of " +
+                          changed + " differ (confirmed by simulation):\n"),
+            std::string::npos)
+      << r[2].out;
+  EXPECT_EQ(r[3].exitCode, 1);
+  EXPECT_EQ(r[3].out, "");
+  EXPECT_EQ(r[3].err, "");
+}
+
+TEST_F(QuorlCliTest, EquivOnPublicCircuitsMatchesByPosition) {
+  if (!haveCircuits())
+    GTEST_SKIP() << QUORL_CIRCUITS << " is not there";
+  // c499 with one XOR turned into an XNOR.
+  std::string c499 = readText(circuit("bench/c499.bench"));
+  const std::regex firstXor("\n([^\n=]+) = XOR\\(");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(c499, m, firstXor));
+  c499.replace(static_cast<size_t>(m.position(0)), static_cast<size_t>(m.length(0)),
+               "\n" + m[1].str() + " = XNOR(");
+  const std::string changed = write("c499-changed.bench", c499);
+
+  std::vector<std::function<void()>> bodies = {
+      tool({"equiv", "--by-position", circuit("bench/c17.bench"), circuit("blif/C17.blif")}),
+      tool({"equiv", "--by-position", circuit("bench/c499.bench"), circuit("bench/c1355.bench")}),
+      tool({"equiv", "--by-position", circuit("blif/C432.blif"), circuit("bench/c432.bench"),
+            "--check", "64"}),
+      tool({"equiv", circuit("bench/c499.bench"), changed}),
+  };
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  for (int k : {0, 1, 2}) {
+    const ChildResult &c = r[static_cast<size_t>(k)];
+    EXPECT_EQ(c.exitCode, 0) << k << c.err;
+    EXPECT_EQ(c.out.rfind("equivalent\n", 0), 0u) << c.out;
+    EXPECT_NE(c.out.find("matched by position\n"), std::string::npos);
+  }
+  expectConfirmedCounterexample(r[3], circuit("bench/c499.bench"), changed, false);
+}
+
+TEST_F(QuorlCliTest, DotWritesTextOrRunsGraphvizWithTheSameText) {
+  ChildResult all = run({"dot", data("small.aag")});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  EXPECT_EQ(all.out.rfind("digraph", 0), 0u);
+  for (const char *root : {"label=\"and\"", "label=\"or\"", "label=\"one\""})
+    EXPECT_NE(all.out.find(root), std::string::npos) << root;
+
+  ChildResult one = run({"dot", data("small.aag"), "--output", "or"});
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_NE(one.out.find("label=\"or\""), std::string::npos);
+  EXPECT_EQ(one.out.find("label=\"and\""), std::string::npos);
+
+  ChildResult file = run({"dot", data("small.aag"), "-o", dir_ + "/out.dot"});
+  ASSERT_EQ(file.exitCode, 0) << file.err;
+  EXPECT_EQ(file.out, "wrote " + dir_ + "/out.dot\n");
+  EXPECT_EQ(readText(dir_ + "/out.dot"), all.out);
+
+  // A stand-in for Graphviz on PATH records its arguments and its input.
+  fs::create_directory(dir_ + "/bin");
+  const std::string fake = write("bin/dot", "#!/bin/sh\necho \"$@\" > \"" + dir_ +
+                                                "/args\"\ncat > \"" + dir_ + "/stdin\"\n");
+  fs::permissions(fake, fs::perms::owner_all);
+  const std::string path = dir_ + "/bin:/usr/bin:/bin";
+  ChildResult drawn = run({"dot", data("small.aag"), "-o", dir_ + "/pic.png"}, path);
+  ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+  EXPECT_EQ(drawn.out, "wrote " + dir_ + "/pic.png\n");
+  EXPECT_EQ(readText(dir_ + "/args"), "-Tpng -o " + dir_ + "/pic.png\n");
+  EXPECT_EQ(readText(dir_ + "/stdin"), all.out);
+
+  write("bin/dot", "#!/bin/sh\ncat > /dev/null\necho 'bad input' >&2\nexit 3\n");
+  ChildResult failed = run({"dot", data("small.aag"), "-o", dir_ + "/pic.svg"}, path);
+  EXPECT_EQ(failed.exitCode, 2);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err,
+            "bad input\nquorl: Graphviz's dot failed to write " + dir_ + "/pic.svg (exit status 3)\n");
+}
+
+TEST_F(QuorlCliTest, JsonReportsAreValidAndEscapeNames) {
+  write("names.bench", "INPUT(q\"uote)\nINPUT(back\\slash)\nOUTPUT(z)\nz = AND(q\"uote, back\\slash)\n");
+  write("order.bench", "INPUT(a)\nINPUT(b)\nINPUT(c)\nOUTPUT(z)\nz = AND(c, b)\n");
+  write("f.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
+  std::vector<std::function<void()>> bodies = {
+      tool({"queens", "5", "--json"}),
+      tool({"stats", "--json", dir_ + "/names.bench"}),
+      tool({"stats", "--json", "--order", "dfs", dir_ + "/order.bench"}),
+      tool({"stats", "--json", dir_ + "/f.cnf"}),
+      tool({"equiv", "--json", data("gates.bench"), data("gates.bench")}),
+  };
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  for (size_t k = 0; k < r.size(); ++k) {
+    EXPECT_EQ(r[k].exitCode, 0) << k << r[k].err;
+    EXPECT_TRUE(JsonChecker::valid(r[k].out)) << r[k].out;
+  }
+  EXPECT_NE(r[0].out.find("\"solutions\": 10,"), std::string::npos) << r[0].out;
+  EXPECT_NE(r[1].out.find("\"variable_order\": [\"q\\\"uote\", \"back\\\\slash\"]"),
+            std::string::npos)
+      << r[1].out;
+  EXPECT_NE(r[2].out.find("\"variable_order\": [\"c\", \"b\", \"a\"]"), std::string::npos)
+      << r[2].out;
+  EXPECT_NE(r[2].out.find("\"models\": 2\n"), std::string::npos) << r[2].out;
+  EXPECT_NE(r[3].out.find("\"satisfiable\": true"), std::string::npos) << r[3].out;
+  EXPECT_NE(r[3].out.find("\"models\": 4,"), std::string::npos) << r[3].out;
+  EXPECT_NE(r[4].out.find("\"equivalent\": true"), std::string::npos) << r[4].out;
+}
+
+TEST_F(QuorlCliTest, VersionHelpAndQuietRuns) {
+  ChildResult version = run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, std::string("quorl ") + QUORL_VERSION + " (libquorl 1.0)\n");
+  ChildResult help = run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("Usage: quorl [OPTIONS] COMMAND [ARGUMENTS]\n", 0), 0u);
+  for (const char *word : {"queens [N]", "stats FILE", "equiv A B", "dot FILE", "--order",
+                           "--check K", "--nodes N", "--cache N", "--json", "--by-position"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  ChildResult quiet = run({"-q", "queens", "4", "--nodes", "101", "--cache", "7"});
+  EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, "");
+  ChildResult sized = run({"queens", "6", "--nodes=101", "--cache=7"});
+  EXPECT_NE(sized.out.find("unique table: 101 buckets"), std::string::npos) << sized.out;
+  EXPECT_NE(sized.out.find("6-queens: 4 solutions"), std::string::npos) << sized.out;
+}
+
+} // namespace

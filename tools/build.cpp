@@ -1,0 +1,386 @@
+// build.cpp - building, evaluating and checking diagrams for the quorl
+// program.
+#include "build.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace quorl_cli {
+
+using quorl::Bdd;
+using quorl_netlist::Cnf;
+using quorl_netlist::Netlist;
+using quorl_netlist::Node;
+using quorl_netlist::Op;
+
+// ---------------------------------------------------------------------------
+// Progress
+
+Progress::Progress(bool quiet)
+    : enabled_(!quiet && isatty(STDERR_FILENO)), start_(std::chrono::steady_clock::now()),
+      last_(start_) {}
+
+Progress::~Progress() { finish(); }
+
+void Progress::update(const char *what, long long done, long long total) {
+  if (!enabled_)
+    return;
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_ < std::chrono::milliseconds(200) && done < total)
+    return;
+  if (now - start_ < std::chrono::milliseconds(500))
+    return; // short runs show nothing
+  last_ = now;
+  std::fprintf(stderr, "\r%s %lld/%lld, %d nodes in use, %.1f s\033[K", what, done, total,
+               Quorl_NodeTableNum(), secondsSince(start_));
+  std::fflush(stderr);
+  shown_ = true;
+}
+
+void Progress::finish() {
+  if (shown_) {
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+    shown_ = false;
+  }
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// ---------------------------------------------------------------------------
+// Names and orders
+
+std::string variableName(const std::string &signal) {
+  size_t k = 1;
+  while (k < signal.size() && signal[k] == '\'')
+    ++k;
+  if (!signal.empty() && signal[0] == '1' && k == signal.size())
+    return signal + "'";
+  return signal;
+}
+
+std::vector<int> inputOrder(const Netlist &net, Order order) {
+  std::vector<int> positions;
+  if (order == Order::File) {
+    for (size_t k = 0; k < net.inputs.size(); ++k)
+      positions.push_back(static_cast<int>(k));
+    return positions;
+  }
+  std::vector<int> inputPos(net.nodes.size(), -1);
+  for (size_t k = 0; k < net.inputs.size(); ++k)
+    inputPos[net.inputs[k]] = static_cast<int>(k);
+  std::vector<char> seen(net.nodes.size(), 0);
+  // Depth first, fan-ins left to right; an explicit stack, pushed in
+  // reverse, so the leftmost fan-in is visited first.
+  std::vector<int> stack;
+  for (const quorl_netlist::Output &o : net.outputs) {
+    stack.push_back(o.node);
+    while (!stack.empty()) {
+      int v = stack.back();
+      stack.pop_back();
+      if (seen[v])
+        continue;
+      seen[v] = 1;
+      if (inputPos[v] >= 0)
+        positions.push_back(inputPos[v]);
+      const std::vector<int> &in = net.nodes[v].fanins;
+      for (auto it = in.rbegin(); it != in.rend(); ++it)
+        if (!seen[*it])
+          stack.push_back(*it);
+    }
+  }
+  for (size_t k = 0; k < net.inputs.size(); ++k)
+    if (!seen[net.inputs[k]])
+      positions.push_back(static_cast<int>(k));
+  return positions;
+}
+
+std::vector<int> cnfOrder(const Cnf &cnf, Order order) {
+  std::vector<int> vars;
+  std::vector<char> seen(static_cast<size_t>(cnf.numVars) + 1, 0);
+  if (order == Order::Dfs)
+    for (const std::vector<int> &clause : cnf.clauses)
+      for (int lit : clause) {
+        int v = lit > 0 ? lit : -lit;
+        if (!seen[v]) {
+          seen[v] = 1;
+          vars.push_back(v);
+        }
+      }
+  for (int v = 1; v <= cnf.numVars; ++v)
+    if (!seen[v])
+      vars.push_back(v);
+  return vars;
+}
+
+// ---------------------------------------------------------------------------
+// Generations
+
+Generations::Generations() {
+  threshold_ = Quorl_NodeTableNum() + std::max<int32_t>(Quorl_NodeTableSize() / 2, 1000);
+}
+
+bool Generations::due() const { return Quorl_NodeTableNum() > threshold_; }
+
+void Generations::collect(const std::vector<Bdd> &keep) {
+  quorl::new_generation(keep);
+  quorl::collect();
+  const int32_t live = Quorl_NodeTableNum();
+  const long long next =
+      static_cast<long long>(live) + std::max<long long>(live, Quorl_NodeTableSize() / 2);
+  threshold_ = static_cast<int32_t>(std::min<long long>(next, INT32_MAX));
+}
+
+// ---------------------------------------------------------------------------
+// Building
+
+namespace {
+
+Bdd gate(const Node &n, const std::vector<Bdd> &val) {
+  const std::vector<int> &in = n.fanins;
+  Bdd acc;
+  switch (n.op) {
+  case Op::Input: break; // variables are bound before
+  case Op::Const0: return quorl::bdd_false();
+  case Op::Const1: return quorl::bdd_true();
+  case Op::Buf: return val[in[0]];
+  case Op::Not: return ~val[in[0]];
+  case Op::And:
+  case Op::Nand:
+    acc = quorl::bdd_true();
+    for (int f : in)
+      acc &= val[f];
+    return n.op == Op::And ? acc : ~acc;
+  case Op::Or:
+  case Op::Nor:
+    acc = quorl::bdd_false();
+    for (int f : in)
+      acc |= val[f];
+    return n.op == Op::Or ? acc : ~acc;
+  case Op::Xor:
+  case Op::Xnor:
+    acc = quorl::bdd_false();
+    for (int f : in)
+      acc ^= val[f];
+    return n.op == Op::Xor ? acc : ~acc;
+  case Op::Cover:
+    acc = quorl::bdd_false();
+    for (const std::string &cube : n.cubes) {
+      Bdd term = quorl::bdd_true();
+      for (size_t k = 0; k < cube.size(); ++k) {
+        if (cube[k] == '1')
+          term &= val[in[k]];
+        else if (cube[k] == '0')
+          term &= ~val[in[k]];
+      }
+      acc |= term;
+    }
+    return n.onSet ? acc : ~acc;
+  }
+  return acc;
+}
+
+} // namespace
+
+std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputVars,
+                              const std::vector<bool> &wanted, const std::vector<Bdd> &keep,
+                              Progress &progress) {
+  const size_t n = net.nodes.size();
+  std::vector<Bdd> val(n);
+  for (size_t k = 0; k < net.inputs.size(); ++k)
+    val[net.inputs[k]] = inputVars[k];
+
+  // The cone of the wanted outputs, and how often each node is still needed:
+  // once per fan-out inside the cone, and for good when it is an output.
+  std::vector<char> inCone(n, 0);
+  std::vector<int> uses(n, 0);
+  std::vector<char> isOutput(n, 0);
+  std::vector<int> outputsAt(n, 0);
+  std::vector<int> stack;
+  long long total = 0;
+  for (size_t k = 0; k < net.outputs.size(); ++k) {
+    if (!wanted.empty() && !wanted[k])
+      continue;
+    ++total;
+    int root = net.outputs[k].node;
+    isOutput[root] = 1;
+    ++outputsAt[root];
+    stack.push_back(root);
+  }
+  while (!stack.empty()) {
+    int v = stack.back();
+    stack.pop_back();
+    if (inCone[v])
+      continue;
+    inCone[v] = 1;
+    for (int f : net.nodes[v].fanins) {
+      ++uses[f];
+      if (!inCone[f])
+        stack.push_back(f);
+    }
+  }
+
+  Generations generations;
+  long long done = 0;
+  for (int v : net.topological) {
+    if (!inCone[v])
+      continue;
+    const Node &node = net.nodes[v];
+    if (node.op != Op::Input)
+      val[v] = gate(node, val);
+    for (int f : node.fanins)
+      if (--uses[f] == 0 && !isOutput[f] && net.nodes[f].op != Op::Input)
+        val[f] = Bdd(); // no longer needed
+    done += outputsAt[v];
+    progress.update("outputs", done, total);
+    if (generations.due()) {
+      std::vector<Bdd> live = keep;
+      for (const Bdd &b : val)
+        if (!b.is_null())
+          live.push_back(b);
+      generations.collect(live);
+    }
+  }
+  progress.finish();
+
+  std::vector<Bdd> out(net.outputs.size());
+  for (size_t k = 0; k < net.outputs.size(); ++k)
+    if (wanted.empty() || wanted[k])
+      out[k] = val[net.outputs[k].node];
+  return out;
+}
+
+Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress) {
+  // Clauses over the bottom variables first: the conjunction then grows from
+  // the bottom of the order upwards, and its upper levels stay narrow. A
+  // clause is keyed by the orders of its variables, topmost first; larger
+  // keys come first.
+  std::vector<std::vector<int>> key(cnf.clauses.size());
+  for (size_t k = 0; k < cnf.clauses.size(); ++k) {
+    for (int lit : cnf.clauses[k])
+      key[k].push_back(vars[static_cast<size_t>(lit > 0 ? lit : -lit) - 1].top_order());
+    std::sort(key[k].begin(), key[k].end());
+  }
+  std::vector<size_t> sequence(cnf.clauses.size());
+  for (size_t k = 0; k < sequence.size(); ++k)
+    sequence[k] = k;
+  std::stable_sort(sequence.begin(), sequence.end(),
+                   [&](size_t a, size_t b) { return key[a] > key[b]; });
+
+  Bdd f = quorl::bdd_true();
+  Generations generations;
+  const long long total = static_cast<long long>(cnf.clauses.size());
+  long long done = 0;
+  for (size_t k : sequence) {
+    Bdd c = quorl::bdd_false();
+    for (int lit : cnf.clauses[k]) {
+      const Bdd &x = vars[static_cast<size_t>(lit > 0 ? lit : -lit) - 1];
+      c |= lit > 0 ? x : ~x;
+    }
+    f &= c;
+    progress.update("clauses", ++done, total);
+    if (f.is_false())
+      break; // unsatisfiable: the remaining clauses change nothing
+    if (generations.due())
+      generations.collect({f});
+  }
+  progress.finish();
+  return f;
+}
+
+// ---------------------------------------------------------------------------
+// Evaluation and checks
+
+bool evaluate(const Bdd &f, const std::vector<char> &valueOfVar) {
+  Quorl_Edge e = f.edge();
+  unsigned char mark = e.mark;
+  while (Quorl_GetVariable(e) != 0) {
+    Quorl_Edge next = valueOfVar[static_cast<size_t>(Quorl_GetVariable(e))]
+                          ? Quorl_GetThen(e)
+                          : Quorl_GetElse(e);
+    mark ^= next.mark;
+    e = next;
+  }
+  return mark == 0; // the constant node with mark 0 is true
+}
+
+void checkCircuit(const Netlist &net, const std::vector<int> &inputVar,
+                  const std::vector<Bdd> &outputs, long long vectors, std::mt19937_64 &rng) {
+  const int numVars = quorl::num_vars();
+  std::vector<char> value(static_cast<size_t>(numVars) + 1, 0);
+  std::vector<uint64_t> words(net.inputs.size());
+  for (long long base = 0; base < vectors; base += 64) {
+    for (uint64_t &w : words)
+      w = rng();
+    std::vector<uint64_t> sim = quorl_netlist::simulateOutputs(net, words);
+    const int bits = static_cast<int>(std::min<long long>(64, vectors - base));
+    for (int b = 0; b < bits; ++b) {
+      for (size_t k = 0; k < words.size(); ++k)
+        value[static_cast<size_t>(inputVar[k])] = (words[k] >> b) & 1;
+      for (size_t o = 0; o < outputs.size(); ++o) {
+        if (outputs[o].is_null())
+          continue;
+        const bool bdd = evaluate(outputs[o], value);
+        const bool simulated = (sim[o] >> b) & 1;
+        if (bdd == simulated)
+          continue;
+        std::string inputs;
+        for (size_t k = 0; k < words.size(); ++k)
+          inputs += " " + net.nodes[net.inputs[k]].name + "=" +
+                    (((words[k] >> b) & 1) ? "1" : "0");
+        throw ToolError("check failed: output " + net.outputs[o].name + " of " + net.file +
+                        " is " + (bdd ? "1" : "0") + " in its diagram but " +
+                        (simulated ? "1" : "0") + " in simulation, for the inputs" + inputs);
+      }
+    }
+  }
+}
+
+void checkCnf(const Cnf &cnf, const std::vector<int> &vars, const Bdd &f, long long vectors,
+              std::mt19937_64 &rng) {
+  const int numVars = quorl::num_vars();
+  std::vector<char> value(static_cast<size_t>(numVars) + 1, 0);
+  std::vector<uint64_t> words(static_cast<size_t>(cnf.numVars));
+  for (long long base = 0; base < vectors; base += 64) {
+    for (uint64_t &w : words)
+      w = rng();
+    const uint64_t sat = quorl_netlist::evaluateCnf(cnf, words);
+    const int bits = static_cast<int>(std::min<long long>(64, vectors - base));
+    for (int b = 0; b < bits; ++b) {
+      for (size_t k = 0; k < words.size(); ++k)
+        value[static_cast<size_t>(vars[k])] = (words[k] >> b) & 1;
+      const bool bdd = evaluate(f, value);
+      const bool direct = (sat >> b) & 1;
+      if (bdd == direct)
+        continue;
+      std::string assignment;
+      for (size_t k = 0; k < words.size(); ++k)
+        assignment += " " + std::string(((words[k] >> b) & 1) ? "" : "-") +
+                      std::to_string(k + 1);
+      throw ToolError("check failed: the diagram of " + cnf.file + " is " +
+                      (bdd ? "true" : "false") + " but the clauses are " +
+                      (direct ? "satisfied" : "not satisfied") + " by" + assignment);
+    }
+  }
+}
+
+int32_t nextPrime(long long n) {
+  if (n <= 2)
+    return 2;
+  for (long long p = n | 1;; p += 2) {
+    bool prime = true;
+    for (long long d = 3; d * d <= p; d += 2)
+      if (p % d == 0) {
+        prime = false;
+        break;
+      }
+    if (prime)
+      return static_cast<int32_t>(p);
+  }
+}
+
+} // namespace quorl_cli

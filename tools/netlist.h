@@ -1,0 +1,137 @@
+// netlist.h - combinational netlists and CNF formulas for the quorl program:
+// the model, the readers of the BENCH, BLIF, AIGER (aag and aig) and DIMACS
+// formats, and a bit-parallel simulator.
+//
+// Every reader takes the whole text of a file and the file's name, which it
+// uses only in messages. A reader never crashes on malformed input: every
+// problem it finds is thrown as a ParseError whose what() reads
+// "FILE:LINE: what is wrong".
+#ifndef QUORL_TOOLS_NETLIST_H
+#define QUORL_TOOLS_NETLIST_H
+
+#include <cstdint>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorl_netlist {
+
+// A problem in an input file. what() is "FILE:LINE: message" (or
+// "FILE: message" when no line applies, line 0).
+class ParseError : public std::runtime_error {
+public:
+  ParseError(const std::string &file, int line, const std::string &message);
+  const std::string &file() const { return file_; }
+  int line() const { return line_; }
+  const std::string &message() const { return message_; }
+
+private:
+  std::string file_;
+  int line_;
+  std::string message_;
+};
+
+enum class Op {
+  Input,
+  Const0,
+  Const1,
+  Buf,
+  Not,
+  And,
+  Nand,
+  Or,
+  Nor,
+  Xor,
+  Xnor,
+  Cover, // a BLIF .names block: a sum of cubes over the fan-ins
+};
+
+// The name of a gate type as BENCH writes it ("AND", "BUFF", ...; "INPUT",
+// "CONST0", "CONST1", "COVER" for the others).
+const char *opName(Op op);
+
+struct Node {
+  std::string name;        // the signal's name (AIGER: its literal)
+  Op op = Op::Input;
+  std::vector<int> fanins; // node indices
+  // Cover only: one row per cube, fanins.size() characters of '0', '1' and
+  // '-'. The node is the OR of the cubes when onSet, its complement when not.
+  std::vector<std::string> cubes;
+  bool onSet = true;
+  int line = 0;            // where the node is defined (0: made by a reader)
+};
+
+struct Output {
+  std::string name;
+  int node = -1;
+  int line = 0;
+};
+
+struct Netlist {
+  std::string file;   // the name given to the reader
+  std::string format; // "bench", "blif", "aag" or "aig"
+  std::string model;  // BLIF .model name, empty otherwise
+  std::vector<Node> nodes;
+  std::vector<int> inputs;      // node indices, in declaration order
+  std::vector<Output> outputs;  // in declaration order
+  std::vector<int> topological; // every node, each after its fan-ins
+
+  // Number of nodes that are neither inputs nor constants.
+  int gateCount() const;
+  // The node index of an input or defined signal by name, -1 if none.
+  int find(const std::string &name) const;
+};
+
+// A CNF formula. Literal k > 0 is variable k, -k its negation.
+struct Cnf {
+  std::string file;
+  int numVars = 0;
+  std::vector<std::vector<int>> clauses;
+};
+
+enum class Format { Bench, Blif, Aag, Aig, Dimacs, Unknown };
+
+const char *formatName(Format format); // "bench", "blif", "aag", "aig", "cnf"
+
+// The format of a file, from its extension (.bench, .blif, .aag, .aig, .cnf,
+// .dimacs) or else from its first line that is not blank or a comment.
+Format detectFormat(const std::string &fileName, const std::string &text);
+
+// The readers. text is the file's whole contents.
+Netlist parseBench(const std::string &text, const std::string &file);
+Netlist parseBlif(const std::string &text, const std::string &file);
+Netlist parseAiger(const std::string &text, const std::string &file); // aag or aig
+Cnf parseDimacs(const std::string &text, const std::string &file);
+
+// The same, reading the stream to its end first.
+Netlist parseBench(std::istream &in, const std::string &file);
+Netlist parseBlif(std::istream &in, const std::string &file);
+Netlist parseAiger(std::istream &in, const std::string &file);
+Cnf parseDimacs(std::istream &in, const std::string &file);
+
+// Reads a circuit of the given format (Bench, Blif, Aag or Aig).
+Netlist parseCircuit(const std::string &text, const std::string &file,
+                     Format format);
+
+// The whole contents of a file. Throws ParseError (line 0) with the system's
+// reason when it cannot be opened or read.
+std::string readFile(const std::string &path);
+
+// Simulates 64 input vectors at once: bit b of inputWords[i] is the value of
+// input i in vector b. Returns one word per node.
+std::vector<uint64_t> simulate(const Netlist &net,
+                               const std::vector<uint64_t> &inputWords);
+
+// The outputs' words, in output order, for the same input words.
+std::vector<uint64_t> simulateOutputs(const Netlist &net,
+                                      const std::vector<uint64_t> &inputWords);
+
+// Evaluates the formula on 64 assignments at once: bit b of varWords[k - 1]
+// is the value of variable k in assignment b. Bit b of the result is set
+// when assignment b satisfies every clause.
+uint64_t evaluateCnf(const Cnf &cnf, const std::vector<uint64_t> &varWords);
+
+} // namespace quorl_netlist
+
+#endif

@@ -1,0 +1,44 @@
+// options.h - the command line of the quorl program.
+#ifndef QUORL_TOOLS_OPTIONS_H
+#define QUORL_TOOLS_OPTIONS_H
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorl_cli {
+
+// A bad command line. what() is the message, without the "quorl: " prefix.
+class UsageError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class Command { None, Help, Version, Queens, Stats, Equiv, Dot };
+enum class Order { File, Dfs };
+
+struct Options {
+  Command command = Command::None;
+  std::vector<std::string> args; // the command's operands
+  Order order = Order::File;
+  long long check = 0;           // random vectors to simulate, 0 for none
+  int32_t nodes = 0;             // quorlBlockSize, 0: derived from the input
+  int32_t cache = 0;             // quorlIteCacheSize, 0: derived
+  bool json = false;
+  bool quiet = false;
+  bool byPosition = false;       // equiv
+  std::string outFile;           // dot -o
+  std::string outputName;        // dot --output
+  int queens = 8;                // queens N
+};
+
+// Parses argv (without argv[0]). Throws UsageError.
+Options parseOptions(const std::vector<std::string> &argv);
+
+// The text of quorl --help.
+const char *usageText();
+
+} // namespace quorl_cli
+
+#endif
