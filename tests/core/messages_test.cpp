@@ -2,8 +2,9 @@
 // exit status 1, a pause of 5 seconds after an invalid argument and none
 // after exhausted memory or a rejected setting.
 //
-// This program is linked with --wrap=malloc and --wrap=realloc, so that a
-// test can make the n-th allocation of the library fail and reach every
+// This program is linked with --wrap=malloc, --wrap=calloc and
+// --wrap=realloc (the compiler may turn a malloc followed by zeroing into
+// calloc), so that a test can make the n-th allocation of the library fail and reach every
 // out-of-memory message, also the ones for allocations too small to run out
 // of under an address-space limit.
 #include "coreFixture.h"
@@ -43,9 +44,13 @@ bool failNow() {
 } // namespace
 
 extern "C" void *__real_malloc(size_t size);
+extern "C" void *__real_calloc(size_t count, size_t size);
 extern "C" void *__real_realloc(void *p, size_t size);
 extern "C" void *__wrap_malloc(size_t size) {
   return failNow() ? nullptr : __real_malloc(size);
+}
+extern "C" void *__wrap_calloc(size_t count, size_t size) {
+  return failNow() ? nullptr : __real_calloc(count, size);
 }
 extern "C" void *__wrap_realloc(void *p, size_t size) {
   return failNow() ? nullptr : __real_realloc(p, size);
