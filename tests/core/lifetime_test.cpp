@@ -163,7 +163,9 @@ TEST_F(LifetimeTinyPool, CollectionDuringASelectionFreesNoPermanentOrAliveNode) 
 
   Quorl_Edge w = Quorl_FoaNode(2, z, Quorl_NOT(z));
 
-  EXPECT_EQ(counters(), plus(before, {{kGarbage, 1}, {kFoa, 1}, {kAdd, 1}}));
+  Counters after = counters();
+  after[kCompare] = before[kCompare]; // depends on where the nodes hash to
+  EXPECT_EQ(after, plus(before, {{kGarbage, 1}, {kFoa, 1}, {kAdd, 1}}));
   EXPECT_EQ(w.p, obsolete.p); // the only record freed, reused at once
   EXPECT_EQ(newNodeList(), (std::vector<Quorl_Node *>{z.p, alive.p, w.p}));
   Quorl_NodeRepair(alive);
