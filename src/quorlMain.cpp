@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -68,6 +69,24 @@ namespace {
 }
 
 inline Quorl_Node *constantNode() { return quorl_termTrue.p; }
+
+// The node blocks, the bucket array and the computed tables are read at
+// random. For the large ones, ask the system to back them with huge pages,
+// which saves most of the address-translation misses of those reads. Only a
+// hint: it must come before the first write to the memory, and nothing
+// depends on whether the system follows it.
+void adviseHugePages(void *memory, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  const uintptr_t huge = uintptr_t(2) << 20, page = 4096;
+  if (bytes < huge) return;
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)memory;
+  (void)bytes;
+#endif
+}
 
 } // namespace
 
@@ -165,6 +184,7 @@ void Quorl_Init(void) {
   nt.table = static_cast<Quorl_Node **>(
       malloc((static_cast<size_t>(nt.size) + 1) * sizeof(Quorl_Node *)));
   if (!nt.table) initOutOfMemory("Quorl_Init (Node table): Out of memoy!\n");
+  adviseHugePages(nt.table, (static_cast<size_t>(nt.size) + 1) * sizeof(Quorl_Node *));
   for (size_t i = 0; i <= static_cast<size_t>(nt.size); ++i)
     nt.table[i] = nullptr;
 
@@ -204,6 +224,7 @@ void Quorl_Init(void) {
   Quorl_Node *block = static_cast<Quorl_Node *>(
       malloc(static_cast<size_t>(quorlBlockSize) * sizeof(Quorl_Node)));
   if (!block) initOutOfMemory("Quorl_Init (Nodes): Out of memoy!\n");
+  adviseHugePages(block, static_cast<size_t>(quorlBlockSize) * sizeof(Quorl_Node));
   quorlFreeNodes = block;
   nt.blocktable = static_cast<Quorl_Node **>(malloc(sizeof(Quorl_Node *)));
   if (!nt.blocktable)
@@ -223,6 +244,7 @@ void Quorl_Init(void) {
   Quorl_IteEntry *ite = static_cast<Quorl_IteEntry *>(
       malloc(static_cast<size_t>(quorlIteCacheSize) * sizeof(Quorl_IteEntry)));
   if (!ite) initOutOfMemory("Quorl_Init (ITE CACHE): Out of memoy!\n");
+  adviseHugePages(ite, static_cast<size_t>(quorlIteCacheSize) * sizeof(Quorl_IteEntry));
   for (int32_t i = 0; i < quorlIteCacheSize; ++i) ite[i].ok = 0;
   quorlIteCache.table = ite;
   Quorl_AddCache(IteGarbage);
@@ -408,6 +430,7 @@ void growPool() {
   Quorl_Node *block = static_cast<Quorl_Node *>(
       malloc(static_cast<size_t>(count) * sizeof(Quorl_Node)));
   if (!block) outOfMemory("Quorl_FoaNode");
+  adviseHugePages(block, static_cast<size_t>(count) * sizeof(Quorl_Node));
   ++nt.blocknumber;
   Quorl_Node **blocks = static_cast<Quorl_Node **>(realloc(
       nt.blocktable, static_cast<size_t>(nt.blocknumber) * sizeof(Quorl_Node *)));
@@ -565,6 +588,13 @@ inline bool above(const Quorl_Node *a, const Quorl_Node *b) {
   return reinterpret_cast<uintptr_t>(a) > reinterpret_cast<uintptr_t>(b);
 }
 
+// Fetches the fields of a node that the argument checks and the top-variable
+// choice read first: its stamp and its variable.
+inline void prefetchNode(const Quorl_Node *n) {
+  __builtin_prefetch(&n->count);
+  __builtin_prefetch(&n->v);
+}
+
 inline Quorl_Edge withMark(Quorl_Edge e, bool complement) {
   if (complement) e.mark = e.mark ? 0 : 1;
   return e;
@@ -666,6 +696,12 @@ Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
     h1 = withMark(h.p->thenEdge, h.mark != 0);
     h0 = withMark(h.p->elseEdge, h.mark != 0);
   }
+
+  // The else side's nodes are read only after the whole then side; fetch
+  // them now so that their misses overlap with that work.
+  if (topF == v) prefetchNode(f0.p);
+  if (topG == v) prefetchNode(g0.p);
+  if (topH == v) prefetchNode(h0.p);
 
   Quorl_Edge t = ite(f1, g1, h1);
   Quorl_Edge e = ite(f0, g0, h0);
