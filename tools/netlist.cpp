@@ -584,8 +584,9 @@ Netlist parseBlif(const std::string &text, const std::string &file) {
 namespace {
 
 // The largest variable index the AIGER reader accepts: it keeps a record per
-// variable, and no diagram of a larger graph would be built anyway.
-constexpr long long kMaxAigerVar = 1 << 22;
+// variable, and no diagram of a larger graph would be built anyway. (The
+// same bound as the variables of a DIMACS formula.)
+constexpr long long kMaxAigerVar = 1 << 20;
 
 class AigerReader {
 public:
@@ -870,14 +871,14 @@ Netlist AigerReader::read() {
     int f1 = literal(a.rhs1, a.line);
     net.nodes[id].fanins = {f0, f1};
   }
+  std::unordered_map<std::string, size_t> outputSeen;
   for (size_t k = 0; k < outputLit.size(); ++k) {
     Output o;
     o.name = outputName[k].empty() ? "o" + std::to_string(k) : outputName[k];
     o.node = literal(outputLit[k].first, outputLit[k].second);
     o.line = outputLit[k].second;
-    for (const Output &p : net.outputs)
-      if (p.name == o.name)
-        fail(o.line, "output name " + quote(o.name) + " is used twice");
+    if (!outputSeen.emplace(o.name, k).second)
+      fail(o.line, "output name " + quote(o.name) + " is used twice");
     net.outputs.push_back(o);
   }
   std::unordered_map<std::string, size_t> seen;

@@ -248,6 +248,8 @@ std::vector<NamedBdd> load(std::istream &is) {
     uint64_t node = r.number(t[0], "root node", std::numeric_limits<uint64_t>::max() / 2);
     if (node > nn) r.fail("root node " + t[0] + " does not exist");
     if (t[1] != "0" && t[1] != "1") r.fail("root mark \"" + t[1] + "\" is not 0 or 1");
+    if (t.size() > 2 && t[2].find('\r') != std::string::npos)
+      r.fail("root name contains a carriage return");
     roots.push_back(FileRoot{static_cast<uint32_t>(node), static_cast<unsigned char>(t[1] == "1"),
                              t.size() > 2 ? t[2] : std::string()});
   }

@@ -191,6 +191,7 @@ TEST_F(CxxIo, MalformedFilesAreRefusedWithLineAndFault) {
       {replaced("b\n", "a\n"), "line 4: duplicate variable name \"a\" (first on line 3)"},
       {replaced("b\n", "1\n"), "line 4: variable name \"1\" is reserved for the constant"},
       {replaced("b\n", std::string("b\0c\n", 4)), "line 4: variable name contains a NUL byte"},
+      {replaced("3 0 f\n", "3 0 f\rg\n"), "line 11: root name contains a carriage return"},
       {replaced("1 2 0 1 0 0", "2 2 0 1 0 0"), "line 7: node id 2 out of sequence (expected 1)"},
       {replaced("1 2 0 1 0 0", "1 3 0 1 0 0"),
        "line 7: variable position 3 out of range (the file has 3 variables)"},
