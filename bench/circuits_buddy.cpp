@@ -1,6 +1,6 @@
 // Builds the BDD of every output of an ISCAS'85 BENCH circuit with BuDDy, in
 // the same order and with the same operations as circuits_quorl.cpp.
-#include "benchNetlist.h"
+#include "benchCircuit.h"
 #include "buddyClient.h"
 
 #include <vector>
@@ -13,6 +13,8 @@ namespace {
 // libquorl program stays alive.
 struct BuddyOps {
   BDD var(int k) { return bdd_ithvar(k); }
+  BDD const0() { return kFalse; }
+  BDD const1() { return kTrue; }
   BDD copy(BDD a) { return a; }
   BDD not1(BDD a) { return bdd_addref(bdd_not(a)); }
   BDD and2(BDD a, BDD b) { return bdd_addref(bdd_apply(a, b, bddop_and)); }
@@ -31,9 +33,7 @@ int main(int argc, char **argv) {
   const char *name = opt.str("--name", "circuit");
   const int repeat = static_cast<int>(opt.get("--repeat", 1));
   if (!path) fail("usage: circuits_buddy --file F.bench [--name N] [--repeat R]");
-  Netlist net;
-  std::string error;
-  if (!readBench(path, net, error)) fail(error.c_str());
+  Netlist net = readCircuit(path);
   Budget budget = Budget::from(opt);
 
   double ms = 0;
@@ -46,7 +46,7 @@ int main(int argc, char **argv) {
     BuddyOps ops;
     Evaluator<BuddyOps, BDD> eval(net, ops);
     std::vector<BDD> outs;
-    for (int s : net.outputs) outs.push_back(eval.eval(s));
+    for (const quorl_netlist::Output &o : net.outputs) outs.push_back(eval.eval(o.node));
     ms += timer.ms();
     nodes = bdd_anodecount(outs.data(), static_cast<int>(outs.size()));
     outputs = outs.size();

@@ -1,7 +1,7 @@
 // Builds the diagram of every output of an ISCAS'85 BENCH circuit with
 // libquorl, the inputs ordered as in the file; --repeat times, each with a
 // manager of its own.
-#include "benchNetlist.h"
+#include "benchCircuit.h"
 #include "quorlClient.h"
 
 #include <unordered_set>
@@ -13,6 +13,8 @@ namespace {
 struct QuorlOps {
   std::vector<Quorl_Edge> vars;
   Quorl_Edge var(int k) { return vars[k]; }
+  Quorl_Edge const0() { return quorl_termFalse; }
+  Quorl_Edge const1() { return quorl_termTrue; }
   Quorl_Edge copy(Quorl_Edge a) { return a; }
   Quorl_Edge not1(Quorl_Edge a) { return Quorl_NOT(a); }
   Quorl_Edge and2(Quorl_Edge a, Quorl_Edge b) { return qAnd(a, b); }
@@ -46,9 +48,7 @@ int main(int argc, char **argv) {
   const char *name = opt.str("--name", "circuit");
   const int repeat = static_cast<int>(opt.get("--repeat", 1));
   if (!path) fail("usage: circuits_quorl --file F.bench [--name N] [--repeat R]");
-  Netlist net;
-  std::string error;
-  if (!readBench(path, net, error)) fail(error.c_str());
+  Netlist net = readCircuit(path);
   Budget budget = Budget::from(opt);
 
   double ms = 0;
@@ -68,7 +68,7 @@ int main(int argc, char **argv) {
     }
     Evaluator<QuorlOps, Quorl_Edge> eval(net, ops);
     std::vector<Quorl_Edge> outs;
-    for (int s : net.outputs) outs.push_back(eval.eval(s));
+    for (const quorl_netlist::Output &o : net.outputs) outs.push_back(eval.eval(o.node));
     ms += timer.ms();
     nodes = sharedSize(outs);
     peak = quorlNodeTable.max;

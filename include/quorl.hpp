@@ -38,13 +38,34 @@
 // support, cubes, sat_one, node_count, write_dot, save) also accept an
 // obsolete diagram as long as no collection has freed it.
 //
-// The memoised operations below keep one memo table per call, keyed by node
-// addresses. That is safe: the operands are alive or permanent, every node
-// the recursion makes belongs to the current generation, and a collection
-// frees only obsolete nodes, so no node a memo mentions can be freed during
-// the call. Each call allocates its tables once, sized from the operands'
-// node counts, and visits each node (or pair of nodes) once: the cost is
-// linear in the nodes visited, not in the paths.
+// Computed tables. Quantification over sets (exists, forall), the relational
+// product (and_exists), substitute, restrict and compose keep their results
+// in persistent computed tables, as Quorl_ITE keeps its own: repeated calls
+// (the steps of an image computation, say) reuse what earlier calls found,
+// and a call visits each node (or pair of nodes) at most once, so its cost is
+// linear in the nodes visited, not in the paths. The tables are direct-mapped
+// (a new entry replaces the one in its slot), keyed by node addresses and
+// marks, the operation and the variable set, substitution map or variable.
+// A set is known by its variables (a list and the cube of the same variables
+// share the entries); a map by its pairs of variable and function edge.
+//
+//   * They are allocated on the first such call in each manager, three of
+//     them (quantification, relational product, substitution and
+//     restriction), each of the largest power of two of 32-byte entries not
+//     above quorlIteCacheSize (within 2^8 .. 2^22), and freed by ~Manager.
+//   * They register a purge function with Quorl_AddCache: every collection
+//     forgets each entry that mentions a node that is not Quorl_isOK (and
+//     each map whose functions it frees), before any node is freed. So an
+//     entry never outlives its nodes, and the entries hold no diagram alive.
+//   * A hit may find a result of an earlier generation that is not freed
+//     yet; it is refreshed into the current generation before it is returned.
+//   * A new manager (Quorl_Init after Quorl_Exit, through Manager or not)
+//     starts with empty tables; nothing of an earlier manager is used.
+// Within a call the recursion keeps edges across steps that may collect. That
+// is safe: the operands are alive or permanent, every node the recursion
+// makes or finds belongs to the current generation, and a collection frees
+// only obsolete nodes. The operations that only read (count, support, cubes,
+// node_count) keep a memo for the call alone.
 //
 // Like the C library, this layer is not thread-safe.
 //
@@ -207,7 +228,8 @@ public:
   bool operator<(const Bdd &g) const noexcept;
 
   // This diagram with variable index v fixed to value; with g put in the
-  // place of v; quantified over v. Memoised (linear in the nodes).
+  // place of v; quantified over v. Memoised in the persistent computed
+  // tables (linear in the nodes).
   Bdd restrict(int v, bool value) const;
   Bdd compose(int v, const Bdd &g) const;
   Bdd exists(int v) const;
@@ -328,7 +350,8 @@ Bdd exists(const Bdd &f, const std::vector<int> &vars);
 Bdd exists(const Bdd &f, const Bdd &cube);
 Bdd forall(const Bdd &f, const std::vector<int> &vars);
 Bdd forall(const Bdd &f, const Bdd &cube);
-// exists vars . f AND g, in one recursion (f AND g is never built).
+// exists vars . f AND g, in one recursion (f AND g is never built). These
+// and substitute keep their results across calls (see "Computed tables").
 Bdd and_exists(const Bdd &f, const Bdd &g, const std::vector<int> &vars);
 Bdd and_exists(const Bdd &f, const Bdd &g, const Bdd &cube);
 

@@ -2,12 +2,14 @@
 // relational product, substitution, support, node counts, model counting,
 // satisfying assignments and cube enumeration.
 //
-// Each call owns its memo tables, allocated once and sized from the operands'
-// node counts, so each node (or pair of nodes) is processed once per call.
-// The tables hold edges between steps that may run a collection; that is
-// safe because the operands are alive or permanent (checked on entry), every
-// node made here is alive in the current generation, and a collection frees
-// obsolete nodes only.
+// Quantification, the relational product and substitution keep their results
+// in the persistent tables of memo.cpp, across calls; each call visits each
+// node (or pair of nodes) at most once and reuses what earlier calls found.
+// Within a call the recursion holds edges across steps that may collect:
+// that is safe because the operands are alive or permanent (checked on
+// entry), every node made here or returned by a hit is alive in the current
+// generation, and a collection frees obsolete nodes only. The read-only
+// operations (support, counts, cubes) keep a memo per call.
 #include "quorlxxDetail.hpp"
 
 #include <algorithm>
@@ -21,82 +23,59 @@ using namespace detail;
 
 namespace {
 
-// A set of variables to quantify, by index, with the lowest position in the
-// order among them (below it nothing is quantified).
-struct VarSet {
-  std::vector<char> in;
-  int32_t last = -1;
-
-  bool contains(int32_t v) const { return in[static_cast<std::size_t>(v)] != 0; }
-  void add(int32_t v) {
-    in[static_cast<std::size_t>(v)] = 1;
-    last = std::max(last, orderOf(v));
-  }
-};
-
-VarSet varSetOf(const std::vector<int> &vars, const char *op) {
-  VarSet s;
-  s.in.assign(static_cast<std::size_t>(quorlVariableTable.size), 0);
-  for (int v : vars) {
-    requireIndex(v, op);
-    s.add(v);
-  }
-  return s;
+const VarSet &varSetOf(const std::vector<int> &vars, const char *op) {
+  for (int v : vars) requireIndex(v, op);
+  return varSet(std::vector<int32_t>(vars.begin(), vars.end()));
 }
 
-VarSet varSetOf(const Bdd &cube, const char *op) {
+const VarSet &varSetOf(const Bdd &cube, const char *op) {
   requireNode(cube, op, "variable cube");
-  VarSet s;
-  s.in.assign(static_cast<std::size_t>(quorlVariableTable.size), 0);
+  std::vector<int32_t> vars;
   Quorl_Edge e = cube.edge();
   while (!isConst(e)) {
     if (!isFalse(detail::low(e)))
       throw std::invalid_argument(std::string("quorl::") + op +
                                   ": the variable set is not a conjunction of variables");
-    s.add(e.p->v);
+    vars.push_back(e.p->v);
     e = detail::high(e);
   }
   if (!isTrue(e))
     throw std::invalid_argument(std::string("quorl::") + op +
                                 ": the variable set is not a conjunction of variables");
-  return s;
+  return varSet(std::move(vars));
 }
 
 Quorl_Edge kTrue() { return quorl_termTrue; }
 
 // Existential quantification, memoised by edge (a complement does not
-// commute with it).
+// commute with it) and variable set.
 struct Quantifier {
   const VarSet &set;
-  EdgeMap<Quorl_Edge> memo;
-
-  explicit Quantifier(const VarSet &s) : set(s) {}
+  MemoTable &memo;
 
   Quorl_Edge run(Quorl_Edge f) {
     if (isConst(f) || topOrder(f) > set.last) return f;
-    auto it = memo.find(f);
-    if (it != memo.end()) return it->second;
+    Quorl_Edge r;
+    if (memo.find(f, quorl_termNull, set.id, kOpExists, r)) return r;
     int32_t v = f.p->v;
     Quorl_Edge lo = run(detail::low(f));
-    Quorl_Edge r;
     if (set.contains(v)) {
       r = isTrue(lo) ? lo : Quorl_ITE(lo, kTrue(), run(detail::high(f)));
     } else {
       Quorl_Edge hi = run(detail::high(f));
       r = Quorl_FoaNode(v, lo, hi);
     }
-    memo.emplace(f, r);
+    memo.store(f, quorl_termNull, set.id, kOpExists, r);
     return r;
   }
 };
 
-// The relational product: exists set . f AND g, in one recursion.
+// The relational product: exists set . f AND g, in one recursion, memoised
+// by the pair of edges (in a fixed order: the product commutes) and set.
 struct RelProd {
   const VarSet &set;
+  MemoTable &memo;
   Quantifier ex;
-  EdgePairMap<Quorl_Edge> memo;
-
-  explicit RelProd(const VarSet &s) : set(s), ex(s) {}
 
   Quorl_Edge run(Quorl_Edge f, Quorl_Edge g) {
     if (isFalse(f) || isFalse(g)) return quorl_termFalse;
@@ -107,33 +86,31 @@ struct RelProd {
     int32_t top = std::min(of, og);
     if (top > set.last) return Quorl_ITE(f, g, quorl_termFalse);
     if (edgeKey(g) < edgeKey(f)) std::swap(f, g), std::swap(of, og);
-    auto it = memo.find(EdgePair{f, g});
-    if (it != memo.end()) return it->second;
+    Quorl_Edge r;
+    if (memo.find(f, g, set.id, kOpRelProd, r)) return r;
     int32_t v = of == top ? f.p->v : g.p->v;
     Quorl_Edge lo = run(cofactor(f, v, false), cofactor(g, v, false));
-    Quorl_Edge r;
     if (set.contains(v)) {
       r = isTrue(lo) ? lo : Quorl_ITE(lo, kTrue(), run(cofactor(f, v, true), cofactor(g, v, true)));
     } else {
       Quorl_Edge hi = run(cofactor(f, v, true), cofactor(g, v, true));
       r = Quorl_FoaNode(v, lo, hi);
     }
-    memo.emplace(EdgePair{f, g}, r);
+    memo.store(f, g, set.id, kOpRelProd, r);
     return r;
   }
 };
 
+// The tables are attached to the manager before the set is registered: a
+// new manager starts the registries again.
 Bdd existsOver(const Bdd &f, const VarSet &s) {
-  Quantifier q(s);
-  q.memo.reserve(nodesOf(f.edge()));
+  Quantifier q{s, tables().quant};
   return Bdd(q.run(f.edge()));
 }
 
 Bdd andExistsOver(const Bdd &f, const Bdd &g, const VarSet &s) {
-  RelProd rp(s);
-  std::size_t nf = nodesOf(f.edge()), ng = nodesOf(g.edge());
-  rp.memo.reserve(nf + ng);
-  rp.ex.memo.reserve(std::max(nf, ng));
+  MemoTables &t = tables();
+  RelProd rp{s, t.relprod, Quantifier{s, t.quant}};
   return Bdd(rp.run(f.edge(), g.edge()));
 }
 
@@ -141,33 +118,39 @@ Bdd andExistsOver(const Bdd &f, const Bdd &g, const VarSet &s) {
 
 Bdd exists(const Bdd &f, const std::vector<int> &vars) {
   requireLive(f, "exists");
+  tables();
   return existsOver(f, varSetOf(vars, "exists"));
 }
 
 Bdd exists(const Bdd &f, const Bdd &cube) {
   requireLive(f, "exists");
+  tables();
   return existsOver(f, varSetOf(cube, "exists"));
 }
 
 Bdd forall(const Bdd &f, const std::vector<int> &vars) {
   requireLive(f, "forall");
+  tables();
   return ~existsOver(~f, varSetOf(vars, "forall"));
 }
 
 Bdd forall(const Bdd &f, const Bdd &cube) {
   requireLive(f, "forall");
+  tables();
   return ~existsOver(~f, varSetOf(cube, "forall"));
 }
 
 Bdd and_exists(const Bdd &f, const Bdd &g, const std::vector<int> &vars) {
   requireLive(f, "and_exists", "first operand");
   requireLive(g, "and_exists", "second operand");
+  tables();
   return andExistsOver(f, g, varSetOf(vars, "and_exists"));
 }
 
 Bdd and_exists(const Bdd &f, const Bdd &g, const Bdd &cube) {
   requireLive(f, "and_exists", "first operand");
   requireLive(g, "and_exists", "second operand");
+  tables();
   return andExistsOver(f, g, varSetOf(cube, "and_exists"));
 }
 
@@ -210,23 +193,24 @@ Bdd cube(const Cube &literals) {
 
 namespace {
 
-// Simultaneous substitution, memoised by node (a complement commutes with it).
+// Simultaneous substitution, memoised by node (a complement commutes with
+// it) and map.
 struct Substituter {
-  std::vector<Quorl_Edge> with; // by variable index; null: keep the variable
-  int32_t last = -1;
-  std::unordered_map<const Quorl_Node *, Quorl_Edge> memo;
+  const SubstMap &map;
+  MemoTable &memo;
 
   Quorl_Edge run(Quorl_Edge e) {
-    if (isConst(e) || topOrder(e) > last) return e;
-    auto it = memo.find(e.p);
-    if (it != memo.end()) return Quorl_TransferMark(it->second, e.mark);
+    if (isConst(e) || topOrder(e) > map.last) return e;
+    Quorl_Edge node{e.p, 0}, r;
+    if (memo.find(node, quorl_termNull, map.id, kOpSubstitute, r))
+      return Quorl_TransferMark(r, e.mark);
     int32_t v = e.p->v;
     Quorl_Edge lo = run(e.p->elseEdge);
     Quorl_Edge hi = run(e.p->thenEdge);
-    Quorl_Edge cond = with[static_cast<std::size_t>(v)].p ? with[static_cast<std::size_t>(v)]
-                                                           : quorlVariableTable.table[v].variable;
-    Quorl_Edge r = Quorl_ITE(cond, hi, lo);
-    memo.emplace(e.p, r);
+    Quorl_Edge with = map.with[static_cast<std::size_t>(v)];
+    Quorl_Edge cond = with.p ? with : quorlVariableTable.table[v].variable;
+    r = Quorl_ITE(cond, hi, lo);
+    memo.store(node, quorl_termNull, map.id, kOpSubstitute, r);
     return Quorl_TransferMark(r, e.mark);
   }
 };
@@ -235,15 +219,12 @@ struct Substituter {
 
 Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map) {
   requireLive(f, "substitute");
-  Substituter s;
-  s.with.assign(static_cast<std::size_t>(quorlVariableTable.size), quorl_termNull);
   for (const auto &[v, g] : map) {
     requireIndex(v, "substitute");
     requireLive(g, "substitute", "substituted function");
-    s.with[static_cast<std::size_t>(v)] = g.edge();
-    s.last = std::max(s.last, orderOf(v));
   }
-  s.memo.reserve(nodesOf(f.edge()));
+  MemoTable &memo = tables().replace;
+  Substituter s{substMap(map), memo};
   return Bdd(s.run(f.edge()));
 }
 
@@ -274,7 +255,6 @@ std::vector<int> supportOf(const NodeSet &nodes) {
 std::vector<int> support(const Bdd &f) {
   requireNode(f, "support");
   NodeSet seen;
-  seen.reserve(nodesOf(f.edge()));
   collectNodes(f.edge().p, seen);
   return supportOf(seen);
 }
@@ -335,13 +315,15 @@ struct Counter {
 
 // The number of models over the support, and the support's size.
 std::pair<BigUint, std::size_t> countOverSupport(const Bdd &f) {
-  std::vector<int> sup = support(f);
+  NodeSet nodes;
+  collectNodes(f.edge().p, nodes);
+  std::vector<int> sup = supportOf(nodes);
   Counter c;
   c.level.assign(static_cast<std::size_t>(quorlVariableTable.size), 0);
   for (std::size_t i = 0; i < sup.size(); ++i)
     c.level[static_cast<std::size_t>(sup[i])] = static_cast<int32_t>(i);
   c.depth = static_cast<uint32_t>(sup.size());
-  c.memo.reserve(nodesOf(f.edge()));
+  c.memo.reserve(nodes.size());
   return {c.edgeCount(f.edge(), 0), sup.size()};
 }
 
@@ -402,12 +384,14 @@ struct Density {
 
 double count_estimate(const Bdd &f, int nvars) {
   requireNode(f, "count_estimate");
-  std::size_t s = support(f).size();
+  NodeSet nodes;
+  collectNodes(f.edge().p, nodes);
+  std::size_t s = supportOf(nodes).size();
   if (nvars < 0 || static_cast<std::size_t>(nvars) < s)
     throw std::invalid_argument("quorl::count_estimate: " + std::to_string(nvars) +
                                 " variables cannot hold the support of " + std::to_string(s));
   Density d;
-  d.memo.reserve(nodesOf(f.edge()));
+  d.memo.reserve(nodes.size());
   return std::ldexp(d.edge(f.edge()), nvars);
 }
 

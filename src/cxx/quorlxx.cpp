@@ -52,6 +52,7 @@ Manager::Manager(const ManagerOptions &options)
 }
 
 Manager::~Manager() {
+  releaseTables();
   Quorl_Exit();
   quorlBlockSize = savedBlock_;
   quorlIteCacheSize = savedIte_;
@@ -129,22 +130,24 @@ bool Bdd::operator<(const Bdd &g) const noexcept {
 
 namespace {
 
-// f with variable v fixed, memoised by node: a complement commutes with the
-// restriction, so the result for a marked edge is the marked result.
+// f with variable v fixed, memoised by node (a complement commutes with the
+// restriction, so the result for a marked edge is the marked result), in the
+// persistent table of substitutions under the tag of the value and the key v.
 struct Restrictor {
   int32_t v, ord;
-  bool value;
-  std::unordered_map<const Quorl_Node *, Quorl_Edge> memo;
+  unsigned char op;
+  MemoTable &memo;
 
   Quorl_Edge run(Quorl_Edge e) {
     if (isConst(e) || topOrder(e) > ord) return e;
-    if (e.p->v == v) return value ? detail::high(e) : detail::low(e);
-    auto it = memo.find(e.p);
-    if (it != memo.end()) return Quorl_TransferMark(it->second, e.mark);
+    if (e.p->v == v) return Quorl_TransferMark(op == kOpRestrict1 ? e.p->thenEdge : e.p->elseEdge, e.mark);
+    Quorl_Edge node{e.p, 0}, r;
+    if (memo.find(node, quorl_termNull, static_cast<uint32_t>(v), op, r))
+      return Quorl_TransferMark(r, e.mark);
     Quorl_Edge lo = run(e.p->elseEdge);
     Quorl_Edge hi = run(e.p->thenEdge);
-    Quorl_Edge r = Quorl_FoaNode(e.p->v, lo, hi);
-    memo.emplace(e.p, r);
+    r = Quorl_FoaNode(e.p->v, lo, hi);
+    memo.store(node, quorl_termNull, static_cast<uint32_t>(v), op, r);
     return Quorl_TransferMark(r, e.mark);
   }
 };
@@ -154,8 +157,7 @@ struct Restrictor {
 Bdd Bdd::restrict(int v, bool value) const {
   requireLive(*this, "Bdd::restrict");
   requireIndex(v, "Bdd::restrict");
-  Restrictor r{v, orderOf(v), value, {}};
-  r.memo.reserve(nodesOf(e_));
+  Restrictor r{v, orderOf(v), value ? kOpRestrict1 : kOpRestrict0, tables().replace};
   return Bdd(r.run(e_));
 }
 

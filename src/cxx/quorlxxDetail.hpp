@@ -11,6 +11,8 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace quorl::detail {
 
@@ -76,8 +78,129 @@ void requireLive(const Bdd &f, const char *op, const char *what = "operand");
 void requireNode(const Bdd &f, const char *op, const char *what = "operand");
 void requireIndex(int v, const char *op);
 
-// The number of distinct nodes below e (Quorl_NodeNumber), for sizing memos.
+// The number of distinct nodes below e (Quorl_NodeNumber).
 std::size_t nodesOf(Quorl_Edge e);
+
+// --- Persistent computed tables ----------------------------------------------
+//
+// The memoised operations that clients call again and again (quantification
+// over sets, the relational product, substitution, restriction) keep their
+// results across calls in direct-mapped tables, one per family, as the C
+// library keeps its ITE table. An entry holds one or two operand edges, an
+// operation tag and a key (a variable set, a substitution map or a variable,
+// by a number of this layer's own), and the result edge.
+//
+// The rules that keep an entry sound:
+//   * Every collection runs purgeTables (registered with Quorl_AddCache)
+//     before it frees a node, and it forgets each entry that mentions a node
+//     that is not Quorl_isOK. So every node an entry mentions has stayed in
+//     use since the entry was made, and an address in an entry never belongs
+//     to a node made later at the same place.
+//   * A hit returns a result that may be obsolete (from an earlier generation,
+//     not freed because no collection ran since): the hit refreshes it, as the
+//     ITE table's hits do.
+//   * A new manager (Quorl_Init empties the purge registry) starts with empty
+//     tables and registries; tables() notices it because its purge function
+//     is no longer registered.
+
+// Node state as Quorl_isOK reads it: permanent or alive.
+inline bool nodeOK(const Quorl_Node *p) { return p->count == 0 || p->count == quorlCount; }
+
+// Operation tags.
+enum : unsigned char {
+  kOpExists = 1,
+  kOpRelProd,
+  kOpSubstitute,
+  kOpRestrict0,
+  kOpRestrict1,
+};
+
+struct MemoEntry {
+  Quorl_Node *a; // first operand's node; null: empty slot
+  Quorl_Node *b; // second operand's node; null for one-operand operations
+  Quorl_Node *r; // the result's node
+  uint32_t key;
+  unsigned char amark, bmark, rmark, op;
+};
+
+class MemoTable {
+public:
+  // The result stored for the operands, refreshed into the current
+  // generation; false when there is none.
+  bool find(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op, Quorl_Edge &result) {
+    if (slots_.empty()) allocate();
+    const MemoEntry &e = slots_[slot(a, b, key, op)];
+    if (e.a != a.p || e.b != b.p || e.key != key || e.op != op || e.amark != a.mark ||
+        e.bmark != b.mark)
+      return false;
+    result = Quorl_Edge{e.r, e.rmark};
+    if (!nodeOK(e.r)) Quorl_Fresh(result);
+    return true;
+  }
+  // Stores a result; its slot is found again here, since a collection may
+  // have run since the look-up. a, b and result must be alive or permanent.
+  void store(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op, Quorl_Edge result) {
+    MemoEntry &e = slots_[slot(a, b, key, op)];
+    if (!e.a) ++used_;
+    e = MemoEntry{a.p, b.p, result.p, key, a.mark, b.mark, result.mark, op};
+  }
+  // Forgets the entries that mention a node that is not Quorl_isOK.
+  void purge();
+  // Forgets everything (and releases the memory when release).
+  void clear(bool release);
+
+private:
+  std::size_t slot(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op) const {
+    uint64_t h = (reinterpret_cast<std::uintptr_t>(a.p) | a.mark) * 0x9E3779B97F4A7C15ull;
+    h ^= (reinterpret_cast<std::uintptr_t>(b.p) | b.mark) * 0xC2B2AE3D27D4EB4Full;
+    h ^= ((static_cast<uint64_t>(key) << 8) | op) * 0x165667B19E3779F9ull;
+    return static_cast<std::size_t>((h ^ (h >> 32)) & mask_);
+  }
+  void allocate();
+
+  std::vector<MemoEntry> slots_;
+  std::size_t mask_ = 0;
+  std::size_t used_ = 0; // slots holding an entry
+};
+
+// A registered set of variables: its number, membership by variable index
+// and the lowest position in the order among its variables.
+struct VarSet {
+  uint32_t id = 0;
+  std::vector<char> in;
+  int32_t last = -1;
+
+  bool contains(int32_t v) const {
+    return static_cast<std::size_t>(v) < in.size() && in[static_cast<std::size_t>(v)] != 0;
+  }
+};
+
+// A registered substitution: its number, the function put in place of each
+// variable index (null: keep it) and the lowest position among the variables
+// replaced.
+struct SubstMap {
+  uint32_t id = 0;
+  std::vector<Quorl_Edge> with;
+  int32_t last = -1;
+};
+
+struct MemoTables {
+  MemoTable quant;   // exists and forall over sets
+  MemoTable relprod; // and_exists
+  MemoTable replace; // substitute and restrict
+};
+
+// The tables of the running manager (attached to it on first use).
+MemoTables &tables();
+// The set of the given variable indices (valid ones, any order, repeats
+// allowed), registered under a number that stays the same for the same set
+// as long as the manager runs.
+const VarSet &varSet(std::vector<int32_t> vars);
+// The same for a substitution: the pairs (variable index, live function),
+// later pairs for the same variable winning.
+const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map);
+// Releases the tables' memory (the Manager's destructor, before Quorl_Exit).
+void releaseTables();
 
 } // namespace quorl::detail
 

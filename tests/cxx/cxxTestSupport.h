@@ -44,6 +44,23 @@ protected:
     manager_.reset();
   }
 
+  // Ends the manager and starts a new one with the same variables: through
+  // a new quorl::Manager, or (cLevel) by Quorl_Exit and Quorl_Init alone,
+  // as a C client sharing the manager would.
+  void restart(bool cLevel) {
+    x.clear();
+    if (cLevel) {
+      Quorl_Exit();
+      Quorl_Init();
+    } else {
+      manager_.reset();
+      quorl::ManagerOptions o;
+      o.blockSize = blockSize();
+      manager_ = std::make_unique<quorl::Manager>(o);
+    }
+    for (int i = 1; i <= kVars; ++i) x.push_back(quorl::var("x" + std::to_string(i)));
+  }
+
   // The diagram of a truth table, by Shannon expansion from x1 down.
   quorl::Bdd fromTable(const Table &t) const { return build(t, 1, 0); }
 

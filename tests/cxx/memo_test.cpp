@@ -1,0 +1,163 @@
+// The persistent computed tables of the memoised operations: results kept
+// across calls must never outlive the nodes they mention, a hit must bring an
+// obsolete result back into the current generation, and a new manager must
+// not meet the entries of the last one.
+#include "cxxTestSupport.h"
+
+#include <functional>
+
+namespace {
+
+using cxx_test::CxxSmallPoolTest;
+using cxx_test::CxxTest;
+using cxx_test::kRows;
+using cxx_test::Table;
+using quorl::Bdd;
+
+// Truth tables of the operations checked here, with fixed sets and maps so
+// that every call uses the same numbers in the tables.
+const std::vector<int> kSet = {2, 5, 7, 11};
+
+Table restrictTable(const Table &t, int v, bool value) {
+  unsigned bit = 1u << (v - 1);
+  Table r;
+  for (unsigned a = 0; a < kRows; ++a) r[a] = t[value ? a | bit : a & ~bit];
+  return r;
+}
+
+// f with h in the place of x3 and x1 in the place of x5.
+Table substituteTable(const Table &tf, const Table &th) {
+  Table r;
+  for (unsigned a = 0; a < kRows; ++a) {
+    unsigned b = th[a] ? a | 4u : a & ~4u;
+    b = (a & 1u) ? b | 16u : b & ~16u;
+    r[a] = tf[b];
+  }
+  return r;
+}
+
+class MemoSmallPool : public CxxSmallPoolTest {
+protected:
+  // Runs every operation on f, g, h and compares it with its truth table.
+  void check(const Bdd &f, const Bdd &g, const Bdd &h, const Table &tf, const Table &tg,
+             const Table &th) {
+    EXPECT_EQ(tableOf(quorl::and_exists(f, g, kSet)), existsTable(tf & tg, kSet));
+    EXPECT_EQ(tableOf(quorl::and_exists(g, f, quorl::cube(kSet))), existsTable(tf & tg, kSet));
+    EXPECT_EQ(tableOf(quorl::exists(f, kSet)), existsTable(tf, kSet));
+    EXPECT_EQ(tableOf(quorl::forall(g, kSet)), forallTable(tg, kSet));
+    EXPECT_EQ(tableOf(quorl::substitute(f, {{3, h}, {5, x[0]}})), substituteTable(tf, th));
+    EXPECT_EQ(tableOf(f.restrict(7, true)), restrictTable(tf, 7, true));
+    EXPECT_EQ(tableOf(g.restrict(7, false)), restrictTable(tg, 7, false));
+    Table hi = restrictTable(tf, 4, true), lo = restrictTable(tf, 4, false), composed;
+    for (unsigned a = 0; a < kRows; ++a) composed[a] = th[a] ? hi[a] : lo[a];
+    EXPECT_EQ(tableOf(f.compose(4, h)), composed);
+  }
+};
+
+// Each round's diagrams are dropped and collected, so the next round's nodes
+// take their addresses: an entry that survived the collection would be hit
+// with operands that are other functions.
+TEST_F(MemoSmallPool, EntriesNeverOutliveACollectionThatFreesTheirNodes) {
+  std::mt19937 rng(11);
+  const int32_t collections = Quorl_NodeTableGarbage();
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    Table tf = randomTable(rng), tg = randomTable(rng), th = randomTable(rng, 0.3);
+    Bdd f = fromTable(tf), g = fromTable(tg), h = fromTable(th);
+    check(f, g, h, tf, tg, th);
+    // The same calls again, now answered from the tables.
+    check(f, g, h, tf, tg, th);
+    EXPECT_QUORL_INVARIANTS();
+    quorl::new_generation();
+    quorl::collect();
+  }
+  EXPECT_GE(Quorl_NodeTableGarbage() - collections, 30);
+}
+
+// The entry for f under the map {x3 -> h} holds a result that stays alive
+// while h is freed; the next node made takes h's address (and h2 has h's
+// mark), but it is another function and so another map.
+TEST_F(MemoSmallPool, ASubstitutionForgetsAFunctionThatACollectionFrees) {
+  struct Case {
+    const char *name;
+    std::function<Bdd()> first, second;
+  };
+  const Case cases[] = {
+      {"x1 AND x2, then x1 OR x2", [&] { return x[0] & x[1]; }, [&] { return x[0] | x[1]; }},
+      {"x1 XOR x2, then x1 NAND x2", [&] { return x[0] ^ x[1]; }, [&] { return ~(x[0] & x[1]); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Bdd f = x[2] & x[11];
+    Bdd h = c.first();
+    Bdd r = quorl::substitute(f, {{3, h}});
+    EXPECT_EQ(r, h & x[11]);
+    quorl::new_generation({f, r});
+    quorl::collect();
+    Bdd h2 = c.second();
+    EXPECT_EQ(quorl::substitute(f, {{3, h2}}), h2 & x[11]);
+    EXPECT_EQ(quorl::substitute(r, {{12, x[0]}}), r.restrict(12, true) & x[0]);
+    EXPECT_QUORL_INVARIANTS();
+  }
+}
+
+// A hit may find a result of an earlier generation that no collection has
+// freed yet: it must come back alive, or the next collection frees it.
+TEST_F(CxxTest, AHitRefreshesAnObsoleteResult) {
+  std::mt19937 rng(12);
+  // Below and above the parity of x1, x3 and x9, so that no result is a
+  // constant or a variable (those are permanent).
+  Table parity;
+  for (unsigned a = 0; a < kRows; ++a) parity[a] = ((a >> 0) ^ (a >> 2) ^ (a >> 8)) & 1u;
+  Table tf = randomTable(rng) & parity, tg = randomTable(rng) | parity;
+  Table th = randomTable(rng, 0.3);
+  Bdd f = fromTable(tf), g = fromTable(tg), h = fromTable(th);
+  struct Case {
+    const char *name;
+    std::function<Bdd()> op;
+    Table expected;
+  };
+  const Case cases[] = {
+      {"and_exists", [&] { return quorl::and_exists(f, g, kSet); }, existsTable(tf & tg, kSet)},
+      {"exists", [&] { return quorl::exists(f, kSet); }, existsTable(tf, kSet)},
+      {"forall", [&] { return quorl::forall(g, kSet); }, forallTable(tg, kSet)},
+      {"substitute", [&] { return quorl::substitute(f, {{3, h}, {5, x[0]}}); },
+       substituteTable(tf, th)},
+      {"restrict", [&] { return f.restrict(7, true); }, restrictTable(tf, 7, true)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Bdd first = c.op();
+    quorl::new_generation({f, g, h});
+    EXPECT_FALSE(first.is_valid());
+    Bdd again = c.op();
+    EXPECT_EQ(again, first);
+    EXPECT_TRUE(again.is_valid());
+    EXPECT_QUORL_INVARIANTS();
+    quorl::new_generation({f, g, h, again});
+    fromTable(randomTable(rng)); // garbage for the collection
+    quorl::collect();
+    EXPECT_EQ(tableOf(again), c.expected);
+    EXPECT_QUORL_INVARIANTS();
+  }
+}
+
+// Without generations nothing is ever freed, so the tables keep every entry
+// until the manager ends; the next manager puts other functions at the same
+// addresses.
+TEST_F(MemoSmallPool, ANewManagerDoesNotUseTheEntriesOfTheLastOne) {
+  for (bool cLevel : {false, true}) {
+    SCOPED_TRACE(cLevel ? "Quorl_Exit and Quorl_Init" : "a new quorl::Manager");
+    std::mt19937 rng(cLevel ? 13 : 14);
+    for (int manager = 0; manager < 2; ++manager) {
+      for (int round = 0; round < 4; ++round) {
+        Table tf = randomTable(rng), tg = randomTable(rng), th = randomTable(rng, 0.3);
+        check(fromTable(tf), fromTable(tg), fromTable(th), tf, tg, th);
+      }
+      EXPECT_QUORL_INVARIANTS();
+      if (manager == 0) restart(cLevel);
+    }
+  }
+}
+
+} // namespace
