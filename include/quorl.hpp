@@ -40,19 +40,23 @@
 //
 // Computed tables. Quantification over sets (exists, forall), the relational
 // product (and_exists), substitute, restrict and compose keep their results
-// in persistent computed tables, as Quorl_ITE keeps its own: repeated calls
-// (the steps of an image computation, say) reuse what earlier calls found,
-// and a call visits each node (or pair of nodes) at most once, so its cost is
-// linear in the nodes visited, not in the paths. The tables are direct-mapped
-// (a new entry replaces the one in its slot), keyed by node addresses and
-// marks, the operation and the variable set, substitution map or variable.
-// A set is known by its variables (a list and the cube of the same variables
-// share the entries); a map by its pairs of variable and function edge.
+// in persistent computed tables, as Quorl_ITE keeps its own, so that repeated
+// calls (the steps of an image computation, say) reuse what earlier calls
+// found. These tables are direct-mapped (a new entry replaces the one in its
+// slot), keyed by node addresses and marks, the operation and the variable
+// set, substitution map or variable. A set is known by its variables (a list
+// and the cube of the same variables share the entries); a map by its pairs
+// of variable and function edge. Since a direct-mapped table may lose an
+// entry, each call also keeps an exact memo of its own: a look-up tries the
+// persistent table, then the call's memo, and a result computed goes into
+// both. So each call computes each node (or pair of nodes) at most once, and
+// its cost is linear in the nodes visited, not in the paths.
 //
-//   * They are allocated on the first such call in each manager, three of
-//     them (quantification, relational product, substitution and
-//     restriction), each of the largest power of two of 32-byte entries not
-//     above quorlIteCacheSize (within 2^8 .. 2^22), and freed by ~Manager.
+//   * The persistent tables are allocated on the first such call in each
+//     manager, three of them (quantification, relational product,
+//     substitution and restriction), each of the largest power of two of
+//     32-byte entries not above quorlIteCacheSize (within 2^8 .. 2^22), and
+//     freed by ~Manager.
 //   * They register a purge function with Quorl_AddCache: every collection
 //     forgets each entry that mentions a node that is not Quorl_isOK (and
 //     each map whose functions it frees), before any node is freed. So an
@@ -61,6 +65,11 @@
 //     yet; it is refreshed into the current generation before it is returned.
 //   * A new manager (Quorl_Init after Quorl_Exit, through Manager or not)
 //     starts with empty tables; nothing of an earlier manager is used.
+//   * The memos of a call are hash tables, one per family, reused from call
+//     to call (starting a call costs nothing). Each grows by doubling so that
+//     the running call's entries (32 bytes each) fill at most half of it,
+//     keeps the size of the largest call so far, and is freed by ~Manager.
+//     Their entries are never read after their call, so they need no purge.
 // Within a call the recursion keeps edges across steps that may collect. That
 // is safe: the operands are alive or permanent, every node the recursion
 // makes or finds belongs to the current generation, and a collection frees

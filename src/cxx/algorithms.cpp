@@ -3,8 +3,10 @@
 // satisfying assignments and cube enumeration.
 //
 // Quantification, the relational product and substitution keep their results
-// in the persistent tables of memo.cpp, across calls; each call visits each
-// node (or pair of nodes) at most once and reuses what earlier calls found.
+// in the persistent tables of memo.cpp, across calls, and in an exact memo of
+// the call: a look-up tries the persistent table first, then the call's memo,
+// and a result computed goes into both. So each call computes each node (or
+// pair of nodes) at most once and reuses what earlier calls found.
 // Within a call the recursion holds edges across steps that may collect:
 // that is safe because the operands are alive or permanent (checked on
 // entry), every node made here or returned by a hit is alive in the current
@@ -52,11 +54,13 @@ Quorl_Edge kTrue() { return quorl_termTrue; }
 struct Quantifier {
   const VarSet &set;
   MemoTable &memo;
+  CallMemo &call;
 
   Quorl_Edge run(Quorl_Edge f) {
     if (isConst(f) || topOrder(f) > set.last) return f;
     Quorl_Edge r;
     if (memo.find(f, quorl_termNull, set.id, kOpExists, r)) return r;
+    if (call.find(f, quorl_termNull, set.id, kOpExists, r)) return r;
     int32_t v = f.p->v;
     Quorl_Edge lo = run(detail::low(f));
     if (set.contains(v)) {
@@ -66,6 +70,7 @@ struct Quantifier {
       r = Quorl_FoaNode(v, lo, hi);
     }
     memo.store(f, quorl_termNull, set.id, kOpExists, r);
+    call.store(f, quorl_termNull, set.id, kOpExists, r);
     return r;
   }
 };
@@ -75,6 +80,7 @@ struct Quantifier {
 struct RelProd {
   const VarSet &set;
   MemoTable &memo;
+  CallMemo &call;
   Quantifier ex;
 
   Quorl_Edge run(Quorl_Edge f, Quorl_Edge g) {
@@ -88,6 +94,7 @@ struct RelProd {
     if (edgeKey(g) < edgeKey(f)) std::swap(f, g), std::swap(of, og);
     Quorl_Edge r;
     if (memo.find(f, g, set.id, kOpRelProd, r)) return r;
+    if (call.find(f, g, set.id, kOpRelProd, r)) return r;
     int32_t v = of == top ? f.p->v : g.p->v;
     Quorl_Edge lo = run(cofactor(f, v, false), cofactor(g, v, false));
     if (set.contains(v)) {
@@ -97,6 +104,7 @@ struct RelProd {
       r = Quorl_FoaNode(v, lo, hi);
     }
     memo.store(f, g, set.id, kOpRelProd, r);
+    call.store(f, g, set.id, kOpRelProd, r);
     return r;
   }
 };
@@ -104,13 +112,16 @@ struct RelProd {
 // The tables are attached to the manager before the set is registered: a
 // new manager starts the registries again.
 Bdd existsOver(const Bdd &f, const VarSet &s) {
-  Quantifier q{s, tables().quant};
+  MemoTables &t = tables();
+  CallScope scope(t.quantCall);
+  Quantifier q{s, t.quant, t.quantCall};
   return Bdd(q.run(f.edge()));
 }
 
 Bdd andExistsOver(const Bdd &f, const Bdd &g, const VarSet &s) {
   MemoTables &t = tables();
-  RelProd rp{s, t.relprod, Quantifier{s, t.quant}};
+  CallScope scope(t.relprodCall), quantScope(t.quantCall);
+  RelProd rp{s, t.relprod, t.relprodCall, Quantifier{s, t.quant, t.quantCall}};
   return Bdd(rp.run(f.edge(), g.edge()));
 }
 
@@ -198,11 +209,13 @@ namespace {
 struct Substituter {
   const SubstMap &map;
   MemoTable &memo;
+  CallMemo &call;
 
   Quorl_Edge run(Quorl_Edge e) {
     if (isConst(e) || topOrder(e) > map.last) return e;
     Quorl_Edge node{e.p, 0}, r;
-    if (memo.find(node, quorl_termNull, map.id, kOpSubstitute, r))
+    if (memo.find(node, quorl_termNull, map.id, kOpSubstitute, r) ||
+        call.find(node, quorl_termNull, map.id, kOpSubstitute, r))
       return Quorl_TransferMark(r, e.mark);
     int32_t v = e.p->v;
     Quorl_Edge lo = run(e.p->elseEdge);
@@ -211,6 +224,7 @@ struct Substituter {
     Quorl_Edge cond = with.p ? with : quorlVariableTable.table[v].variable;
     r = Quorl_ITE(cond, hi, lo);
     memo.store(node, quorl_termNull, map.id, kOpSubstitute, r);
+    call.store(node, quorl_termNull, map.id, kOpSubstitute, r);
     return Quorl_TransferMark(r, e.mark);
   }
 };
@@ -223,8 +237,9 @@ Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map) {
     requireIndex(v, "substitute");
     requireLive(g, "substitute", "substituted function");
   }
-  MemoTable &memo = tables().replace;
-  Substituter s{substMap(map), memo};
+  MemoTables &t = tables();
+  CallScope scope(t.replaceCall);
+  Substituter s{substMap(map), t.replace, t.replaceCall};
   return Bdd(s.run(f.edge()));
 }
 

@@ -109,6 +109,70 @@ void MemoTable::clear(bool release) {
   used_ = 0;
 }
 
+namespace {
+// A call memo starts with this many slots on first use.
+static_assert(sizeof(CallEntry) == 32, "a call-memo entry takes 32 bytes");
+constexpr std::size_t kCallMinEntries = std::size_t(1) << 10;
+
+void clearCallMemos(MemoTables &t) {
+  t.quantCall.clear();
+  t.relprodCall.clear();
+  t.replaceCall.clear();
+}
+} // namespace
+
+void CallMemo::begin() {
+  live_ = 0;
+  if (++epoch_ == (uint32_t(1) << 24)) {
+    // After 2^24 - 1 calls the numbers start again: forget every entry.
+    for (CallEntry &e : slots_) e.tag = 0;
+    epoch_ = 1;
+  }
+}
+
+void CallMemo::store(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op,
+                     Quorl_Edge result) {
+  if (slots_.empty()) {
+    slots_.assign(kCallMinEntries, CallEntry{});
+    mask_ = kCallMinEntries - 1;
+  } else if (2 * (live_ + 1) > slots_.size()) {
+    grow();
+  }
+  const uint32_t tag = epoch_ << 8 | op;
+  std::size_t i = memoHash(a, b, key, op) & mask_;
+  for (; slots_[i].tag >> 8 == epoch_; i = (i + 1) & mask_) {
+    CallEntry &e = slots_[i];
+    if (e.tag == tag && e.a == edgeKey(a) && e.b == edgeKey(b) && e.key == key) {
+      e.r = edgeKey(result);
+      return;
+    }
+  }
+  slots_[i] = CallEntry{edgeKey(a), edgeKey(b), edgeKey(result), key, tag};
+  ++live_;
+}
+
+void CallMemo::grow() {
+  std::vector<CallEntry> old(std::move(slots_));
+  slots_.assign(2 * old.size(), CallEntry{});
+  mask_ = slots_.size() - 1;
+  auto edge = [](std::uintptr_t k) {
+    return Quorl_Edge{reinterpret_cast<Quorl_Node *>(k & ~std::uintptr_t(1)),
+                      static_cast<unsigned char>(k & 1u)};
+  };
+  for (const CallEntry &e : old) {
+    if (e.tag >> 8 != epoch_) continue;
+    std::size_t i = memoHash(edge(e.a), edge(e.b), e.key, static_cast<unsigned char>(e.tag)) & mask_;
+    while (slots_[i].tag >> 8 == epoch_) i = (i + 1) & mask_;
+    slots_[i] = e;
+  }
+}
+
+void CallMemo::clear() {
+  std::vector<CallEntry>().swap(slots_);
+  mask_ = 0;
+  live_ = 0;
+}
+
 MemoTables &tables() {
   State &s = state();
   if (!s.attached || !registered()) {
@@ -117,6 +181,7 @@ MemoTables &tables() {
     s.tables.quant.clear(true);
     s.tables.relprod.clear(true);
     s.tables.replace.clear(true);
+    clearCallMemos(s.tables);
     resetRegistries(s);
     Quorl_AddCache(purgeTables);
     s.attached = true;
@@ -129,6 +194,7 @@ void releaseTables() {
   s.tables.quant.clear(true);
   s.tables.relprod.clear(true);
   s.tables.replace.clear(true);
+  clearCallMemos(s.tables);
   resetRegistries(s);
   s.attached = false;
 }

@@ -132,22 +132,26 @@ namespace {
 
 // f with variable v fixed, memoised by node (a complement commutes with the
 // restriction, so the result for a marked edge is the marked result), in the
-// persistent table of substitutions under the tag of the value and the key v.
+// persistent table of substitutions under the tag of the value and the key v,
+// and in the exact memo of the call.
 struct Restrictor {
   int32_t v, ord;
   unsigned char op;
   MemoTable &memo;
+  CallMemo &call;
 
   Quorl_Edge run(Quorl_Edge e) {
     if (isConst(e) || topOrder(e) > ord) return e;
     if (e.p->v == v) return Quorl_TransferMark(op == kOpRestrict1 ? e.p->thenEdge : e.p->elseEdge, e.mark);
     Quorl_Edge node{e.p, 0}, r;
-    if (memo.find(node, quorl_termNull, static_cast<uint32_t>(v), op, r))
+    if (memo.find(node, quorl_termNull, static_cast<uint32_t>(v), op, r) ||
+        call.find(node, quorl_termNull, static_cast<uint32_t>(v), op, r))
       return Quorl_TransferMark(r, e.mark);
     Quorl_Edge lo = run(e.p->elseEdge);
     Quorl_Edge hi = run(e.p->thenEdge);
     r = Quorl_FoaNode(e.p->v, lo, hi);
     memo.store(node, quorl_termNull, static_cast<uint32_t>(v), op, r);
+    call.store(node, quorl_termNull, static_cast<uint32_t>(v), op, r);
     return Quorl_TransferMark(r, e.mark);
   }
 };
@@ -157,7 +161,9 @@ struct Restrictor {
 Bdd Bdd::restrict(int v, bool value) const {
   requireLive(*this, "Bdd::restrict");
   requireIndex(v, "Bdd::restrict");
-  Restrictor r{v, orderOf(v), value ? kOpRestrict1 : kOpRestrict0, tables().replace};
+  MemoTables &t = tables();
+  CallScope scope(t.replaceCall);
+  Restrictor r{v, orderOf(v), value ? kOpRestrict1 : kOpRestrict0, t.replace, t.replaceCall};
   return Bdd(r.run(e_));
 }
 

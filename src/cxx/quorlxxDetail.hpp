@@ -123,6 +123,15 @@ struct MemoEntry {
   unsigned char amark, bmark, rmark, op;
 };
 
+// The hash of an entry's key, shared by the persistent tables and the memos
+// of one call.
+inline uint64_t memoHash(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op) {
+  uint64_t h = (reinterpret_cast<std::uintptr_t>(a.p) | a.mark) * 0x9E3779B97F4A7C15ull;
+  h ^= (reinterpret_cast<std::uintptr_t>(b.p) | b.mark) * 0xC2B2AE3D27D4EB4Full;
+  h ^= ((static_cast<uint64_t>(key) << 8) | op) * 0x165667B19E3779F9ull;
+  return h ^ (h >> 32);
+}
+
 class MemoTable {
 public:
   // The result stored for the operands, refreshed into the current
@@ -151,16 +160,84 @@ public:
 
 private:
   std::size_t slot(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op) const {
-    uint64_t h = (reinterpret_cast<std::uintptr_t>(a.p) | a.mark) * 0x9E3779B97F4A7C15ull;
-    h ^= (reinterpret_cast<std::uintptr_t>(b.p) | b.mark) * 0xC2B2AE3D27D4EB4Full;
-    h ^= ((static_cast<uint64_t>(key) << 8) | op) * 0x165667B19E3779F9ull;
-    return static_cast<std::size_t>((h ^ (h >> 32)) & mask_);
+    return static_cast<std::size_t>(memoHash(a, b, key, op) & mask_);
   }
   void allocate();
 
   std::vector<MemoEntry> slots_;
   std::size_t mask_ = 0;
   std::size_t used_ = 0; // slots holding an entry
+};
+
+// --- The exact memo of one call ---------------------------------------------------
+//
+// A direct-mapped table forgets an entry when another takes its slot, so
+// within one call a pair could be computed again and again (and the cost grow
+// with the paths). Each family therefore also keeps an exact memo of the
+// running call: an open-addressing hash table (linear probing) that is kept
+// from call to call and never purged. Every entry carries the number of the
+// call (the epoch) that made it; an entry of another epoch is an empty slot,
+// so starting a call is one increment. The table doubles when the current
+// call's entries fill half of it, taking only those entries along.
+//
+// An entry needs no purge: it is read only during the call that made it, and
+// nothing it mentions can be freed during that call (the operands are alive
+// or permanent, the nodes the call makes or finds are alive, and a collection
+// frees obsolete nodes only). A call that begins inside another call of the
+// same family (CallScope counts the depth) continues the outer epoch; the
+// keys hold the operation and its set, map or variable, so the entries of
+// both stay apart.
+struct CallEntry {
+  std::uintptr_t a; // first operand: node address | mark
+  std::uintptr_t b; // second operand (0 for one-operand operations)
+  std::uintptr_t r; // result
+  uint32_t key;
+  uint32_t tag; // the call that made the entry (epoch, 24 bits) << 8 | op
+};
+
+class CallMemo {
+public:
+  bool find(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op, Quorl_Edge &result) const {
+    if (slots_.empty()) return false;
+    const uint32_t tag = epoch_ << 8 | op;
+    for (std::size_t i = memoHash(a, b, key, op) & mask_;; i = (i + 1) & mask_) {
+      const CallEntry &e = slots_[i];
+      if (e.tag >> 8 != epoch_) return false;
+      if (e.tag == tag && e.a == edgeKey(a) && e.b == edgeKey(b) && e.key == key) {
+        result = Quorl_Edge{reinterpret_cast<Quorl_Node *>(e.r & ~std::uintptr_t(1)),
+                            static_cast<unsigned char>(e.r & 1u)};
+        return true;
+      }
+    }
+  }
+  void store(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op, Quorl_Edge result);
+  // Releases the memory.
+  void clear();
+
+private:
+  friend class CallScope;
+  void begin();
+  void grow();
+
+  std::vector<CallEntry> slots_;
+  std::size_t mask_ = 0;
+  std::size_t live_ = 0; // entries of the current epoch
+  uint32_t epoch_ = 0;   // 1 .. 2^24 - 1 during a call; 0 marks an unused slot
+  unsigned depth_ = 0;
+};
+
+// Marks one call of a family: the outermost starts a new epoch.
+class CallScope {
+public:
+  explicit CallScope(CallMemo &m) : m_(m) {
+    if (m_.depth_++ == 0) m_.begin();
+  }
+  ~CallScope() { --m_.depth_; }
+  CallScope(const CallScope &) = delete;
+  CallScope &operator=(const CallScope &) = delete;
+
+private:
+  CallMemo &m_;
 };
 
 // A registered set of variables: its number, membership by variable index
@@ -188,6 +265,8 @@ struct MemoTables {
   MemoTable quant;   // exists and forall over sets
   MemoTable relprod; // and_exists
   MemoTable replace; // substitute and restrict
+  // The memos of the running call, one per family.
+  CallMemo quantCall, relprodCall, replaceCall;
 };
 
 // The tables of the running manager (attached to it on first use).

@@ -5,6 +5,10 @@
 #include "cxxTestSupport.h"
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -157,6 +161,125 @@ TEST_F(MemoSmallPool, ANewManagerDoesNotUseTheEntriesOfTheLastOne) {
       EXPECT_QUORL_INVARIANTS();
       if (manager == 0) restart(cLevel);
     }
+  }
+}
+
+// --- The exact memo of one call --------------------------------------------------
+
+// Weighted sums modulo kMod over 64 variables: [sum of w(v) x_v = r (mod kMod)]
+// has up to kMod nodes a level (about two thousand in all) and 2^64 paths.
+// The persistent tables are at their smallest (2^8 entries), far below the
+// nodes a call visits, so nearly every entry is evicted before it is met
+// again: only the call's exact memo keeps the recursion from following every
+// path. Each expected result is itself a weighted sum, built directly.
+class CallMemoTest : public ::testing::Test {
+protected:
+  static constexpr int kN = 64;
+  static constexpr int kMod = 37;
+  using Weights = std::vector<int>; // by variable index 1..kN; 0: not in the sum
+
+  void SetUp() override {
+    manager_ = std::make_unique<quorl::Manager>();
+    for (int i = 1; i <= kN; ++i) x.push_back(quorl::var("v" + std::to_string(i)));
+    // The persistent tables take their size from quorlIteCacheSize when first
+    // used; set after the start, it shrinks them to 2^8 entries while
+    // Quorl_ITE keeps its large table (a small one would make ITE itself
+    // follow the paths).
+    quorlIteCacheSize = 300;
+    w.assign(kN + 1, 0);
+    for (int v = 1; v <= kN; ++v) w[v] = 1 + (v * 11) % (kMod - 1);
+  }
+  void TearDown() override {
+    quorlIteCacheSize = 500057;
+    x.clear();
+    manager_.reset();
+  }
+
+  // [sum of ws(v) x_v (mod kMod) is in accept], by Shannon expansion, the
+  // variables in index (and order) sequence.
+  Bdd weightedSum(const Weights &ws, const std::vector<bool> &accept) const {
+    std::vector<std::vector<Bdd>> level(kN + 2, std::vector<Bdd>(kMod));
+    for (int r = 0; r < kMod; ++r) level[kN + 1][r] = quorl::constant(accept[r]);
+    for (int v = kN; v >= 1; --v)
+      for (int r = 0; r < kMod; ++r)
+        level[v][r] = ws[v] == 0 ? level[v + 1][r]
+                                 : quorl::ite(x[v - 1], level[v + 1][(r + ws[v]) % kMod],
+                                              level[v + 1][r]);
+    return level[1][0];
+  }
+  static std::vector<bool> zeroOnly() {
+    std::vector<bool> a(kMod, false);
+    a[0] = true;
+    return a;
+  }
+  // The residues r for which r plus the weights of some subset of vars is 0.
+  std::vector<bool> completable(const std::vector<int> &vars) const {
+    std::vector<bool> sums(kMod, false);
+    sums[0] = true;
+    for (int v : vars) {
+      std::vector<bool> next = sums;
+      for (int r = 0; r < kMod; ++r)
+        if (sums[r]) next[(r + w[v]) % kMod] = true;
+      sums = next;
+    }
+    std::vector<bool> a(kMod, false);
+    for (int r = 0; r < kMod; ++r) a[r] = sums[(kMod - r) % kMod];
+    return a;
+  }
+  Weights without(std::vector<int> vars) const {
+    Weights ws = w;
+    for (int v : vars) ws[v] = 0;
+    return ws;
+  }
+
+  std::vector<Bdd> x; // x[i - 1] is the variable of index i
+  Weights w;
+
+private:
+  std::unique_ptr<quorl::Manager> manager_;
+};
+
+TEST_F(CallMemoTest, EachCallIsLinearInTheNodesEvenWithTheSmallestTables) {
+  const Bdd f = weightedSum(w, zeroOnly());
+  ASSERT_GT(quorl::node_count({f}), std::size_t(1500));
+  const std::vector<int> set = {5, 13, 21, 29, 37, 45, 53, 63};
+  // Pairs of variables exchanged: the sum with their weights exchanged.
+  const std::vector<std::pair<int, int>> swaps = {{1, 2}, {20, 22}, {40, 41}, {60, 64}};
+  std::vector<std::pair<int, Bdd>> swapMap;
+  Weights swapped = w;
+  for (auto [a, b] : swaps) {
+    swapMap.emplace_back(a, x[b - 1]);
+    swapMap.emplace_back(b, x[a - 1]);
+    std::swap(swapped[a], swapped[b]);
+  }
+  std::vector<bool> shifted(kMod, false); // r + w(64) = 0
+  shifted[(kMod - w[kN]) % kMod] = true;
+  const Bdd quantified = weightedSum(without(set), completable(set));
+  struct Case {
+    const char *name;
+    std::function<Bdd()> op;
+    std::function<Bdd()> expected;
+  };
+  const Case cases[] = {
+      {"exists", [&] { return quorl::exists(f, set); }, [&] { return quantified; }},
+      {"forall", [&] { return quorl::forall(~f, quorl::cube(set)); },
+       [&] { return ~quantified; }},
+      // f AND NOT v64, so every pair of the recursion holds a node of f.
+      {"and_exists", [&] { return quorl::and_exists(f, ~x[kN - 1], set); },
+       [&] {
+         std::vector<int> gone = set;
+         gone.push_back(kN);
+         return weightedSum(without(gone), completable(set)) & ~x[kN - 1];
+       }},
+      {"substitute", [&] { return quorl::substitute(f, swapMap); },
+       [&] { return weightedSum(swapped, zeroOnly()); }},
+      {"restrict", [&] { return f.restrict(kN, true); },
+       [&] { return weightedSum(without({kN}), shifted); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.op(), c.expected());
+    EXPECT_QUORL_INVARIANTS();
   }
 }
 
