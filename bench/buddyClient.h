@@ -28,6 +28,13 @@ constexpr BDD kFalse = 0;
 constexpr long kBuddyNodeBytes = 20;
 constexpr long kBuddyCacheEntryBytes = 24;
 
+// Replaces a referenced BDD by a new one.
+inline void assign(BDD &target, BDD value) {
+  bdd_addref(value);
+  bdd_delref(target);
+  target = value;
+}
+
 struct BuddySetup {
   int nodes;
   int cacheEntries;

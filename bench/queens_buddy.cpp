@@ -7,17 +7,6 @@
 
 using namespace bench;
 
-namespace {
-
-// Replaces a referenced BDD by a new one.
-void assign(BDD &target, BDD value) {
-  bdd_addref(value);
-  bdd_delref(target);
-  target = value;
-}
-
-} // namespace
-
 int main(int argc, char **argv) {
   Options opt{argc, argv};
   const int n = static_cast<int>(opt.get("--n", 8));

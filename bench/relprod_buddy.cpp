@@ -12,16 +12,6 @@
 
 using namespace bench;
 
-namespace {
-
-void assign(BDD &target, BDD value) {
-  bdd_addref(value);
-  bdd_delref(target);
-  target = value;
-}
-
-} // namespace
-
 int main(int argc, char **argv) {
   Options opt{argc, argv};
   const int n = static_cast<int>(opt.get("--n", 48));
