@@ -210,6 +210,28 @@ std::string plural(long long n, const char *one, const char *many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The closing fields of every JSON report: the time, the number of random
+// checks made (under checkKey), and the library's statistics.
+void printJson(Json &j, double seconds, long long check, const char *checkKey,
+               const LibraryStats &lib) {
+  j.set("seconds", Json::digits(fmt("%.6f", seconds)));
+  if (check)
+    j.set(checkKey, Json::number(check));
+  j.set("library", libraryJson(lib));
+  std::cout << j.dump();
+}
+
+// The closing lines of every text report: the time, the random checks made
+// ("check: 5 random vectors agree with simulation"), the library's statistics.
+void printText(std::string t, double seconds, long long check, const char *agreesOne,
+               const char *agreesMany, const char *against, const LibraryStats &lib) {
+  t += fmt("time: %.3f s\n", seconds);
+  if (check)
+    t += "check: " + plural(check, agreesOne, agreesMany) + against;
+  t += libraryText(lib);
+  std::cout << t;
+}
+
 // ---------------------------------------------------------------------------
 // queens
 
@@ -342,11 +364,7 @@ int runQueens(const Options &o) {
     for (int c : solution)
       s.push(Json::number(static_cast<long long>(c)));
     j.set("solution", s);
-    j.set("seconds", Json::digits(fmt("%.6f", seconds)));
-    if (o.check)
-      j.set("checked_boards", Json::number(o.check));
-    j.set("library", libraryJson(lib));
-    std::cout << j.dump();
+    printJson(j, seconds, o.check, "checked_boards", lib);
     return 0;
   }
   std::string t = std::to_string(n) + "-queens: " + solutions.to_string() +
@@ -359,12 +377,8 @@ int runQueens(const Options &o) {
       t += " " + std::to_string(c);
     t += "\n";
   }
-  t += fmt("time: %.3f s\n", seconds);
-  if (o.check)
-    t += "check: " + plural(o.check, "random board agrees", "random boards agree") +
-         " with the rules\n";
-  t += libraryText(lib);
-  std::cout << t;
+  printText(t, seconds, o.check, "random board agrees", "random boards agree",
+            " with the rules\n", lib);
   return 0;
 }
 
@@ -431,11 +445,7 @@ int statsCnf(const Options &o, const Cnf &cnf) {
     } else {
       j.set("assignment", Json());
     }
-    j.set("seconds", Json::digits(fmt("%.6f", seconds)));
-    if (o.check)
-      j.set("checked_vectors", Json::number(o.check));
-    j.set("library", libraryJson(lib));
-    std::cout << j.dump();
+    printJson(j, seconds, o.check, "checked_vectors", lib);
     return 0;
   }
   std::string t = cnf.file + ": CNF, " + plural(cnf.numVars, "variable", "variables") + ", " +
@@ -450,12 +460,8 @@ int statsCnf(const Options &o, const Cnf &cnf) {
       t += " " + std::to_string(lit);
     t += " 0\n";
   }
-  t += fmt("time: %.3f s\n", seconds);
-  if (o.check)
-    t += "check: " + plural(o.check, "random assignment agrees", "random assignments agree") +
-         " with the clauses\n";
-  t += libraryText(lib);
-  std::cout << t;
+  printText(t, seconds, o.check, "random assignment agrees", "random assignments agree",
+            " with the clauses\n", lib);
   return 0;
 }
 
@@ -509,11 +515,7 @@ int statsCircuit(const Options &o, const Netlist &net) {
     }
     j.set("outputs", outs);
     j.set("shared_nodes", Json::number(static_cast<long long>(shared)));
-    j.set("seconds", Json::digits(fmt("%.6f", seconds)));
-    if (o.check)
-      j.set("checked_vectors", Json::number(o.check));
-    j.set("library", libraryJson(lib));
-    std::cout << j.dump();
+    printJson(j, seconds, o.check, "checked_vectors", lib);
     return 0;
   }
   std::string t = net.file + ": " + net.format + ", " + plural(numInputs, "input", "inputs") +
@@ -536,12 +538,8 @@ int statsCircuit(const Options &o, const Netlist &net) {
   for (size_t k = 0; k < outputs.size(); ++k)
     t += row(net.outputs[k].name, std::to_string(nodes[k]), models[k].to_string());
   t += fmt("shared nodes: %zu\n", shared);
-  t += fmt("time: %.3f s\n", seconds);
-  if (o.check)
-    t += "check: " + plural(o.check, "random vector agrees", "random vectors agree") +
-         " with simulation\n";
-  t += libraryText(lib);
-  std::cout << t;
+  printText(t, seconds, o.check, "random vector agrees", "random vectors agree",
+            " with simulation\n", lib);
   return 0;
 }
 
@@ -706,11 +704,7 @@ int runEquiv(const Options &o) {
     }
     j.set("nodes_a", Json::number(static_cast<long long>(quorl::node_count(outA))));
     j.set("nodes_b", Json::number(static_cast<long long>(quorl::node_count(outB))));
-    j.set("seconds", Json::digits(fmt("%.6f", seconds)));
-    if (o.check)
-      j.set("checked_vectors", Json::number(o.check));
-    j.set("library", libraryJson(lib));
-    std::cout << j.dump();
+    printJson(j, seconds, o.check, "checked_vectors", lib);
     return status;
   }
   std::string t;
@@ -736,12 +730,8 @@ int runEquiv(const Options &o) {
       t += " " + a.nodes[a.inputs[k]].name + "=" + (cex[k] ? "1" : "0");
     t += "\n";
   }
-  t += fmt("time: %.3f s\n", seconds);
-  if (o.check)
-    t += "check: " + plural(o.check, "random vector agrees", "random vectors agree") +
-         " with simulation in both circuits\n";
-  t += libraryText(lib);
-  std::cout << t;
+  printText(t, seconds, o.check, "random vector agrees", "random vectors agree",
+            " with simulation in both circuits\n", lib);
   return status;
 }
 
