@@ -15,8 +15,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using quorl_detail::badArgument;
+using quorl_detail::bucketNode;
 using quorl_detail::bump;
+using quorl_detail::growPool;
+using quorl_detail::low32;
 using quorl_detail::nodeOK;
+using quorl_detail::outOfMemory;
+using quorl_detail::uniqueSlot;
 
 // ---------------------------------------------------------------------------
 // The manager's data
@@ -41,30 +47,30 @@ Quorl_Edge quorl_termNull;
 Quorl_Edge quorl_termTrue;
 Quorl_Edge quorl_termFalse;
 
-namespace {
-
 // ---------------------------------------------------------------------------
 // Failure reporting
 // ---------------------------------------------------------------------------
 
 // An invalid argument: the message on standard output, a pause, exit 1.
-[[noreturn]] void badArgument(const char *message) {
+[[noreturn]] void quorl_detail::badArgument(const char *message) {
   fwrite(message, 1, strlen(message), stdout);
   fflush(stdout);
   sleep(5);
   exit(1);
 }
 
-// Exhausted memory at start-up: the message on standard error, exit 1.
-[[noreturn]] void initOutOfMemory(const char *message) {
-  fwrite(message, 1, strlen(message), stderr);
+// Exhausted memory while nodes or variables are added.
+[[noreturn]] void quorl_detail::outOfMemory(const char *function) {
+  fprintf(stderr, "\nQUORL (%s): Out of memory error!\n", function);
+  fprintf(stderr, "Currently, there exist %d nodes.\n", quorlNodeTable.num);
   exit(1);
 }
 
-// Exhausted memory while nodes or variables are added.
-[[noreturn]] void outOfMemory(const char *function) {
-  fprintf(stderr, "\nQUORL (%s): Out of memory error!\n", function);
-  fprintf(stderr, "Currently, there exist %d nodes.\n", quorlNodeTable.num);
+namespace {
+
+// Exhausted memory at start-up: the message on standard error, exit 1.
+[[noreturn]] void initOutOfMemory(const char *message) {
+  fwrite(message, 1, strlen(message), stderr);
   exit(1);
 }
 
@@ -237,6 +243,7 @@ void Quorl_Init(void) {
   nt.blocknumber = 1;
   nt.generated = quorlBlockSize;
   quorlCacheList = nullptr;
+  memset(&quorlReorderStats, 0, sizeof quorlReorderStats);
 
   // The computed tables; only each entry's ok is cleared.
   quorlIteCache.size = quorlIteCacheSize;
@@ -408,38 +415,26 @@ void Quorl_Garbage(void) {
 // The unique table
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// The position that, taken as a node, has its next field exactly on bucket
-// slot h, so that the first node of a chain is linked and unlinked like any
-// other. Only its next field is ever touched.
-inline Quorl_Node *bucketNode(uint32_t h) {
-  char *slot = reinterpret_cast<char *>(&quorlNodeTable.table[h]);
-  return reinterpret_cast<Quorl_Node *>(slot - offsetof(Quorl_Node, next));
-}
-
-inline uint32_t low32(const Quorl_Node *p) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-}
-
 // Adds a node block of quorlBlockSize records (at least one) and makes it the
 // free list.
-void growPool() {
+void quorl_detail::growPool(const char *function) {
   Quorl_NodeTable &nt = quorlNodeTable;
   int32_t count = quorlBlockSize < 1 ? 1 : quorlBlockSize;
   Quorl_Node *block = static_cast<Quorl_Node *>(
       malloc(static_cast<size_t>(count) * sizeof(Quorl_Node)));
-  if (!block) outOfMemory("Quorl_FoaNode");
+  if (!block) outOfMemory(function);
   adviseHugePages(block, static_cast<size_t>(count) * sizeof(Quorl_Node));
   ++nt.blocknumber;
   Quorl_Node **blocks = static_cast<Quorl_Node **>(realloc(
       nt.blocktable, static_cast<size_t>(nt.blocknumber) * sizeof(Quorl_Node *)));
-  if (!blocks) outOfMemory("Quorl_FoaNode");
+  if (!blocks) outOfMemory(function);
   nt.blocktable = blocks;
   blocks[nt.blocknumber - 1] = block;
   quorlFreeNodes = threadBlock(block, count);
   nt.generated += count;
 }
+
+namespace {
 
 // Quorl_FoaNode once its arguments are known to be OK.
 Quorl_Edge foaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
@@ -458,9 +453,7 @@ Quorl_Edge foaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
   if (nt.num >= nt.generated && quorlFirstNewNode != quorlFreshNodes)
     Quorl_Garbage();
 
-  uint32_t h = (low32(pf.p) + static_cast<uint32_t>(v) + low32(pt.p)) %
-               static_cast<uint32_t>(nt.size);
-  if (h == 0) h = 1;
+  uint32_t h = uniqueSlot(v, pf.p, pt.p);
 
   Quorl_Node *pred = bucketNode(h);
   Quorl_Node *n = nt.table[h];
@@ -484,7 +477,7 @@ Quorl_Edge foaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
   bump(nt.add);
   ++nt.num;
   if (nt.num > nt.max) nt.max = nt.num;
-  if (!quorlFreeNodes) growPool();
+  if (!quorlFreeNodes) growPool("Quorl_FoaNode");
   Quorl_Node *r = quorlFreeNodes;
   quorlFreeNodes = r->list;
 

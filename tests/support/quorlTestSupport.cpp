@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace quorl_test {
 
@@ -46,6 +47,22 @@ std::string invariantViolation() {
   if (nt.size < 2) return "size below 2";
   if (nt.table[nt.size] != one) return "slot size does not hold the constant";
   if (nt.table[0] != nullptr) return "slot 0 holds a chain";
+
+  // The variables' orders are the levels 0 .. n - 1, each once, and the
+  // constant's entry holds n, below every level.
+  const int32_t nvars = quorlVariableTable.size - 1;
+  if (quorlVariableTable.table[0].order != nvars)
+    return "the constant's order is not the number of variables";
+  std::vector<bool> levelTaken(static_cast<size_t>(nvars), false);
+  for (int32_t v = 1; v <= nvars; ++v) {
+    int32_t level = quorlVariableTable.table[v].order;
+    if (level < 0 || level >= nvars || levelTaken[static_cast<size_t>(level)]) {
+      why << "variable " << v << " has order " << level
+          << ", not a level of its own";
+      return why.str();
+    }
+    levelTaken[static_cast<size_t>(level)] = true;
+  }
 
   using Key = std::tuple<int32_t, const void *, int, const void *, int>;
   std::set<Key> keys;

@@ -26,6 +26,8 @@ namespace quorl_test {
 //     the free list holds exactly generated + 1 - num records;
 //   - every node in use that is not permanent is on the new-node list, the
 //     boundary lies on it, and no stamp is above quorlCount;
+//   - the variables' orders are the levels 0 .. n - 1, each taken once, and
+//     the constant's entry holds n;
 //   - below every node that is OK, successors are OK (permanent below
 //     permanent) and variables come in the order of the variable table.
 std::string invariantViolation();

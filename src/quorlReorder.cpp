@@ -1,0 +1,638 @@
+// Dynamic variable reordering: swaps of adjacent levels in place, sifting,
+// and moving variables to given levels (quorl.h, "Extensions: variable
+// reordering").
+//
+// A reordering lasts one call. It first reclaims every node that is neither
+// permanent nor reachable from the edges the caller keeps (a new generation
+// in which only those are refreshed, then a collection). Then it takes every
+// node in use out of the unique table's chains and files it in a table of
+// its own variable, a level table, with a reference count: one for each
+// parent, one for each kept edge, and one more for a permanent node, which
+// never dies. A swap rewrites nodes within these tables; a node whose count
+// drops to zero dies at once, and with it whatever only it kept. At the end
+// every node goes back into the chains of the unique table and onto the
+// new-node list, and the manager is as consistent as after any other call.
+//
+// The fields of a node in use, during a reordering:
+//   next   the link of its level table's chain (the chains of the unique
+//          table are empty until the end)
+//   list   its reference count
+//   prev   the link of the short work lists of one swap
+//   count  its stamp, as always: 0 (permanent) or quorlCount (alive)
+// A node that dies gets an obsolete stamp and waits on a list of its own,
+// linked through list, until the purge registry has run; only then does it
+// join the free list, so that no computed table can mention a reused record.
+//
+// The file reads: the statistics, the level tables, the reordering itself
+// (start, find or add, release, swap, sifting, moving to given levels, end),
+// and the exported functions.
+
+#include "quorlInternal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using quorl_detail::badArgument;
+using quorl_detail::bucketNode;
+using quorl_detail::bump;
+using quorl_detail::growPool;
+using quorl_detail::nodeOK;
+using quorl_detail::outOfMemory;
+using quorl_detail::uniqueSlot;
+
+Quorl_ReorderStats quorlReorderStats;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Memory for the tables of one reordering; exhausted memory ends the process
+// as it does when nodes are added.
+template <class T> T *allocateZeroed(size_t count, const char *function) {
+  T *p = static_cast<T *>(calloc(count ? count : 1, sizeof(T)));
+  if (!p) outOfMemory(function);
+  return p;
+}
+
+// ---------------------------------------------------------------------------
+// Reference counts, kept in a node's list field
+// ---------------------------------------------------------------------------
+
+inline uintptr_t refs(const Quorl_Node *n) {
+  uintptr_t r;
+  memcpy(&r, &n->list, sizeof r);
+  return r;
+}
+
+inline void setRefs(Quorl_Node *n, uintptr_t r) { memcpy(&n->list, &r, sizeof r); }
+
+inline void addRef(Quorl_Node *n) { setRefs(n, refs(n) + 1); }
+
+// The constant node's count: it never reaches zero.
+constexpr uintptr_t kPinned = uintptr_t(1) << 60;
+
+inline Quorl_Edge withMark(Quorl_Edge e, unsigned char mark) {
+  e.mark = static_cast<unsigned char>(e.mark ^ mark);
+  return e;
+}
+
+// ---------------------------------------------------------------------------
+// Level tables
+// ---------------------------------------------------------------------------
+
+// The nodes of one variable, hashed on their two successors into a power of
+// two of slots, chained through next.
+struct LevelTable {
+  Quorl_Node **slots;
+  uint32_t slotCount;
+  uint32_t shift; // 64 - log2(slotCount)
+  int32_t keys;   // nodes in the table
+};
+
+constexpr uint32_t kMinSlots = 4;
+
+inline uint32_t slotIndex(const LevelTable &t, Quorl_Edge e, Quorl_Edge th) {
+  uint64_t a = reinterpret_cast<uintptr_t>(e.p) | e.mark;
+  uint64_t b = reinterpret_cast<uintptr_t>(th.p);
+  uint64_t h = (a * 0x9E3779B97F4A7C15ull + b) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<uint32_t>(h >> t.shift);
+}
+
+inline Quorl_Node **slotOf(LevelTable &t, const Quorl_Node *n) {
+  return &t.slots[slotIndex(t, n->elseEdge, n->thenEdge)];
+}
+
+void allocateSlots(LevelTable &t, uint32_t count, const char *function) {
+  t.slots = allocateZeroed<Quorl_Node *>(count, function);
+  t.slotCount = count;
+  t.shift = 64 - static_cast<uint32_t>(__builtin_ctz(count));
+}
+
+// Rehashes the table into count slots (a power of two).
+void resizeTable(LevelTable &t, uint32_t count, const char *function) {
+  Quorl_Node **old = t.slots;
+  uint32_t oldCount = t.slotCount;
+  allocateSlots(t, count, function);
+  for (uint32_t s = 0; s < oldCount; ++s) {
+    for (Quorl_Node *n = old[s]; n;) {
+      Quorl_Node *next = n->next;
+      Quorl_Node **slot = slotOf(t, n);
+      n->next = *slot;
+      *slot = n;
+      n = next;
+    }
+  }
+  free(old);
+}
+
+// Keeps at most one node per slot on average, and at least an eighth.
+void growIfFull(LevelTable &t, const char *function) {
+  if (static_cast<uint32_t>(t.keys) > t.slotCount) resizeTable(t, t.slotCount * 2, function);
+}
+
+void shrinkIfSparse(LevelTable &t, const char *function) {
+  if (t.slotCount > kMinSlots && static_cast<uint32_t>(t.keys) < t.slotCount / 8) {
+    uint32_t count = t.slotCount;
+    while (count > kMinSlots && static_cast<uint32_t>(t.keys) < count / 4) count /= 2;
+    resizeTable(t, count, function);
+  }
+}
+
+void insertNode(LevelTable &t, Quorl_Node *n, const char *function) {
+  Quorl_Node **slot = slotOf(t, n);
+  n->next = *slot;
+  *slot = n;
+  ++t.keys;
+  growIfFull(t, function);
+}
+
+void removeNode(LevelTable &t, Quorl_Node *n) {
+  Quorl_Node **link = slotOf(t, n);
+  while (*link != n) link = &(*link)->next;
+  *link = n->next;
+  --t.keys;
+}
+
+// ---------------------------------------------------------------------------
+// One reordering
+// ---------------------------------------------------------------------------
+
+class Reordering {
+public:
+  Reordering(const char *function, const Quorl_Edge *keep, int32_t nkeep);
+  ~Reordering();
+  Reordering(const Reordering &) = delete;
+  Reordering &operator=(const Reordering &) = delete;
+
+  int32_t variables() const { return nvars_; }
+  void swap(int32_t level);
+  void sift(const Quorl_SiftOptions &options);
+  void moveToLevels(const int32_t *vars, int32_t count);
+
+private:
+  const char *function_; // the exported function, for messages
+  int32_t nvars_;
+  LevelTable *tables_;   // by variable index, 1 .. nvars_
+  int32_t *varAt_;       // the variable index at each level
+  int64_t live_ = 0;     // nodes in the level tables
+  Quorl_Node *reclaimed_ = nullptr; // dead, waiting for the purge registry
+  int64_t reclaimedCount_ = 0;
+  int64_t swaps_ = 0;
+  Clock::time_point start_;
+
+  int32_t levelOf(int32_t v) const { return quorlVariableTable.table[v].order; }
+  void reclaimUnkept(const Quorl_Edge *keep, int32_t nkeep);
+  void fileNodes();
+  void countReferences(const Quorl_Edge *keep, int32_t nkeep);
+  void reclaim(Quorl_Node *n);
+  void recycle();
+  Quorl_Node *takeRecord();
+  Quorl_Edge findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t, bool permanent);
+  void release(Quorl_Node *n);
+  void rewrite(Quorl_Node *n, int32_t x, int32_t y);
+  void relinkIntoUniqueTable();
+
+  // Sifting.
+  struct Limits;
+  void siftPass(const Quorl_SiftOptions &options, Limits &limits);
+  void siftVariable(int32_t v, const Quorl_SiftOptions &options, Limits &limits);
+  bool moveStep(int32_t v, int32_t to, int64_t &best, int32_t &bestLevel,
+                const Quorl_SiftOptions &options, Limits &limits);
+};
+
+// An invalid argument of the exported function: "ERROR (function): what".
+[[noreturn]] void fail(const char *function, const char *what) {
+  char message[128];
+  snprintf(message, sizeof message, "ERROR (%s): %s\n", function, what);
+  badArgument(message);
+}
+
+// Starting: the collection, then every node in use filed in its level table
+// with its reference count.
+Reordering::Reordering(const char *function, const Quorl_Edge *keep, int32_t nkeep)
+    : function_(function), nvars_(quorlVariableTable.size - 1), start_(Clock::now()) {
+  reclaimUnkept(keep, nkeep);
+  tables_ = allocateZeroed<LevelTable>(static_cast<size_t>(nvars_) + 1, function_);
+  for (int32_t v = 1; v <= nvars_; ++v) allocateSlots(tables_[v], kMinSlots, function_);
+  varAt_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_), function_);
+  for (int32_t v = 1; v <= nvars_; ++v) varAt_[levelOf(v)] = v;
+  fileNodes();
+  countReferences(keep, nkeep);
+  quorlReorderStats.sizeBefore = quorlNodeTable.num;
+}
+
+void Reordering::reclaimUnkept(const Quorl_Edge *keep, int32_t nkeep) {
+  Quorl_IncCounter();
+  for (int32_t i = 0; i < nkeep; ++i) Quorl_Fresh(keep[i]);
+  Quorl_Garbage();
+}
+
+// Takes every node out of the chains of the unique table. The collection
+// leaves the last node of its sweep unexamined; if that one is not OK, its
+// successors may be gone already, so it is reclaimed without looking at
+// them.
+void Reordering::fileNodes() {
+  Quorl_NodeTable &nt = quorlNodeTable;
+  for (int32_t h = 0; h < nt.size; ++h) {
+    Quorl_Node *n = nt.table[h];
+    nt.table[h] = nullptr;
+    while (n) {
+      Quorl_Node *next = n->next;
+      if (n->count < 0) fail(function_, "Selected node");
+      if (nodeOK(n)) {
+        setRefs(n, n->count == 0 ? 1 : 0);
+        insertNode(tables_[n->v], n, function_);
+        ++live_;
+      } else {
+        reclaim(n);
+      }
+      n = next;
+    }
+  }
+}
+
+void Reordering::countReferences(const Quorl_Edge *keep, int32_t nkeep) {
+  setRefs(quorl_termTrue.p, kPinned);
+  for (int32_t v = 1; v <= nvars_; ++v) {
+    const LevelTable &t = tables_[v];
+    for (uint32_t s = 0; s < t.slotCount; ++s)
+      for (Quorl_Node *n = t.slots[s]; n; n = n->next) {
+        addRef(n->elseEdge.p);
+        addRef(n->thenEdge.p);
+      }
+  }
+  for (int32_t i = 0; i < nkeep; ++i)
+    if (keep[i].p) addRef(keep[i].p);
+}
+
+// A node that has left its level table waits for the purge registry with an
+// obsolete stamp (quorlCount is at least 2 after the collection).
+void Reordering::reclaim(Quorl_Node *n) {
+  n->count = quorlCount - 1;
+  n->list = reclaimed_;
+  reclaimed_ = n;
+  ++reclaimedCount_;
+  --quorlNodeTable.num;
+}
+
+// The purge registry runs, so that no computed table mentions a reclaimed
+// node any more, and the reclaimed nodes join the free list. It counts as a
+// collection.
+void Reordering::recycle() {
+  bump(quorlNodeTable.garbage);
+  for (Quorl_CacheHook *h = quorlCacheList; h; h = h->next) h->gc();
+  while (reclaimed_) {
+    Quorl_Node *n = reclaimed_;
+    reclaimed_ = n->list;
+    n->list = quorlFreeNodes;
+    quorlFreeNodes = n;
+  }
+  reclaimedCount_ = 0;
+}
+
+// A record for a new node. When the free list is empty, the reclaimed nodes
+// are recycled if there are many of them, compared with the computed tables
+// a purge visits or with the nodes in use; otherwise the pool grows.
+Quorl_Node *Reordering::takeRecord() {
+  if (!quorlFreeNodes) {
+    int64_t tables = int64_t(quorlIteCache.size) + quorlEAxCache.size;
+    if (reclaimedCount_ > 0 && (8 * reclaimedCount_ >= tables || 2 * reclaimedCount_ >= live_))
+      recycle();
+    if (!quorlFreeNodes) growPool(function_);
+  }
+  Quorl_Node *r = quorlFreeNodes;
+  quorlFreeNodes = r->list;
+  return r;
+}
+
+// The edge of "if v then t else e" in the level table of v, which holds one
+// reference more for the caller. A node found below a permanent parent
+// becomes permanent, a node made there is permanent; their successors are
+// the parent's descendants, permanent already.
+Quorl_Edge Reordering::findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t, bool permanent) {
+  if (e.p == t.p && e.mark == t.mark) {
+    addRef(e.p);
+    return e;
+  }
+  unsigned char mark = t.mark;
+  e = withMark(e, mark);
+  t.mark = 0;
+
+  LevelTable &table = tables_[v];
+  Quorl_Node **slot = &table.slots[slotIndex(table, e, t)];
+  for (Quorl_Node *n = *slot; n; n = n->next) {
+    if (n->elseEdge.p == e.p && n->elseEdge.mark == e.mark && n->thenEdge.p == t.p) {
+      addRef(n);
+      if (permanent && n->count != 0) {
+        n->count = 0;
+        ++quorlNodeTable.numf;
+        addRef(n);
+      }
+      return Quorl_Edge{n, mark};
+    }
+  }
+
+  Quorl_Node *r = takeRecord();
+  r->v = v;
+  r->elseEdge = e;
+  r->thenEdge = t;
+  r->count = permanent ? 0 : quorlCount;
+  if (permanent) ++quorlNodeTable.numf;
+  setRefs(r, permanent ? 2 : 1);
+  addRef(e.p);
+  addRef(t.p);
+  r->next = *slot;
+  *slot = r;
+  ++table.keys;
+  growIfFull(table, function_);
+
+  Quorl_NodeTable &nt = quorlNodeTable;
+  ++live_;
+  bump(nt.add);
+  if (++nt.num > nt.max) nt.max = nt.num;
+  return Quorl_Edge{r, mark};
+}
+
+// Drops one reference to n. A node without references dies, and so do the
+// nodes below it that only it kept; they are taken through a work list
+// linked through prev.
+void Reordering::release(Quorl_Node *n) {
+  uintptr_t r = refs(n) - 1;
+  setRefs(n, r);
+  if (r != 0) return;
+  n->prev = nullptr;
+  for (Quorl_Node *work = n; work;) {
+    Quorl_Node *d = work;
+    work = d->prev;
+    removeNode(tables_[d->v], d);
+    --live_;
+    for (Quorl_Node *child : {d->elseEdge.p, d->thenEdge.p}) {
+      uintptr_t c = refs(child) - 1;
+      setRefs(child, c);
+      if (c == 0) {
+        child->prev = work;
+        work = child;
+      }
+    }
+    reclaim(d);
+  }
+}
+
+// Node n of x, whose successors depend on y (the variable just below), is
+// rewritten in place into a node of y with successors of x:
+//   x ? (y ? f11 : f10) : (y ? f01 : f00) = y ? (x ? f11 : f01) : (x ? f10 : f00).
+// The new successors are referenced before the old ones are released, so
+// that nothing they share dies on the way. The then edge of n stays without
+// a mark, since f11 comes from n's then side, which has none.
+void Reordering::rewrite(Quorl_Node *n, int32_t x, int32_t y) {
+  Quorl_Edge f1 = n->thenEdge, f0 = n->elseEdge;
+  Quorl_Edge f11 = f1, f10 = f1, f01 = f0, f00 = f0;
+  if (f1.p->v == y) {
+    f11 = f1.p->thenEdge;
+    f10 = f1.p->elseEdge;
+  }
+  if (f0.p->v == y) {
+    f01 = withMark(f0.p->thenEdge, f0.mark);
+    f00 = withMark(f0.p->elseEdge, f0.mark);
+  }
+  bool permanent = n->count == 0;
+  Quorl_Edge t = findOrAdd(x, f01, f11, permanent);
+  Quorl_Edge e = findOrAdd(x, f00, f10, permanent);
+  release(f1.p);
+  release(f0.p);
+  n->v = y;
+  n->thenEdge = t;
+  n->elseEdge = e;
+  insertNode(tables_[y], n, function_);
+}
+
+// Exchanges the variables at level and level + 1. The nodes of the upper
+// variable x that depend on the lower one y leave x's table first (through a
+// work list linked through prev), so that looking up x's new nodes meets
+// only the nodes of x that stay.
+void Reordering::swap(int32_t level) {
+  int32_t x = varAt_[level], y = varAt_[level + 1];
+  LevelTable &tx = tables_[x];
+  Quorl_Node *moving = nullptr;
+  for (uint32_t s = 0; s < tx.slotCount; ++s) {
+    Quorl_Node **link = &tx.slots[s];
+    while (Quorl_Node *n = *link) {
+      if (n->thenEdge.p->v == y || n->elseEdge.p->v == y) {
+        *link = n->next;
+        --tx.keys;
+        n->prev = moving;
+        moving = n;
+      } else {
+        link = &n->next;
+      }
+    }
+  }
+  while (moving) {
+    Quorl_Node *n = moving;
+    moving = n->prev;
+    rewrite(n, x, y);
+  }
+  varAt_[level] = y;
+  varAt_[level + 1] = x;
+  quorlVariableTable.table[x].order = level + 1;
+  quorlVariableTable.table[y].order = level;
+  shrinkIfSparse(tx, function_);
+  shrinkIfSparse(tables_[y], function_);
+  ++swaps_;
+}
+
+// ---------------------------------------------------------------------------
+// Sifting
+// ---------------------------------------------------------------------------
+
+// The swap and time limits of one call.
+struct Reordering::Limits {
+  int64_t maxSwaps;
+  double maxSeconds;
+  Clock::time_point start;
+  int64_t swapsAtStart;
+  bool reached = false;
+};
+
+// Sifting (Rudell): each variable in turn, those with the most nodes first,
+// goes to the nearer end of the order, then to the farther one, and comes
+// back to the level where the nodes in use were fewest. A direction ends
+// early once the nodes exceed maxGrowth times the fewest seen.
+void Reordering::sift(const Quorl_SiftOptions &options) {
+  Limits limits{options.maxSwaps, options.maxSeconds, Clock::now(), swaps_};
+  for (;;) {
+    int64_t before = live_;
+    siftPass(options, limits);
+    if (!options.converge || limits.reached || live_ >= before) break;
+  }
+}
+
+void Reordering::siftPass(const Quorl_SiftOptions &options, Limits &limits) {
+  if (nvars_ < 2) return;
+  int32_t *vars = allocateZeroed<int32_t>(static_cast<size_t>(nvars_), function_);
+  for (int32_t v = 1; v <= nvars_; ++v) vars[v - 1] = v;
+  // Largest levels first; equal ones nearer the root first.
+  std::sort(vars, vars + nvars_, [this](int32_t u, int32_t w) {
+    if (tables_[u].keys != tables_[w].keys) return tables_[u].keys > tables_[w].keys;
+    return levelOf(u) < levelOf(w);
+  });
+  int32_t count = options.maxVariables > 0 && options.maxVariables < nvars_
+                      ? options.maxVariables : nvars_;
+  for (int32_t k = 0; k < count && !limits.reached; ++k) siftVariable(vars[k], options, limits);
+  free(vars);
+}
+
+void Reordering::siftVariable(int32_t v, const Quorl_SiftOptions &options, Limits &limits) {
+  int64_t best = live_;
+  int32_t bestLevel = levelOf(v);
+  int32_t bottom = nvars_ - 1;
+  bool downFirst = levelOf(v) > bottom - levelOf(v);
+  int32_t first = downFirst ? bottom : 0, second = downFirst ? 0 : bottom;
+  while (levelOf(v) != first && moveStep(v, first, best, bestLevel, options, limits)) {
+  }
+  while (levelOf(v) != second && moveStep(v, second, best, bestLevel, options, limits)) {
+  }
+  // Back to the best level, whatever the limits say.
+  while (levelOf(v) < bestLevel) swap(levelOf(v));
+  while (levelOf(v) > bestLevel) swap(levelOf(v) - 1);
+}
+
+// One swap of v towards level to; false when the direction ends: a limit is
+// reached, or the nodes grew past the bound.
+bool Reordering::moveStep(int32_t v, int32_t to, int64_t &best, int32_t &bestLevel,
+                          const Quorl_SiftOptions &options, Limits &limits) {
+  if ((limits.maxSwaps > 0 && swaps_ - limits.swapsAtStart >= limits.maxSwaps) ||
+      (limits.maxSeconds > 0 &&
+       std::chrono::duration<double>(Clock::now() - limits.start).count() >= limits.maxSeconds)) {
+    limits.reached = true;
+    return false;
+  }
+  int32_t level = levelOf(v);
+  swap(to > level ? level : level - 1);
+  if (live_ < best) {
+    best = live_;
+    bestLevel = levelOf(v);
+  }
+  return static_cast<double>(live_) <= options.maxGrowth * static_cast<double>(best);
+}
+
+// ---------------------------------------------------------------------------
+// Given levels, and the end
+// ---------------------------------------------------------------------------
+
+// vars[k] goes to level k, one by one from the top: each rises by swaps
+// past the variables that are not placed yet, which keep their relative
+// order.
+void Reordering::moveToLevels(const int32_t *vars, int32_t count) {
+  for (int32_t k = 0; k < count; ++k)
+    while (levelOf(vars[k]) > k) swap(levelOf(vars[k]) - 1);
+}
+
+// Every node goes back into the chain of its bucket and, unless permanent,
+// onto the new-node list. Taking the variables by increasing index and
+// putting each node first in its chain leaves every chain ordered by
+// variable index, largest first. The new-node list starts at the constant
+// node, which is also its boundary: nothing is older than this call.
+void Reordering::relinkIntoUniqueTable() {
+  Quorl_NodeTable &nt = quorlNodeTable;
+  Quorl_Node *one = quorl_termTrue.p;
+  Quorl_Node *tail = one;
+  for (int32_t v = 1; v <= nvars_; ++v) {
+    LevelTable &t = tables_[v];
+    for (uint32_t s = 0; s < t.slotCount; ++s) {
+      for (Quorl_Node *n = t.slots[s]; n;) {
+        Quorl_Node *next = n->next;
+        uint32_t h = uniqueSlot(n->v, n->elseEdge.p, n->thenEdge.p);
+        n->prev = bucketNode(h);
+        n->next = nt.table[h];
+        if (n->next) n->next->prev = n;
+        nt.table[h] = n;
+        if (n->count != 0) {
+          tail->list = n;
+          tail = n;
+        }
+        n = next;
+      }
+    }
+  }
+  quorlFirstNewNode = quorlFreshNodes = one;
+  quorlNewNodes = tail;
+}
+
+Reordering::~Reordering() {
+  if (reclaimed_) recycle();
+  relinkIntoUniqueTable();
+  for (int32_t v = 1; v <= nvars_; ++v) free(tables_[v].slots);
+  free(tables_);
+  free(varAt_);
+  Quorl_ReorderStats &s = quorlReorderStats;
+  bump(s.reorderings);
+  s.swaps += swaps_;
+  s.seconds += std::chrono::duration<double>(Clock::now() - start_).count();
+  s.sizeAfter = quorlNodeTable.num;
+}
+
+void checkKeep(const char *function, const Quorl_Edge *keep, int32_t nkeep) {
+  if (nkeep < 0 || (nkeep > 0 && !keep)) fail(function, "Bad keep");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The exported functions
+// ---------------------------------------------------------------------------
+
+void Quorl_SiftDefaults(Quorl_SiftOptions *options) {
+  options->maxGrowth = 1.2;
+  options->maxSwaps = 0;
+  options->maxSeconds = 0;
+  options->maxVariables = 0;
+  options->converge = 0;
+}
+
+void Quorl_SwapLevels(int32_t level, const Quorl_Edge *keep, int32_t nkeep) {
+  checkKeep("Quorl_SwapLevels", keep, nkeep);
+  if (level < 0 || level >= quorlVariableTable.size - 2)
+    fail("Quorl_SwapLevels", "Bad level");
+  Reordering r("Quorl_SwapLevels", keep, nkeep);
+  r.swap(level);
+}
+
+void Quorl_Sift(const Quorl_Edge *keep, int32_t nkeep, const Quorl_SiftOptions *options) {
+  checkKeep("Quorl_Sift", keep, nkeep);
+  Quorl_SiftOptions o;
+  Quorl_SiftDefaults(&o);
+  if (options) o = *options;
+  if (!(o.maxGrowth >= 1.0) || std::isinf(o.maxGrowth) || o.maxSwaps < 0 ||
+      !(o.maxSeconds >= 0) || o.maxVariables < 0)
+    fail("Quorl_Sift", "Bad options");
+  Reordering r("Quorl_Sift", keep, nkeep);
+  r.sift(o);
+}
+
+void Quorl_SetOrder(const int32_t *vars, int32_t nvars, const Quorl_Edge *keep,
+                    int32_t nkeep) {
+  checkKeep("Quorl_SetOrder", keep, nkeep);
+  int32_t total = quorlVariableTable.size - 1;
+  if (nvars < 0 || (nvars > 0 && !vars) || nvars > total) fail("Quorl_SetOrder", "Bad vars");
+  unsigned char *seen = allocateZeroed<unsigned char>(static_cast<size_t>(total) + 1, "Quorl_SetOrder");
+  for (int32_t k = 0; k < nvars; ++k) {
+    if (vars[k] < 1 || vars[k] > total || seen[vars[k]]) {
+      free(seen);
+      fail("Quorl_SetOrder", "Bad vars");
+    }
+    seen[vars[k]] = 1;
+  }
+  free(seen);
+  Reordering r("Quorl_SetOrder", keep, nkeep);
+  r.moveToLevels(vars, nvars);
+}
+
+void Quorl_GetOrder(int32_t *vars) {
+  for (int32_t v = 1; v < quorlVariableTable.size; ++v)
+    vars[quorlVariableTable.table[v].order] = v;
+}
