@@ -487,6 +487,20 @@ QUORL_API void Quorl_SetOrder(const int32_t *vars, int32_t nvars,
  * quorlVariableTable.size - 1 variables. */
 QUORL_API void Quorl_GetOrder(int32_t *vars);
 
+/* A limit on the nodes in use, for reordering automatically while a large
+ * diagram is being built. Whenever Quorl_ITE (also inside Quorl_Compose,
+ * Quorl_E and Quorl_A) misses its computed table while quorlNodeTable.num is
+ * at least limit, it calls reached, at a point where the manager is
+ * consistent and the call has changed nothing yet. reached may return, and
+ * the operation goes on (it should raise the limit, or it is called again at
+ * the next miss); or it may leave by longjmp or a C++ exception to a point
+ * outside the library, which abandons the operation: the nodes it made so far
+ * are alive but kept by nothing, and the next reordering or collection over
+ * the client's edges reclaims them. reached may call Quorl_SetNodeLimit and
+ * read the manager's state, but call no other function of the library. A
+ * null reached removes the limit; Quorl_Init removes it too. */
+QUORL_API void Quorl_SetNodeLimit(int32_t limit, void (*reached)(void));
+
 #ifdef __cplusplus
 }
 #endif

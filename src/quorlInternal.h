@@ -61,6 +61,13 @@ inline Quorl_Node *bucketNode(uint32_t h) {
 // the free list; out of memory is reported as in function.
 void growPool(const char *function);
 
+// The reordering's state (quorlReorder.cpp): its statistics and the node
+// limit are reset by Quorl_Init; Quorl_ITE calls nodeLimitReached on a
+// computed-table miss while the nodes in use number at least nodeLimit.
+void resetReordering();
+extern int32_t nodeLimit;
+void nodeLimitReached();
+
 } // namespace quorl_detail
 
 #endif

@@ -243,7 +243,7 @@ void Quorl_Init(void) {
   nt.blocknumber = 1;
   nt.generated = quorlBlockSize;
   quorlCacheList = nullptr;
-  memset(&quorlReorderStats, 0, sizeof quorlReorderStats);
+  quorl_detail::resetReordering();
 
   // The computed tables; only each entry's ok is cleared.
   quorlIteCache.size = quorlIteCacheSize;
@@ -665,6 +665,11 @@ Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
       return withMark(e.result, complement);
     }
   }
+
+  // A client's node limit (quorlReorder.cpp) is tested here, where nothing
+  // of this call has been written yet, so that its handler may abandon the
+  // operation.
+  if (quorlNodeTable.num >= quorl_detail::nodeLimit) quorl_detail::nodeLimitReached();
 
   // Top variable: the least order among f and the non-constant g and h.
   int32_t topF = f.p->v, topG = g.p->v, topH = h.p->v;

@@ -17,15 +17,16 @@
 //   next   the link of its level table's chain (the chains of the unique
 //          table are empty until the end)
 //   list   its reference count
-//   prev   the link of the short work lists of one swap
+//   prev   the link of the short work lists of one swap (and, while the
+//          interactions of the variables are worked out, a number)
 //   count  its stamp, as always: 0 (permanent) or quorlCount (alive)
 // A node that dies gets an obsolete stamp and waits on a list of its own,
 // linked through list, until the purge registry has run; only then does it
 // join the free list, so that no computed table can mention a reused record.
 //
-// The file reads: the statistics, the level tables, the reordering itself
-// (start, find or add, release, swap, sifting, moving to given levels, end),
-// and the exported functions.
+// The file reads: the statistics and the node limit, the level tables, the
+// reordering itself (start, find or add, release, swap, sifting, moving to
+// given levels, end), and the exported functions.
 
 #include "quorlInternal.h"
 
@@ -46,6 +47,23 @@ using quorl_detail::uniqueSlot;
 
 Quorl_ReorderStats quorlReorderStats;
 
+// The client's node limit (Quorl_SetNodeLimit), which Quorl_ITE tests.
+int32_t quorl_detail::nodeLimit = INT32_MAX;
+
+namespace {
+void (*limitHandler)(void);
+} // namespace
+
+void quorl_detail::nodeLimitReached() {
+  if (limitHandler) limitHandler();
+}
+
+void quorl_detail::resetReordering() {
+  memset(&quorlReorderStats, 0, sizeof quorlReorderStats);
+  nodeLimit = INT32_MAX;
+  limitHandler = nullptr;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -61,6 +79,10 @@ template <class T> T *allocateZeroed(size_t count, const char *function) {
 // ---------------------------------------------------------------------------
 // Reference counts, kept in a node's list field
 // ---------------------------------------------------------------------------
+
+// The steps of a swap, each made for every node that moves, are inlined
+// into it.
+#define QUORL_HOT inline __attribute__((always_inline))
 
 inline uintptr_t refs(const Quorl_Node *n) {
   uintptr_t r;
@@ -129,15 +151,16 @@ void resizeTable(LevelTable &t, uint32_t count, const char *function) {
   free(old);
 }
 
-// Keeps at most one node per slot on average, and at least an eighth.
+// Keeps between half a node and two nodes per slot on average: a swap
+// visits every slot of the upper level, a look-up walks one chain.
 void growIfFull(LevelTable &t, const char *function) {
-  if (static_cast<uint32_t>(t.keys) > t.slotCount) resizeTable(t, t.slotCount * 2, function);
+  if (static_cast<uint32_t>(t.keys) > 2 * t.slotCount) resizeTable(t, t.slotCount * 2, function);
 }
 
 void shrinkIfSparse(LevelTable &t, const char *function) {
-  if (t.slotCount > kMinSlots && static_cast<uint32_t>(t.keys) < t.slotCount / 8) {
+  if (t.slotCount > kMinSlots && static_cast<uint32_t>(t.keys) < t.slotCount / 2) {
     uint32_t count = t.slotCount;
-    while (count > kMinSlots && static_cast<uint32_t>(t.keys) < count / 4) count /= 2;
+    while (count > kMinSlots && static_cast<uint32_t>(t.keys) < count) count /= 2;
     resizeTable(t, count, function);
   }
 }
@@ -168,7 +191,6 @@ public:
   Reordering(const Reordering &) = delete;
   Reordering &operator=(const Reordering &) = delete;
 
-  int32_t variables() const { return nvars_; }
   void swap(int32_t level);
   void sift(const Quorl_SiftOptions &options);
   void moveToLevels(const int32_t *vars, int32_t count);
@@ -178,8 +200,17 @@ private:
   int32_t nvars_;
   LevelTable *tables_;   // by variable index, 1 .. nvars_
   int32_t *varAt_;       // the variable index at each level
+  // Row v - 1 holds a bit w - 1 for each variable w that some kept function
+  // depends on together with v; swaps of variables that do not interact
+  // change no node.
+  uint64_t *interact_ = nullptr;
+  size_t rowWords_ = 0;
   int64_t live_ = 0;     // nodes in the level tables
+  int64_t peak_ = 0;     // the most there were
+  int64_t made_ = 0;     // nodes made
+  int32_t stamp_;        // quorlCount, the stamp of alive nodes
   Quorl_Node *reclaimed_ = nullptr; // dead, waiting for the purge registry
+  Quorl_Node *lastReclaimed_ = nullptr;
   int64_t reclaimedCount_ = 0;
   int64_t swaps_ = 0;
   Clock::time_point start_;
@@ -188,20 +219,32 @@ private:
   void reclaimUnkept(const Quorl_Edge *keep, int32_t nkeep);
   void fileNodes();
   void countReferences(const Quorl_Edge *keep, int32_t nkeep);
+  void computeInteractions();
+  bool interacts(int32_t v, int32_t w) const {
+    size_t bit = static_cast<size_t>(w - 1);
+    return interact_[static_cast<size_t>(v - 1) * rowWords_ + bit / 64] >> (bit % 64) & 1;
+  }
+  int64_t shrinkable(int32_t v) const { return tables_[v].keys - 1; }
   void reclaim(Quorl_Node *n);
   void recycle();
   Quorl_Node *takeRecord();
+  Quorl_Node *refill();
   Quorl_Edge findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t, bool permanent);
   void release(Quorl_Node *n);
+  void bury(Quorl_Node *n);
   void rewrite(Quorl_Node *n, int32_t x, int32_t y);
+  void syncCounters();
   void relinkIntoUniqueTable();
 
   // Sifting.
   struct Limits;
   void siftPass(const Quorl_SiftOptions &options, Limits &limits);
   void siftVariable(int32_t v, const Quorl_SiftOptions &options, Limits &limits);
-  bool moveStep(int32_t v, int32_t to, int64_t &best, int32_t &bestLevel,
-                const Quorl_SiftOptions &options, Limits &limits);
+  struct Best;
+  void siftDown(int32_t v, Best &best, const Quorl_SiftOptions &options, Limits &limits);
+  void siftUp(int32_t v, Best &best, const Quorl_SiftOptions &options, Limits &limits);
+  bool limitReached(Limits &limits) const;
+  bool record(int32_t v, Best &best, const Quorl_SiftOptions &options) const;
 };
 
 // An invalid argument of the exported function: "ERROR (function): what".
@@ -216,12 +259,16 @@ private:
 Reordering::Reordering(const char *function, const Quorl_Edge *keep, int32_t nkeep)
     : function_(function), nvars_(quorlVariableTable.size - 1), start_(Clock::now()) {
   reclaimUnkept(keep, nkeep);
+  stamp_ = quorlCount;
   tables_ = allocateZeroed<LevelTable>(static_cast<size_t>(nvars_) + 1, function_);
   for (int32_t v = 1; v <= nvars_; ++v) allocateSlots(tables_[v], kMinSlots, function_);
   varAt_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_), function_);
   for (int32_t v = 1; v <= nvars_; ++v) varAt_[levelOf(v)] = v;
   fileNodes();
   countReferences(keep, nkeep);
+  computeInteractions();
+  peak_ = live_;
+  syncCounters();
   quorlReorderStats.sizeBefore = quorlNodeTable.num;
 }
 
@@ -269,14 +316,74 @@ void Reordering::countReferences(const Quorl_Edge *keep, int32_t nkeep) {
     if (keep[i].p) addRef(keep[i].p);
 }
 
+// The support of every node, bottom-up, as a row of bits; the nodes are
+// numbered through prev for the time being. The supports of the nodes that
+// have no parent (the kept and the permanent ones) give the interactions:
+// every other node's support lies within one of theirs.
+void Reordering::computeInteractions() {
+  rowWords_ = (static_cast<size_t>(nvars_) + 63) / 64;
+  interact_ = allocateZeroed<uint64_t>(static_cast<size_t>(nvars_) * rowWords_, function_);
+  size_t count = static_cast<size_t>(live_);
+  uint64_t *support = allocateZeroed<uint64_t>(count * rowWords_, function_);
+  unsigned char *hasParent = allocateZeroed<unsigned char>(count, function_);
+  Quorl_Node *one = quorl_termTrue.p;
+  auto rowOf = [](const Quorl_Node *n) {
+    uintptr_t r;
+    memcpy(&r, &n->prev, sizeof r);
+    return static_cast<size_t>(r);
+  };
+  size_t row = 0;
+  for (int32_t level = nvars_ - 1; level >= 0; --level) {
+    int32_t v = varAt_[level];
+    const LevelTable &t = tables_[v];
+    for (uint32_t s = 0; s < t.slotCount; ++s)
+      for (Quorl_Node *n = t.slots[s]; n; n = n->next, ++row) {
+        uintptr_t r = row;
+        memcpy(&n->prev, &r, sizeof r);
+        uint64_t *own = support + row * rowWords_;
+        own[static_cast<size_t>(v - 1) / 64] |= uint64_t(1) << ((v - 1) % 64);
+        for (const Quorl_Node *child : {n->elseEdge.p, n->thenEdge.p}) {
+          if (child == one) continue;
+          size_t c = rowOf(child);
+          hasParent[c] = 1;
+          for (size_t w = 0; w < rowWords_; ++w) own[w] |= support[c * rowWords_ + w];
+        }
+      }
+  }
+  for (size_t r = 0; r < count; ++r) {
+    if (hasParent[r]) continue;
+    const uint64_t *own = support + r * rowWords_;
+    for (size_t w = 0; w < rowWords_; ++w)
+      for (uint64_t bits = own[w]; bits; bits &= bits - 1) {
+        size_t v = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+        for (size_t k = 0; k < rowWords_; ++k) interact_[v * rowWords_ + k] |= own[k];
+      }
+  }
+  free(hasParent);
+  free(support);
+}
+
 // A node that has left its level table waits for the purge registry with an
 // obsolete stamp (quorlCount is at least 2 after the collection).
 void Reordering::reclaim(Quorl_Node *n) {
-  n->count = quorlCount - 1;
+  n->count = stamp_ - 1;
   n->list = reclaimed_;
+  if (!reclaimed_) lastReclaimed_ = n;
   reclaimed_ = n;
   ++reclaimedCount_;
-  --quorlNodeTable.num;
+}
+
+// The counters of the unique table follow the level tables: num counts the
+// nodes in use and the constant node, max the most there were, add the
+// nodes made. During a reordering they are brought up to date before
+// anything outside this file reads them.
+void Reordering::syncCounters() {
+  Quorl_NodeTable &nt = quorlNodeTable;
+  nt.num = static_cast<int32_t>(live_ + 1);
+  if (peak_ + 1 > nt.max) nt.max = static_cast<int32_t>(peak_ + 1);
+  int64_t add = int64_t(nt.add) + made_;
+  nt.add = add > INT32_MAX ? INT32_MAX : static_cast<int32_t>(add);
+  made_ = 0;
 }
 
 // The purge registry runs, so that no computed table mentions a reclaimed
@@ -285,35 +392,41 @@ void Reordering::reclaim(Quorl_Node *n) {
 void Reordering::recycle() {
   bump(quorlNodeTable.garbage);
   for (Quorl_CacheHook *h = quorlCacheList; h; h = h->next) h->gc();
-  while (reclaimed_) {
-    Quorl_Node *n = reclaimed_;
-    reclaimed_ = n->list;
-    n->list = quorlFreeNodes;
-    quorlFreeNodes = n;
-  }
+  lastReclaimed_->list = quorlFreeNodes;
+  quorlFreeNodes = reclaimed_;
+  reclaimed_ = lastReclaimed_ = nullptr;
   reclaimedCount_ = 0;
 }
 
-// A record for a new node. When the free list is empty, the reclaimed nodes
-// are recycled if there are many of them, compared with the computed tables
-// a purge visits or with the nodes in use; otherwise the pool grows.
-Quorl_Node *Reordering::takeRecord() {
-  if (!quorlFreeNodes) {
-    int64_t tables = int64_t(quorlIteCache.size) + quorlEAxCache.size;
-    if (reclaimedCount_ > 0 && (8 * reclaimedCount_ >= tables || 2 * reclaimedCount_ >= live_))
-      recycle();
-    if (!quorlFreeNodes) growPool(function_);
-  }
-  Quorl_Node *r = quorlFreeNodes;
+// A record for a new node, from the free list; the next one is fetched
+// while this one is filled, since free records are cold.
+QUORL_HOT Quorl_Node *Reordering::takeRecord() {
+  Quorl_Node *r = quorlFreeNodes ? quorlFreeNodes : refill();
   quorlFreeNodes = r->list;
+  if (quorlFreeNodes) __builtin_prefetch(quorlFreeNodes, 1);
   return r;
+}
+
+// The free list is empty: the reclaimed nodes are recycled once they
+// outnumber the nodes in use and an eighth of the computed tables that the
+// purge visits, so that purges stay rare; otherwise the pool grows.
+Quorl_Node *Reordering::refill() {
+  int64_t tables = int64_t(quorlIteCache.size) + quorlEAxCache.size;
+  if (reclaimedCount_ > 0 && reclaimedCount_ >= std::max(live_, tables / 8))
+    recycle();
+  if (!quorlFreeNodes) {
+    syncCounters();
+    growPool(function_);
+  }
+  return quorlFreeNodes;
 }
 
 // The edge of "if v then t else e" in the level table of v, which holds one
 // reference more for the caller. A node found below a permanent parent
 // becomes permanent, a node made there is permanent; their successors are
 // the parent's descendants, permanent already.
-Quorl_Edge Reordering::findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t, bool permanent) {
+QUORL_HOT Quorl_Edge Reordering::findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t,
+                                          bool permanent) {
   if (e.p == t.p && e.mark == t.mark) {
     addRef(e.p);
     return e;
@@ -340,7 +453,7 @@ Quorl_Edge Reordering::findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t, bool per
   r->v = v;
   r->elseEdge = e;
   r->thenEdge = t;
-  r->count = permanent ? 0 : quorlCount;
+  r->count = permanent ? 0 : stamp_;
   if (permanent) ++quorlNodeTable.numf;
   setRefs(r, permanent ? 2 : 1);
   addRef(e.p);
@@ -349,36 +462,46 @@ Quorl_Edge Reordering::findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t, bool per
   *slot = r;
   ++table.keys;
   growIfFull(table, function_);
-
-  Quorl_NodeTable &nt = quorlNodeTable;
-  ++live_;
-  bump(nt.add);
-  if (++nt.num > nt.max) nt.max = nt.num;
+  ++made_;
+  if (++live_ > peak_) peak_ = live_;
   return Quorl_Edge{r, mark};
 }
 
-// Drops one reference to n. A node without references dies, and so do the
-// nodes below it that only it kept; they are taken through a work list
-// linked through prev.
-void Reordering::release(Quorl_Node *n) {
+// Drops one reference to n.
+QUORL_HOT void Reordering::release(Quorl_Node *n) {
   uintptr_t r = refs(n) - 1;
   setRefs(n, r);
-  if (r != 0) return;
-  n->prev = nullptr;
-  for (Quorl_Node *work = n; work;) {
-    Quorl_Node *d = work;
-    work = d->prev;
-    removeNode(tables_[d->v], d);
+  if (r == 0) bury(n);
+}
+
+// Drops one reference to a successor of a dying node; true when that was
+// the last.
+inline bool lastReference(Quorl_Node *n) {
+  uintptr_t r = refs(n) - 1;
+  setRefs(n, r);
+  return r == 0;
+}
+
+// n has no references left: it dies, and so do the nodes below it that only
+// it kept; they are taken through a work list linked through prev.
+void Reordering::bury(Quorl_Node *n) {
+  Quorl_Node *work = nullptr;
+  for (;;) {
+    removeNode(tables_[n->v], n);
     --live_;
-    for (Quorl_Node *child : {d->elseEdge.p, d->thenEdge.p}) {
-      uintptr_t c = refs(child) - 1;
-      setRefs(child, c);
-      if (c == 0) {
-        child->prev = work;
-        work = child;
-      }
+    Quorl_Node *e = n->elseEdge.p, *t = n->thenEdge.p;
+    reclaim(n);
+    if (lastReference(e)) {
+      e->prev = work;
+      work = e;
     }
-    reclaim(d);
+    if (lastReference(t)) {
+      t->prev = work;
+      work = t;
+    }
+    if (!work) return;
+    n = work;
+    work = n->prev;
   }
 }
 
@@ -388,7 +511,7 @@ void Reordering::release(Quorl_Node *n) {
 // The new successors are referenced before the old ones are released, so
 // that nothing they share dies on the way. The then edge of n stays without
 // a mark, since f11 comes from n's then side, which has none.
-void Reordering::rewrite(Quorl_Node *n, int32_t x, int32_t y) {
+QUORL_HOT void Reordering::rewrite(Quorl_Node *n, int32_t x, int32_t y) {
   Quorl_Edge f1 = n->thenEdge, f0 = n->elseEdge;
   Quorl_Edge f11 = f1, f10 = f1, f01 = f0, f00 = f0;
   if (f1.p->v == y) {
@@ -416,6 +539,12 @@ void Reordering::rewrite(Quorl_Node *n, int32_t x, int32_t y) {
 // only the nodes of x that stay.
 void Reordering::swap(int32_t level) {
   int32_t x = varAt_[level], y = varAt_[level + 1];
+  varAt_[level] = y;
+  varAt_[level + 1] = x;
+  quorlVariableTable.table[x].order = level + 1;
+  quorlVariableTable.table[y].order = level;
+  ++swaps_;
+  if (!interacts(x, y)) return;
   LevelTable &tx = tables_[x];
   Quorl_Node *moving = nullptr;
   for (uint32_t s = 0; s < tx.slotCount; ++s) {
@@ -436,13 +565,8 @@ void Reordering::swap(int32_t level) {
     moving = n->prev;
     rewrite(n, x, y);
   }
-  varAt_[level] = y;
-  varAt_[level + 1] = x;
-  quorlVariableTable.table[x].order = level + 1;
-  quorlVariableTable.table[y].order = level;
   shrinkIfSparse(tx, function_);
   shrinkIfSparse(tables_[y], function_);
-  ++swaps_;
 }
 
 // ---------------------------------------------------------------------------
@@ -486,38 +610,72 @@ void Reordering::siftPass(const Quorl_SiftOptions &options, Limits &limits) {
   free(vars);
 }
 
+// The fewest nodes seen while one variable moves, and where.
+struct Reordering::Best {
+  int64_t size;
+  int32_t level;
+};
+
 void Reordering::siftVariable(int32_t v, const Quorl_SiftOptions &options, Limits &limits) {
-  int64_t best = live_;
-  int32_t bestLevel = levelOf(v);
-  int32_t bottom = nvars_ - 1;
-  bool downFirst = levelOf(v) > bottom - levelOf(v);
-  int32_t first = downFirst ? bottom : 0, second = downFirst ? 0 : bottom;
-  while (levelOf(v) != first && moveStep(v, first, best, bestLevel, options, limits)) {
-  }
-  while (levelOf(v) != second && moveStep(v, second, best, bestLevel, options, limits)) {
+  Best best{live_, levelOf(v)};
+  if (levelOf(v) > nvars_ - 1 - levelOf(v)) {
+    siftDown(v, best, options, limits);
+    siftUp(v, best, options, limits);
+  } else {
+    siftUp(v, best, options, limits);
+    siftDown(v, best, options, limits);
   }
   // Back to the best level, whatever the limits say.
-  while (levelOf(v) < bestLevel) swap(levelOf(v));
-  while (levelOf(v) > bestLevel) swap(levelOf(v) - 1);
+  while (levelOf(v) < best.level) swap(levelOf(v));
+  while (levelOf(v) > best.level) swap(levelOf(v) - 1);
 }
 
-// One swap of v towards level to; false when the direction ends: a limit is
-// reached, or the nodes grew past the bound.
-bool Reordering::moveStep(int32_t v, int32_t to, int64_t &best, int32_t &bestLevel,
-                          const Quorl_SiftOptions &options, Limits &limits) {
+// Moving v down changes only the levels of v and of the variables below it
+// that interact with it, and each level keeps at least its variable's own
+// node: so the nodes in use cannot fall below live_ - below - (v's level
+// - 1), where below sums what the interacting levels below v could lose.
+// Once that bound reaches the best size, going on cannot help.
+void Reordering::siftDown(int32_t v, Best &best, const Quorl_SiftOptions &options,
+                          Limits &limits) {
+  int64_t below = 0;
+  for (int32_t level = levelOf(v) + 1; level < nvars_; ++level)
+    if (interacts(v, varAt_[level])) below += shrinkable(varAt_[level]);
+  while (levelOf(v) < nvars_ - 1 && live_ - below - shrinkable(v) < best.size &&
+         !limitReached(limits)) {
+    int32_t y = varAt_[levelOf(v) + 1];
+    if (interacts(v, y)) below -= shrinkable(y);
+    swap(levelOf(v));
+    if (!record(v, best, options)) break;
+  }
+}
+
+// The same upwards, with what the interacting levels above v could lose.
+void Reordering::siftUp(int32_t v, Best &best, const Quorl_SiftOptions &options,
+                        Limits &limits) {
+  int64_t above = 0;
+  for (int32_t level = 0; level < levelOf(v); ++level)
+    if (interacts(v, varAt_[level])) above += shrinkable(varAt_[level]);
+  while (levelOf(v) > 0 && live_ - above - shrinkable(v) < best.size && !limitReached(limits)) {
+    int32_t y = varAt_[levelOf(v) - 1];
+    if (interacts(v, y)) above -= shrinkable(y);
+    swap(levelOf(v) - 1);
+    if (!record(v, best, options)) break;
+  }
+}
+
+bool Reordering::limitReached(Limits &limits) const {
   if ((limits.maxSwaps > 0 && swaps_ - limits.swapsAtStart >= limits.maxSwaps) ||
       (limits.maxSeconds > 0 &&
-       std::chrono::duration<double>(Clock::now() - limits.start).count() >= limits.maxSeconds)) {
+       std::chrono::duration<double>(Clock::now() - limits.start).count() >= limits.maxSeconds))
     limits.reached = true;
-    return false;
-  }
-  int32_t level = levelOf(v);
-  swap(to > level ? level : level - 1);
-  if (live_ < best) {
-    best = live_;
-    bestLevel = levelOf(v);
-  }
-  return static_cast<double>(live_) <= options.maxGrowth * static_cast<double>(best);
+  return limits.reached;
+}
+
+// Notes a new best level; false when the nodes grew past the bound, which
+// ends the direction.
+bool Reordering::record(int32_t v, Best &best, const Quorl_SiftOptions &options) const {
+  if (live_ < best.size) best = Best{live_, levelOf(v)};
+  return static_cast<double>(live_) <= options.maxGrowth * static_cast<double>(best.size);
 }
 
 // ---------------------------------------------------------------------------
@@ -565,10 +723,12 @@ void Reordering::relinkIntoUniqueTable() {
 
 Reordering::~Reordering() {
   if (reclaimed_) recycle();
+  syncCounters();
   relinkIntoUniqueTable();
   for (int32_t v = 1; v <= nvars_; ++v) free(tables_[v].slots);
   free(tables_);
   free(varAt_);
+  free(interact_);
   Quorl_ReorderStats &s = quorlReorderStats;
   bump(s.reorderings);
   s.swaps += swaps_;
@@ -630,6 +790,11 @@ void Quorl_SetOrder(const int32_t *vars, int32_t nvars, const Quorl_Edge *keep,
   free(seen);
   Reordering r("Quorl_SetOrder", keep, nkeep);
   r.moveToLevels(vars, nvars);
+}
+
+void Quorl_SetNodeLimit(int32_t limit, void (*reached)(void)) {
+  quorl_detail::nodeLimit = reached ? limit : INT32_MAX;
+  limitHandler = reached;
 }
 
 void Quorl_GetOrder(int32_t *vars) {

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstring>
 #include <set>
 #include <string>
@@ -196,6 +197,7 @@ private:
   void opSwap();
   void opSift();
   void opSetOrder();
+  void opNodeLimit();
 
   void verify();
 };
@@ -621,6 +623,30 @@ void Program::opSetOrder() {
   expect(after == expected, "Quorl_SetOrder left another order");
 }
 
+// An ITE under a node limit a few nodes away, whose handler leaves by
+// longjmp: the operation may be abandoned half-way, which must leave the
+// manager consistent and every held edge as it was.
+jmp_buf *limitJump;
+void leaveAtLimit() { longjmp(*limitJump, 1); }
+
+void Program::opNodeLimit() {
+  dropStale();
+  std::vector<Operand> ops = operands();
+  Operand f = pick(ops), g = pick(ops), h = pick(ops);
+  volatile int32_t limit = quorlNodeTable.num + in.byte() % 4;
+  jmp_buf here;
+  limitJump = &here;
+  if (setjmp(here) == 0) {
+    Quorl_SetNodeLimit(limit, leaveAtLimit);
+    Quorl_Edge r = Quorl_ITE(f.e, g.e, h.e);
+    Quorl_SetNodeLimit(0, nullptr);
+    store(r, iteTable(f.tt, g.tt, h.tt));
+  } else {
+    Quorl_SetNodeLimit(0, nullptr);
+    expect(quorlNodeTable.num >= limit, "the node limit stopped an operation below it");
+  }
+}
+
 void Program::opRestart() {
   traceManager(step);
   Quorl_Exit();
@@ -701,7 +727,7 @@ void Program::run() {
   verify();
   while (!in.done() && step < kMaxSteps) {
     ++step;
-    switch (in.byte() % 23) {
+    switch (in.byte() % 24) {
     case 0: case 1: case 2: case 3: opIte(); break;
     case 4: opNot(); break;
     case 5: opRestrict(); break;
@@ -722,6 +748,7 @@ void Program::run() {
     case 20: opSwap(); break;
     case 21: opSift(); break;
     case 22: opSetOrder(); break;
+    case 23: opNodeLimit(); break;
     }
     verify();
   }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -339,6 +340,64 @@ TEST_F(Reorder, EdgeCases) {
   Quorl_Sift(nullptr, 0, nullptr);
   EXPECT_EQ(quorlNodeTable.num, 5);
   EXPECT_QUORL_INVARIANTS();
+}
+
+// The node limit: a handler that leaves by longjmp abandons the operation
+// and leaves the manager consistent; one that raises the limit and returns
+// lets it finish; Quorl_Init removes the limit.
+jmp_buf *limitJump;
+int limitCalls;
+
+void leaveAtLimit() {
+  ++limitCalls;
+  longjmp(*limitJump, 1);
+}
+
+void raiseLimit() {
+  ++limitCalls;
+  Quorl_SetNodeLimit(INT32_MAX, raiseLimit);
+}
+
+TEST_F(Reorder, NodeLimitLetsItsHandlerAbandonOrResumeAnOperation) {
+  Kept k = prepare(12, 60, 41, 101, 257, false);
+  Quorl_Edge f = k.edges[50], g = k.edges[51];
+  Table expected = tables_->ite(k.tables[50], tables_->negate(k.tables[51]), k.tables[51]);
+
+  jmp_buf here;
+  limitJump = &here;
+  limitCalls = 0;
+  int32_t num = quorlNodeTable.num;
+  if (setjmp(here) == 0) {
+    Quorl_SetNodeLimit(num + 2, leaveAtLimit);
+    Quorl_ITE(f, Quorl_NOT(g), g);
+    FAIL() << "the operation went past the node limit";
+  }
+  EXPECT_EQ(limitCalls, 1);
+  EXPECT_GE(quorlNodeTable.num, num + 2);
+  EXPECT_QUORL_INVARIANTS();
+  // The abandoned nodes are reclaimed by the next reordering over the kept
+  // edges, and the operation made again gives the function.
+  Quorl_SetNodeLimit(0, nullptr);
+  Quorl_Sift(k.edges.data(), static_cast<int32_t>(k.edges.size()), nullptr);
+  std::vector<Quorl_Edge> roots = k.edges;
+  for (int32_t v = 1; v <= 12; ++v) roots.push_back(quorlVariableTable.table[v].variable);
+  EXPECT_EQ(quorlNodeTable.num, sharedSize(roots));
+  EXPECT_EQ(tables_->of(Quorl_ITE(f, Quorl_NOT(g), g)), expected);
+
+  limitCalls = 0;
+  Quorl_SetNodeLimit(quorlNodeTable.num, raiseLimit);
+  Quorl_Edge h = Quorl_ITE(k.edges[52], f, g);
+  EXPECT_EQ(limitCalls, 1);
+  EXPECT_EQ(tables_->of(h), tables_->ite(k.tables[52], k.tables[50], k.tables[51]));
+
+  Quorl_SetNodeLimit(1, leaveAtLimit);
+  Quorl_Exit();
+  Quorl_Init();
+  makeVariables(2);
+  limitCalls = 0;
+  Quorl_ITE(quorlVariableTable.table[1].variable, quorlVariableTable.table[2].variable,
+            quorl_termFalse);
+  EXPECT_EQ(limitCalls, 0);
 }
 
 TEST(ReorderErrors, InvalidArgumentsEndTheProcessWithTheirMessage) {
