@@ -208,12 +208,12 @@ void Quorl_Init(void) {
   // Bucket array: slots 1..size-1 hold chains, slot size the constant node.
   Quorl_NodeTable &nt = quorlNodeTable;
   nt.size = quorlBlockSize;
+  // calloc gives memory that is already zero, which the system hands out
+  // without touching it: a large table costs nothing until it is used.
   nt.table = static_cast<Quorl_Node **>(
-      malloc((static_cast<size_t>(nt.size) + 1) * sizeof(Quorl_Node *)));
+      calloc(static_cast<size_t>(nt.size) + 1, sizeof(Quorl_Node *)));
   if (!nt.table) initOutOfMemory("Quorl_Init (Node table): Out of memoy!\n");
   adviseHugePages(nt.table, (static_cast<size_t>(nt.size) + 1) * sizeof(Quorl_Node *));
-  for (size_t i = 0; i <= static_cast<size_t>(nt.size); ++i)
-    nt.table[i] = nullptr;
 
   // Variable table with the constant's entry.
   quorlVariableTable.size = 1;
@@ -270,11 +270,11 @@ void Quorl_Init(void) {
   // The computed tables; only each entry's ok is cleared.
   quorlIteCache.size = quorlIteCacheSize;
   quorlIteCache.overwrite = quorlIteCache.find = quorlIteCache.search = 0;
+  // Zeroed memory: every entry's ok is 0 from the start.
   Quorl_IteEntry *ite = static_cast<Quorl_IteEntry *>(
-      malloc(static_cast<size_t>(quorlIteCacheSize) * sizeof(Quorl_IteEntry)));
+      calloc(static_cast<size_t>(quorlIteCacheSize), sizeof(Quorl_IteEntry)));
   if (!ite) initOutOfMemory("Quorl_Init (ITE CACHE): Out of memoy!\n");
   adviseHugePages(ite, static_cast<size_t>(quorlIteCacheSize) * sizeof(Quorl_IteEntry));
-  for (int32_t i = 0; i < quorlIteCacheSize; ++i) ite[i].ok = 0;
   quorlIteCache.table = ite;
   Quorl_AddCache(IteGarbage);
 
@@ -284,9 +284,8 @@ void Quorl_Init(void) {
   // allocated all the same, so that a null result always means failure.
   size_t eaxEntries = quorlEAxCacheSize > 0 ? static_cast<size_t>(quorlEAxCacheSize) : 1;
   Quorl_EAxEntry *eax =
-      static_cast<Quorl_EAxEntry *>(malloc(eaxEntries * sizeof(Quorl_EAxEntry)));
+      static_cast<Quorl_EAxEntry *>(calloc(eaxEntries, sizeof(Quorl_EAxEntry)));
   if (!eax) initOutOfMemory("Quorl_Init (EAx CACHE): Out of memoy!\n");
-  for (int32_t i = 0; i < quorlEAxCacheSize; ++i) eax[i].ok = 0;
   quorlEAxCache.table = eax;
   Quorl_AddCache(EAxGarbage);
 }
