@@ -7,7 +7,6 @@
 
 #include "quorlInternal.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +14,6 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <new>
-#include <utility>
-#include <vector>
 
 using quorl_detail::saturatingIncrement;
 using quorl_detail::creationCounter;
@@ -466,20 +461,29 @@ inline uint32_t bucketIndex(int32_t v, const Quorl_Node *pf, const Quorl_Node *p
 // numbers, so that the counter can go on without wrapping around. Should the
 // memory for that be missing, numbering simply starts again: the numbers
 // decide nothing but the order of nodes within a chain.
+struct NumberedNode {
+  uint32_t number;
+  Quorl_Node *node;
+};
+
+int byNumber(const void *a, const void *b) {
+  uint32_t x = static_cast<const NumberedNode *>(a)->number;
+  uint32_t y = static_cast<const NumberedNode *>(b)->number;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
 void renumberCreations() {
-  std::vector<std::pair<uint32_t, Quorl_Node *>> nodes;
-  try {
-    nodes.reserve(static_cast<size_t>(quorlNodeTable.num));
-    for (int32_t i = 1; i < quorlNodeTable.size; ++i)
-      for (Quorl_Node *n = quorlNodeTable.table[i]; n; n = n->next)
-        nodes.emplace_back(creationNumber(n), n);
-  } catch (const std::bad_alloc &) {
-    creationCounter = 0;
-    return;
-  }
-  std::sort(nodes.begin(), nodes.end());
+  const Quorl_NodeTable &nt = quorlNodeTable;
+  NumberedNode *nodes =
+      static_cast<NumberedNode *>(malloc(static_cast<size_t>(nt.num) * sizeof(NumberedNode)));
   creationCounter = 0;
-  for (auto &entry : nodes) setCreationNumber(entry.second, ++creationCounter);
+  if (!nodes) return;
+  size_t k = 0;
+  for (int32_t i = 1; i < nt.size; ++i)
+    for (Quorl_Node *n = nt.table[i]; n; n = n->next) nodes[k++] = {creationNumber(n), n};
+  qsort(nodes, k, sizeof(NumberedNode), byNumber);
+  for (size_t i = 0; i < k; ++i) setCreationNumber(nodes[i].node, ++creationCounter);
+  free(nodes);
 }
 
 inline uint32_t nextCreationNumber() {

@@ -18,13 +18,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORL_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORL_TEST_ASAN 1
-#endif
-#endif
 
 using namespace quorl_core;
 using quorl_test::ChildResult;

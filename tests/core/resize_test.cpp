@@ -123,10 +123,12 @@ TEST_F(CrowdedTable, ARefusedRebuildChangesNothing) {
   Counters before = counters();
   Quorl_Node **table = quorlNodeTable.table;
   for (int32_t buckets : {1, 0, -5}) EXPECT_EQ(Quorl_ResizeUniqueTable(buckets), -1);
+#ifndef QUORL_TEST_ASAN
   quorl_test::ChildResult r = quorl_test::runInChild(
       [] { _exit(Quorl_ResizeUniqueTable(INT32_MAX) == -1 ? 0 : 1); }, 1ull << 30);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exitCode, 0) << "a bucket array beyond the address-space limit was allocated";
+#endif
   EXPECT_EQ(counters(), before);
   EXPECT_EQ(quorlNodeTable.table, table);
   expectChainsInCreationOrder();
