@@ -10,6 +10,16 @@
 #include <string>
 #include <vector>
 
+// Defined when the tests run under AddressSanitizer, whose shadow memory
+// does not allow address-space limits (RLIMIT_AS).
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORL_TEST_ASAN 1
+#endif
+#endif
+
 namespace quorl_test {
 
 // Walks the bucket array, the hash chains, the free list and the new-node
