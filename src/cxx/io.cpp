@@ -257,6 +257,7 @@ std::vector<NamedBdd> load(std::istream &is) {
   if (!r.atEnd()) r.fail("trailing data after \"end\"");
 
   // The file is sound: map its variables, then build.
+  safePoint();
   std::vector<int32_t> index(names.size());
   for (std::size_t i = 0; i < names.size(); ++i)
     index[i] = Quorl_FoaTerminal(names[i].c_str()).p->v;
@@ -277,7 +278,7 @@ std::vector<NamedBdd> load(std::istream &is) {
   std::vector<NamedBdd> out;
   out.reserve(roots.size());
   for (const FileRoot &fr : roots)
-    out.emplace_back(fr.name, Bdd(Quorl_TransferMark(built[fr.node], fr.mark)));
+    out.emplace_back(fr.name, Roots::adopt(Quorl_TransferMark(built[fr.node], fr.mark)));
   return out;
 }
 
