@@ -6,15 +6,19 @@
 #include "command.h"
 #include "graphviz.h"
 #include "inputs.h"
+#include "picture.h"
 #include "report.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace quorl_cli {
 
@@ -22,6 +26,10 @@ namespace {
 
 using quorl::Bdd;
 using quorl_netlist::Netlist;
+
+// Pictures larger than this are refused without --force: Graphviz may take
+// many minutes over them.
+constexpr std::size_t kMaxDrawnNodes = 10000;
 
 // The extension of a file name, in lower case; empty when it has none.
 std::string extensionOf(const std::string &f) {
@@ -54,9 +62,11 @@ std::vector<bool> selectedOutputs(const Options &o, const Input &in) {
   return wanted;
 }
 
-// The named diagrams to draw: the formula's, or the wanted outputs'.
+// The named diagrams to draw: the formula's, or the wanted outputs'; labels
+// gets the input's own name for each input variable.
 std::vector<quorl::NamedBdd> buildRoots(const Options &o, const Input &in,
-                                        const std::vector<bool> &wanted, Progress &progress) {
+                                        const std::vector<bool> &wanted, Progress &progress,
+                                        std::vector<std::string> &labels) {
   std::vector<quorl::NamedBdd> roots;
   if (in.isCnf()) {
     const std::vector<Bdd> vars = makeCnfVars(in.cnf, cnfOrder(in.cnf, o.order));
@@ -70,6 +80,9 @@ std::vector<quorl::NamedBdd> buildRoots(const Options &o, const Input &in,
   }
   const Netlist &net = in.net;
   const std::vector<Bdd> inputs = makeInputVars(net, inputOrder(net, o.order));
+  labels.assign(static_cast<size_t>(quorl::num_vars()) + 1, std::string());
+  for (size_t k = 0; k < inputs.size(); ++k)
+    labels[static_cast<size_t>(inputs[k].top_var())] = net.nodes[net.inputs[k]].name;
   const std::vector<Bdd> outputs = buildOutputs(net, inputs, wanted, {}, progress);
   if (o.check) {
     std::mt19937_64 rng(kCheckSeed);
@@ -80,6 +93,28 @@ std::vector<quorl::NamedBdd> buildRoots(const Options &o, const Input &in,
       roots.push_back({net.outputs[k].name, outputs[k]});
   return roots;
 }
+
+// "drawing N nodes with Graphviz's dot ..." on standard error while dot
+// runs, when standard error is a terminal and the program is not quiet.
+class DrawingNote {
+public:
+  DrawingNote(bool quiet, std::size_t nodes) : shown_(!quiet && isatty(STDERR_FILENO)) {
+    if (shown_) {
+      std::fprintf(stderr, "drawing %zu %s with Graphviz's dot ...", nodes,
+                   nodes == 1 ? "node" : "nodes");
+      std::fflush(stderr);
+    }
+  }
+  ~DrawingNote() {
+    if (shown_) {
+      std::fprintf(stderr, "\r\033[K");
+      std::fflush(stderr);
+    }
+  }
+
+private:
+  bool shown_;
+};
 
 void writeFile(const std::string &path, const std::string &text) {
   std::ofstream out(path, std::ios::binary);
@@ -101,6 +136,7 @@ int runDotCommand(const Options &o) {
   const std::vector<bool> wanted = selectedOutputs(o, in);
 
   std::ostringstream text;
+  std::size_t drawn = 0;
   const long long work = in.isCnf()
                              ? static_cast<long long>(in.cnf.clauses.size()) + in.cnf.numVars
                              : static_cast<long long>(in.net.nodes.size());
@@ -108,19 +144,29 @@ int runDotCommand(const Options &o) {
     quorl::ManagerOptions mo = managerOptions(o, work);
     quorl::Manager manager(mo);
     Progress progress(o.quiet);
-    quorl::write_dot(text, buildRoots(o, in, wanted, progress));
+    std::vector<std::string> labels;
+    const Picture picture(buildRoots(o, in, wanted, progress, labels));
+    drawn = picture.nodeCount();
+    if (drawn > kMaxDrawnNodes && !o.force)
+      throw ToolError("dot: the picture would have " + std::to_string(drawn) +
+                      " nodes, more than " + std::to_string(kMaxDrawnNodes) +
+                      " (use --force to draw it anyway)");
+    picture.write(text, labels);
   }
 
   if (o.outFile.empty()) {
     std::cout << text.str();
     return 0;
   }
-  if (draw)
+  if (draw) {
+    DrawingNote note(o.quiet, drawn);
     runDot(text.str(), ext, o.outFile);
-  else
+  } else {
     writeFile(o.outFile, text.str());
+  }
   if (!o.quiet)
-    std::cout << "wrote " << o.outFile << "\n";
+    std::cout << "wrote " << o.outFile << " (" << plural(static_cast<long long>(drawn), "node", "nodes")
+              << ")\n";
   return 0;
 }
 

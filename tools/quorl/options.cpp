@@ -37,7 +37,11 @@ const char kUsageTail[] =
     "  -o OUT            dot: write to OUT instead of standard output; OUT.svg\n"
     "                    or OUT.png is drawn by Graphviz's dot program\n"
     "  --output NAME     dot: only the diagram of output NAME\n"
-    "  --json            print the report as JSON\n"
+    "  --force           dot: draw even more than 10000 nodes\n"
+    "  --json            print the report as JSON; exact counts (models,\n"
+    "                    solutions) come as numbers and as decimal strings\n"
+    "                    (models_str, solutions_str), for readers whose\n"
+    "                    numbers are doubles\n"
     "  -q, --quiet       print no report; the exit status tells the result\n"
     "  -h, --help        print this help\n"
     "  --version         print the versions of quorl and libquorl\n"
@@ -73,6 +77,7 @@ const OptionSpec kOptions[] = {
      }},
     {"--output", nullptr, true, "dot",
      [](Parse &p, const std::string &v) { p.o.outputName = v; }},
+    {"--force", nullptr, false, "dot", [](Parse &p, const std::string &) { p.o.force = true; }},
     {"--order", nullptr, true, nullptr,
      [](Parse &p, const std::string &v) {
        if (v == "file")

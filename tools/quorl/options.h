@@ -33,6 +33,7 @@ struct Options {
   bool byPosition = false;       // equiv
   std::string outFile;           // dot -o
   std::string outputName;        // dot --output
+  bool force = false;            // dot --force: draw above the node limit
   int queens = 8;                // queens N
 };
 

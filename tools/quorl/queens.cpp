@@ -167,6 +167,7 @@ void printQueensJson(const Options &o, const QueensResult &q) {
   j.set("n", Json::number(static_cast<long long>(q.n)));
   j.set("variables", Json::number(static_cast<long long>(q.n * q.n)));
   j.set("solutions", Json::digits(q.solutions.to_string()));
+  j.set("solutions_str", Json::string(q.solutions.to_string()));
   j.set("nodes", Json::number(static_cast<long long>(q.nodes)));
   Json s = Json::array();
   for (int c : q.solution)

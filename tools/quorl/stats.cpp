@@ -17,6 +17,7 @@ using quorl::BigUint;
 using quorl::Bdd;
 using quorl_netlist::Cnf;
 using quorl_netlist::Netlist;
+using quorl_netlist::Op;
 
 // ---------------------------------------------------------------------------
 // CNF
@@ -65,6 +66,7 @@ void printCnfJson(const Options &o, const Cnf &cnf, const CnfResult &r) {
   j.set("variable_order", names);
   j.set("satisfiable", Json::boolean(r.sat));
   j.set("models", Json::digits(r.models.to_string()));
+  j.set("models_str", Json::string(r.models.to_string()));
   j.set("nodes", Json::number(static_cast<long long>(r.nodes)));
   if (r.sat) {
     Json a = Json::array();
@@ -136,6 +138,22 @@ struct CircuitResult {
   LibraryStats lib{};
 };
 
+// An AIGER netlist has AND gates only; its NOT nodes are the inverted edges.
+bool isAiger(const Netlist &net) { return net.format == "aag" || net.format == "aig"; }
+
+long long countOf(const Netlist &net, Op op) {
+  return std::count_if(net.nodes.begin(), net.nodes.end(),
+                       [op](const quorl_netlist::Node &n) { return n.op == op; });
+}
+
+// "12 gates", or for AIGER "414 AND gates, 326 inverters".
+std::string gatesText(const Netlist &net) {
+  if (!isAiger(net))
+    return plural(net.gateCount(), "gate", "gates");
+  return plural(countOf(net, Op::And), "AND gate", "AND gates") + ", " +
+         plural(countOf(net, Op::Not), "inverter", "inverters");
+}
+
 void printCircuitJson(const Options &o, const Netlist &net, const CircuitResult &r) {
   Json j = Json::object();
   j.set("command", Json::string("stats"));
@@ -144,7 +162,12 @@ void printCircuitJson(const Options &o, const Netlist &net, const CircuitResult 
   if (!net.model.empty())
     j.set("model", Json::string(net.model));
   j.set("inputs", Json::number(static_cast<long long>(net.inputs.size())));
-  j.set("gates", Json::number(static_cast<long long>(net.gateCount())));
+  if (isAiger(net)) {
+    j.set("gates", Json::number(static_cast<long long>(countOf(net, Op::And))));
+    j.set("inverters", Json::number(static_cast<long long>(countOf(net, Op::Not))));
+  } else {
+    j.set("gates", Json::number(static_cast<long long>(net.gateCount())));
+  }
   j.set("order", Json::string(orderName(o.order)));
   Json names = Json::array();
   for (int k : r.order)
@@ -156,6 +179,7 @@ void printCircuitJson(const Options &o, const Netlist &net, const CircuitResult 
     e.set("name", Json::string(net.outputs[k].name));
     e.set("nodes", Json::number(static_cast<long long>(r.nodes[k])));
     e.set("models", Json::digits(r.models[k].to_string()));
+    e.set("models_str", Json::string(r.models[k].to_string()));
     outs.push(e);
   }
   j.set("outputs", outs);
@@ -168,7 +192,7 @@ void printCircuitText(const Options &o, const Netlist &net, const CircuitResult 
       net.file + ": " + net.format + ", " +
       plural(static_cast<long long>(net.inputs.size()), "input", "inputs") + ", " +
       plural(static_cast<long long>(net.outputs.size()), "output", "outputs") + ", " +
-      plural(net.gateCount(), "gate", "gates") + "; order " + orderName(o.order) + "\n";
+      gatesText(net) + "; order " + orderName(o.order) + "\n";
   size_t width = 6;
   for (const quorl_netlist::Output &out : net.outputs)
     width = std::max(width, out.name.size());
