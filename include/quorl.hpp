@@ -219,7 +219,10 @@ struct ManagerOptions {
 };
 
 // One manager per process (the C library's rule): at most one Manager may
-// exist at a time. The destructor makes every registered Bdd null, calls
+// exist at a time; constructing a second one while the first lives throws
+// std::logic_error and leaves the first untouched. (A manager that C code
+// started with Quorl_Init cannot be detected: do not construct a Manager
+// while one runs.) The destructor makes every registered Bdd null, calls
 // Quorl_Exit and puts the three configuration values back to what they were
 // before the constructor.
 class Manager {
@@ -505,6 +508,7 @@ Bdd cube(const std::vector<int> &vars);
 // Simultaneous substitution: every variable index v of the map is replaced
 // by its Bdd in one pass (so {a->b, b->a} swaps a and b). Variables not in
 // the map stay. Useful for renaming next-state to present-state variables.
+// Throws std::invalid_argument when a variable appears twice in the map.
 Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map);
 
 // ---------------------------------------------------------------------------

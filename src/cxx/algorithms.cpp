@@ -235,9 +235,13 @@ struct Substituter {
 
 Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map) {
   requireLive(f, "substitute");
+  std::vector<char> seen(static_cast<std::size_t>(quorlVariableTable.size), 0);
   for (const auto &[v, g] : map) {
     requireIndex(v, "substitute");
     requireLive(g, "substitute", "substituted function");
+    if (seen[static_cast<std::size_t>(v)]++)
+      throw std::invalid_argument("quorl::substitute: variable index " + std::to_string(v) +
+                                  " appears twice in the map");
   }
   safePoint();
   MemoTables &t = tables();

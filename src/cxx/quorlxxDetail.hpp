@@ -351,7 +351,7 @@ void resetTables();
 // as long as the manager runs.
 const VarSet &varSet(std::vector<int32_t> vars);
 // The same for a substitution: the pairs (variable index, live function),
-// later pairs for the same variable winning.
+// each variable at most once.
 const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map);
 
 } // namespace quorl::detail

@@ -105,6 +105,9 @@ Manager::Manager() : Manager(ManagerOptions()) {}
 
 Manager::Manager(const ManagerOptions &options)
     : savedBlock_(quorlBlockSize), savedIte_(quorlIteCacheSize), savedEAx_(quorlEAxCacheSize) {
+  if (session.managerLive)
+    throw std::logic_error("quorl::Manager: a manager is already running (the library has one "
+                           "manager per process: destroy the first Manager before making another)");
   quorlBlockSize = options.blockSize;
   quorlIteCacheSize = options.iteCacheSize;
   quorlEAxCacheSize = options.eaxCacheSize;

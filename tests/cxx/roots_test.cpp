@@ -238,8 +238,9 @@ TEST_F(CxxSmallPoolTest, CCodeGenerationsAndCollectionsKeepEveryBdd) {
     EXPECT_EQ(tableOf(f), tf);
     EXPECT_EQ(tableOf(g), tg);
     EXPECT_QUORL_INVARIANTS();
-    // A generation the client starts and the next C++ operation.
+    // A generation the client starts, and the next C++ operations.
     Quorl_IncCounter();
+    EXPECT_TRUE((~f).is_valid());
     const Bdd h = f ^ g;
     EXPECT_TRUE(f.is_valid());
     EXPECT_TRUE(g.is_valid());
@@ -276,6 +277,22 @@ TEST(RootsAndManagers, ABddThatOutlivesItsManagerIsHarmless) {
   kept.reset();
   copies.clear();
   EXPECT_EQ(quorl::root_count(), 0u);
+}
+
+TEST(RootsAndManagers, ASecondLiveManagerIsRefused) {
+  quorl::Manager first;
+  const Bdd f = quorl::var("a") | quorl::var("b");
+  try {
+    quorl::Manager second;
+    ADD_FAILURE() << "no exception";
+  } catch (const std::logic_error &e) {
+    EXPECT_STREQ(e.what(), "quorl::Manager: a manager is already running (the library has one "
+                           "manager per process: destroy the first Manager before making another)");
+  }
+  // The first manager is untouched.
+  EXPECT_EQ(quorl::count(f & ~quorl::var("a")), quorl::BigUint(1));
+  EXPECT_EQ(quorl::num_vars(), 2);
+  EXPECT_QUORL_INVARIANTS();
 }
 
 // A client that ends and starts the manager itself, under a quorl::Manager:
