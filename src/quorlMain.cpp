@@ -559,6 +559,9 @@ Quorl_Edge foaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
   saturatingIncrement(nt.add);
   ++nt.num;
   if (nt.num > nt.max) nt.max = nt.num;
+  // Numbered before it enters a chain: numbering the nodes again (before the
+  // counter wraps) reads the number of every node in the chains.
+  const uint32_t born = nextCreationNumber();
   if (!quorlFreeNodes) growPool();
   Quorl_Node *r = quorlFreeNodes;
   quorlFreeNodes = r->list;
@@ -575,7 +578,7 @@ Quorl_Edge foaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
   r->thenEdge = pt;
   r->v = v;
   r->count = quorlCount;
-  setCreationNumber(r, nextCreationNumber());
+  setCreationNumber(r, born);
   result.p = r;
   return result;
 }
