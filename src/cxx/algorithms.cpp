@@ -61,6 +61,7 @@ struct Quantifier {
     Quorl_Edge r;
     if (memo.find(f, quorl_termNull, set.id, kOpExists, r)) return r;
     if (call.find(f, quorl_termNull, set.id, kOpExists, r)) return r;
+    innerPoint();
     int32_t v = f.p->v;
     Quorl_Edge lo = run(detail::low(f));
     if (set.contains(v)) {
@@ -95,6 +96,7 @@ struct RelProd {
     Quorl_Edge r;
     if (memo.find(f, g, set.id, kOpRelProd, r)) return r;
     if (call.find(f, g, set.id, kOpRelProd, r)) return r;
+    innerPoint();
     int32_t v = of == top ? f.p->v : g.p->v;
     Quorl_Edge lo = run(cofactor(f, v, false), cofactor(g, v, false));
     if (set.contains(v)) {
@@ -219,6 +221,7 @@ struct Substituter {
     if (memo.find(node, quorl_termNull, map.id, kOpSubstitute, r) ||
         call.find(node, quorl_termNull, map.id, kOpSubstitute, r))
       return Quorl_TransferMark(r, e.mark);
+    innerPoint();
     int32_t v = e.p->v;
     Quorl_Edge lo = run(e.p->elseEdge);
     Quorl_Edge hi = run(e.p->thenEdge);

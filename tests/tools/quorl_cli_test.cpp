@@ -673,9 +673,10 @@ TEST_F(QuorlCliTest, VersionHelpAndQuietRuns) {
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, "");
-  ChildResult sized = run({"queens", "6", "--nodes=101", "--cache=7"});
+  // 4-queens stays below two nodes a bucket, so the table keeps its start size.
+  ChildResult sized = run({"queens", "4", "--nodes=101", "--cache=7"});
   EXPECT_NE(sized.out.find("unique table: 101 buckets"), std::string::npos) << sized.out;
-  EXPECT_NE(sized.out.find("6-queens: 4 solutions"), std::string::npos) << sized.out;
+  EXPECT_NE(sized.out.find("4-queens: 2 solutions"), std::string::npos) << sized.out;
 }
 
 TEST_F(QuorlCliTest, AnInputNamedOneKeepsItsNameInReportsAndPictures) {
