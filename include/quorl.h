@@ -39,6 +39,13 @@
 
 #include <stdint.h>
 
+/* The library's version. QUORL_VERSION_STRING is the string that Quorl_About
+ * returns: major and minor number. */
+#define QUORL_VERSION_MAJOR 1
+#define QUORL_VERSION_MINOR 0
+#define QUORL_VERSION_PATCH 0
+#define QUORL_VERSION_STRING "1.0"
+
 #if defined(_WIN32)
 #define QUORL_API
 #elif defined(__GNUC__)
@@ -157,9 +164,18 @@ typedef struct Quorl_VariableTable {
 /* Configuration, read by Quorl_Init; set them before it. quorlBlockSize (at
  * least 2) is the bucket count and the number of nodes in each node block; it
  * is read again whenever a block is added (a value below 1 at that moment
- * adds a block of one node). quorlIteCacheSize and quorlEAxCacheSize (at
- * least 1) are the entry counts of the computed tables. Quorl_Init rejects
- * values below these limits. */
+ * adds a block of one node). quorlIteCacheSize (at least 1) and
+ * quorlEAxCacheSize (at least 0: the library never fills that table) are the
+ * entry counts of the computed tables. Quorl_Init rejects values below these
+ * limits.
+ *
+ * Choose prime sizes, as the defaults are. A node's bucket and an ITE
+ * entry's slot are remainders of sums of node addresses by the size, and
+ * node addresses share small factors (they are multiples of the record
+ * size): with a size that has small factors most buckets or slots are never
+ * used. On c499 with a small budget, an ITE table of 34,952 entries gave no
+ * result in 20 s, 34,953 took 565 ms, the prime 34,951 took 39 ms.
+ * Quorl_NextPrime (Extensions, below) rounds a size up to a prime. */
 extern QUORL_API int32_t quorlBlockSize;    /* 50021 */
 extern QUORL_API int32_t quorlIteCacheSize; /* 500057 */
 extern QUORL_API int32_t quorlEAxCacheSize; /* 100043 */
@@ -206,8 +222,8 @@ QUORL_API void Quorl_Exit(void);
  * Ends the process if the record cannot be allocated. */
 QUORL_API void Quorl_AddCache(void (*gc)(void));
 
-/* A new copy of the version string "1.0", allocated with malloc; release it
- * with free. Returns null if memory is exhausted. */
+/* A new copy of the version string QUORL_VERSION_STRING ("1.0"), allocated with
+ * malloc; release it with free. Returns null if memory is exhausted. */
 QUORL_API char *Quorl_About(void);
 
 /* ------------------------------------------------------------------------
@@ -370,7 +386,16 @@ QUORL_API float Quorl_ListAvgLength(void);
 
 /* Selects every node reachable from f. A selected node is not Quorl_isOK:
  * call Quorl_NodeRepair(f) before any other operation meets those nodes, and
- * before anything that may collect. */
+ * before anything that may collect.
+ *
+ * A node-making call (Quorl_FoaNode, Quorl_ITE and the operations built on
+ * them) may still hand back an edge to a node that is selected and not yet
+ * repaired: Quorl_FoaNode when it finds that node again, Quorl_ITE when its
+ * computed table holds it as a result. The node keeps its selection (and its
+ * permanence, if it had it), so the returned edge is not Quorl_isOK: passing
+ * it to an operation ends the process with that operation's "Bad" message,
+ * exactly like the selected diagram itself. Once Quorl_NodeRepair has
+ * cleared the selection, the edge is valid (alive or permanent) again. */
 QUORL_API void Quorl_NodeSelect(Quorl_Edge f);
 
 /* Clears the selection below f: deselects f's node and descends into
@@ -388,6 +413,30 @@ QUORL_API int32_t Quorl_NodeNumber(Quorl_Edge f);
  * the number of variables in the worst case). For the null edge: 0 and NaN. */
 QUORL_API int32_t Quorl_NodeMaxLevel(Quorl_Edge f);
 QUORL_API float Quorl_NodeAvgLevel(Quorl_Edge f);
+
+/* ------------------------------------------------------------------------
+ * Extensions
+ *
+ * Functions beyond the classic interface above. A client that never calls
+ * them sees the manager behave exactly as described above.
+ * ------------------------------------------------------------------------ */
+
+/* The smallest prime at least n (2 for n below 2). INT32_MAX is prime, so the
+ * result always fits. Use it for the configuration values and for
+ * Quorl_ResizeUniqueTable. */
+QUORL_API int32_t Quorl_NextPrime(int32_t n);
+
+/* Rebuilds the bucket array of the unique table with Quorl_NextPrime(buckets)
+ * buckets (buckets at least 2), moving every node into the chain its hash
+ * gives for the new size. The chains keep their rules: ordered by variable
+ * index, largest first, and nodes of one variable in the order of their
+ * creation. quorlNodeTable.size becomes the new bucket count (so do
+ * Quorl_NodeTableSize and the chain statistics); no other counter, node,
+ * edge or list changes, and quorlBlockSize keeps its meaning for the blocks
+ * added later. Costs one pass over the nodes in use. Returns 0; -1 with
+ * nothing changed when buckets is below 2 or the new array cannot be
+ * allocated. Call it between operations (not from a purge function). */
+QUORL_API int Quorl_ResizeUniqueTable(int32_t buckets);
 
 /* ------------------------------------------------------------------------
  * Extensions: variable reordering

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Swap two edges; swap them and complement both.
 void exchangeEdges(Quorl_Edge &a, Quorl_Edge &b);
@@ -18,10 +19,34 @@ void EAxGarbage();
 
 namespace quorl_detail {
 
-// A counter that stops at INT32_MAX instead of overflowing.
-inline void bump(int32_t &counter) {
+// Adds 1 to a counter that stops at INT32_MAX instead of overflowing.
+inline void saturatingIncrement(int32_t &counter) {
   if (counter != INT32_MAX) ++counter;
 }
+
+// Every node carries the number of its creation in the four bytes that the
+// record's alignment leaves free between v and elseEdge (no field of the
+// record lies there). Written when the node is made, after its fields, and
+// read only to keep the nodes of one variable in creation order when the
+// chains are rebuilt.
+constexpr std::size_t kCreationOffset = offsetof(Quorl_Node, v) + sizeof(int32_t);
+static_assert(kCreationOffset + sizeof(uint32_t) <= offsetof(Quorl_Node, elseEdge),
+              "a node record has four free bytes behind its variable");
+
+inline uint32_t creationNumber(const Quorl_Node *n) {
+  uint32_t c;
+  std::memcpy(&c, reinterpret_cast<const char *>(n) + kCreationOffset, sizeof c);
+  return c;
+}
+
+inline void setCreationNumber(Quorl_Node *n, uint32_t c) {
+  std::memcpy(reinterpret_cast<char *>(n) + kCreationOffset, &c, sizeof c);
+}
+
+// The number given to the last node made; Quorl_Init sets it to 0. Nodes of
+// one variable stand in a chain in the order of their numbers. Before it
+// would wrap around, the nodes in use are numbered again from 1, in order.
+extern uint32_t creationCounter;
 
 // Permanent or alive.
 inline bool nodeOK(const Quorl_Node *n) {
@@ -36,30 +61,13 @@ inline bool nodeOK(const Quorl_Node *n) {
 // function and the number of nodes in use on standard error, exit status 1.
 [[noreturn]] void outOfMemory(const char *function);
 
-inline uint32_t low32(const Quorl_Node *p) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-}
-
-// The bucket of the unique table for a node of variable v whose successors
-// are on pf and pt: the sum of the three, modulo the bucket count, with 0
-// replaced by 1 (slot 0 never holds a chain).
-inline uint32_t uniqueSlot(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt) {
-  uint32_t h = (low32(pf) + static_cast<uint32_t>(v) + low32(pt)) %
-               static_cast<uint32_t>(quorlNodeTable.size);
-  return h == 0 ? 1 : h;
-}
-
-// The position that, taken as a node, has its next field exactly on bucket
-// slot h, so that the first node of a chain is linked and unlinked like any
-// other. Only its next field is ever touched.
-inline Quorl_Node *bucketNode(uint32_t h) {
-  char *slot = reinterpret_cast<char *>(&quorlNodeTable.table[h]);
-  return reinterpret_cast<Quorl_Node *>(slot - offsetof(Quorl_Node, next));
-}
-
 // Adds a node block of quorlBlockSize records (at least one) and makes it
 // the free list; out of memory is reported as in function.
 void growPool(const char *function);
+
+// Puts node n into its chain of the bucket array table (size buckets):
+// behind the nodes of larger variables and the older nodes of its own.
+void insertInCreationOrder(Quorl_Node **table, int32_t size, Quorl_Node *n);
 
 // The reordering's state (quorlReorder.cpp): its statistics and the node
 // limit are reset by Quorl_Init; Quorl_ITE calls nodeLimitReached on a

@@ -38,12 +38,14 @@
 #include <cstring>
 
 using quorl_detail::badArgument;
-using quorl_detail::bucketNode;
-using quorl_detail::bump;
+using quorl_detail::creationCounter;
+using quorl_detail::creationNumber;
 using quorl_detail::growPool;
+using quorl_detail::insertInCreationOrder;
 using quorl_detail::nodeOK;
 using quorl_detail::outOfMemory;
-using quorl_detail::uniqueSlot;
+using quorl_detail::saturatingIncrement;
+using quorl_detail::setCreationNumber;
 
 Quorl_ReorderStats quorlReorderStats;
 
@@ -234,6 +236,8 @@ private:
   void bury(Quorl_Node *n);
   void rewrite(Quorl_Node *n, int32_t x, int32_t y);
   void syncCounters();
+  uint32_t nextCreationNumber();
+  void renumberCreations();
   void relinkIntoUniqueTable();
 
   // Sifting.
@@ -390,7 +394,7 @@ void Reordering::syncCounters() {
 // node any more, and the reclaimed nodes join the free list. It counts as a
 // collection.
 void Reordering::recycle() {
-  bump(quorlNodeTable.garbage);
+  saturatingIncrement(quorlNodeTable.garbage);
   for (Quorl_CacheHook *h = quorlCacheList; h; h = h->next) h->gc();
   lastReclaimed_->list = quorlFreeNodes;
   quorlFreeNodes = reclaimed_;
@@ -450,6 +454,7 @@ QUORL_HOT Quorl_Edge Reordering::findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t
   }
 
   Quorl_Node *r = takeRecord();
+  setCreationNumber(r, nextCreationNumber());
   r->v = v;
   r->elseEdge = e;
   r->thenEdge = t;
@@ -530,6 +535,7 @@ QUORL_HOT void Reordering::rewrite(Quorl_Node *n, int32_t x, int32_t y) {
   n->v = y;
   n->thenEdge = t;
   n->elseEdge = e;
+  setCreationNumber(n, nextCreationNumber());
   insertNode(tables_[y], n, function_);
 }
 
@@ -690,11 +696,37 @@ void Reordering::moveToLevels(const int32_t *vars, int32_t count) {
     while (levelOf(vars[k]) > k) swap(levelOf(vars[k]) - 1);
 }
 
-// Every node goes back into the chain of its bucket and, unless permanent,
-// onto the new-node list. Taking the variables by increasing index and
-// putting each node first in its chain leaves every chain ordered by
-// variable index, largest first. The new-node list starts at the constant
-// node, which is also its boundary: nothing is older than this call.
+// A node made by a swap, or rewritten into a node of another variable, is
+// numbered as made now: the nodes of one variable stand in a chain of the
+// unique table in the order of their creation numbers. Should the counter
+// run out, the nodes in use are numbered again from 1, in their order.
+uint32_t Reordering::nextCreationNumber() {
+  if (creationCounter == UINT32_MAX) renumberCreations();
+  return ++creationCounter;
+}
+
+void Reordering::renumberCreations() {
+  struct Numbered {
+    uint32_t number;
+    Quorl_Node *node;
+  };
+  size_t count = static_cast<size_t>(live_), k = 0;
+  Numbered *nodes = allocateZeroed<Numbered>(count, function_);
+  for (int32_t v = 1; v <= nvars_; ++v)
+    for (uint32_t s = 0; s < tables_[v].slotCount; ++s)
+      for (Quorl_Node *n = tables_[v].slots[s]; n; n = n->next)
+        nodes[k++] = {creationNumber(n), n};
+  std::sort(nodes, nodes + k,
+            [](const Numbered &a, const Numbered &b) { return a.number < b.number; });
+  creationCounter = 0;
+  for (size_t i = 0; i < k; ++i) setCreationNumber(nodes[i].node, ++creationCounter);
+  free(nodes);
+}
+
+// Every node goes back into the chain of its bucket, in creation order
+// among the nodes of its variable, and, unless permanent, onto the new-node
+// list. The new-node list starts at the constant node, which is also its
+// boundary: nothing is older than this call.
 void Reordering::relinkIntoUniqueTable() {
   Quorl_NodeTable &nt = quorlNodeTable;
   Quorl_Node *one = quorl_termTrue.p;
@@ -704,11 +736,7 @@ void Reordering::relinkIntoUniqueTable() {
     for (uint32_t s = 0; s < t.slotCount; ++s) {
       for (Quorl_Node *n = t.slots[s]; n;) {
         Quorl_Node *next = n->next;
-        uint32_t h = uniqueSlot(n->v, n->elseEdge.p, n->thenEdge.p);
-        n->prev = bucketNode(h);
-        n->next = nt.table[h];
-        if (n->next) n->next->prev = n;
-        nt.table[h] = n;
+        insertInCreationOrder(nt.table, nt.size, n);
         if (n->count != 0) {
           tail->list = n;
           tail = n;
@@ -730,7 +758,7 @@ Reordering::~Reordering() {
   free(varAt_);
   free(interact_);
   Quorl_ReorderStats &s = quorlReorderStats;
-  bump(s.reorderings);
+  saturatingIncrement(s.reorderings);
   s.swaps += swaps_;
   s.seconds += std::chrono::duration<double>(Clock::now() - start_).count();
   s.sizeAfter = quorlNodeTable.num;

@@ -257,6 +257,7 @@ std::vector<NamedBdd> load(std::istream &is) {
   if (!r.atEnd()) r.fail("trailing data after \"end\"");
 
   // The file is sound: map its variables, then build.
+  safePoint();
   std::vector<int32_t> index(names.size());
   for (std::size_t i = 0; i < names.size(); ++i)
     index[i] = Quorl_FoaTerminal(names[i].c_str()).p->v;
@@ -268,6 +269,7 @@ std::vector<NamedBdd> load(std::istream &is) {
   built.reserve(nodes.size() + 1);
   built.push_back(quorl_termTrue);
   for (const FileNode &n : nodes) {
+    innerPoint();
     Quorl_Edge lo = Quorl_TransferMark(built[n.child[0]], n.mark[0]);
     Quorl_Edge hi = Quorl_TransferMark(built[n.child[1]], n.mark[1]);
     int32_t v = index[n.var];
@@ -277,7 +279,7 @@ std::vector<NamedBdd> load(std::istream &is) {
   std::vector<NamedBdd> out;
   out.reserve(roots.size());
   for (const FileRoot &fr : roots)
-    out.emplace_back(fr.name, Bdd(Quorl_TransferMark(built[fr.node], fr.mark)));
+    out.emplace_back(fr.name, Roots::adopt(Quorl_TransferMark(built[fr.node], fr.mark)));
   return out;
 }
 

@@ -3,6 +3,7 @@
 // diagrams canonical, keep permanent nodes permanent, and clean up after
 // themselves through the purge registry.
 #include "reorderTestSupport.h"
+#include "quorlInternal.h"
 #include "quorlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -340,6 +341,17 @@ TEST_F(Reorder, EdgeCases) {
   Quorl_Sift(nullptr, 0, nullptr);
   EXPECT_EQ(quorlNodeTable.num, 5);
   EXPECT_QUORL_INVARIANTS();
+}
+
+// The creation counter runs out in the middle of sifting: the nodes are
+// numbered again in their order, and the chains keep creation order.
+TEST_F(Reorder, CreationNumbersRunningOutWhileSiftingStartAgainInOrder) {
+  Kept k = prepare(12, 60, 43, 61, 127, false);
+  quorl_detail::creationCounter = UINT32_MAX - 50;
+  Quorl_Sift(k.edges.data(), static_cast<int32_t>(k.edges.size()), nullptr);
+  EXPECT_LT(quorl_detail::creationCounter, 1u << 20) << "the numbers did not start again";
+  expectIntact(k);
+  expectCanonical(k);
 }
 
 // The node limit: a handler that leaves by longjmp abandons the operation

@@ -1,5 +1,7 @@
 #include "quorlTestSupport.h"
 
+#include "quorlInternal.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -75,6 +77,9 @@ std::string invariantViolation() {
       if (n->prev != prev) return describe(n) + ": prev link broken";
       if (n->next && n->next->v > n->v)
         return describe(n) + ": chain not ordered by variable, largest first";
+      if (n->next && n->next->v == n->v &&
+          quorl_detail::creationNumber(n->next) < quorl_detail::creationNumber(n))
+        return describe(n) + ": nodes of one variable not in creation order";
       uint32_t slot = (low32(n->elseEdge.p) + static_cast<uint32_t>(n->v) +
                        low32(n->thenEdge.p)) %
                       static_cast<uint32_t>(nt.size);

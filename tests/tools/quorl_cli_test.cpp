@@ -339,6 +339,7 @@ TEST_F(QuorlCliTest, ErrorsPrintOneMessageOnStandardErrorAndExitWithTwo) {
       {{"dot", "x", "--json"}, "quorl: option --json does not apply to dot\n"},
       {{"queens", "--json", "-q"}, "quorl: options --json and -q exclude each other\n"},
       {{"queens", "--json=yes"}, "quorl: option --json takes no value\n"},
+      {{"stats", "x", "--force"}, "quorl: option --force applies only to dot, not to stats\n"},
   };
   std::vector<std::function<void()>> bodies;
   for (const Case &c : cases)
@@ -605,7 +606,7 @@ TEST_F(QuorlCliTest, DotWritesTextOrRunsGraphvizWithTheSameText) {
 
   ChildResult file = run({"dot", data("small.aag"), "-o", dir_ + "/out.dot"});
   ASSERT_EQ(file.exitCode, 0) << file.err;
-  EXPECT_EQ(file.out, "wrote " + dir_ + "/out.dot\n");
+  EXPECT_EQ(file.out, "wrote " + dir_ + "/out.dot (6 nodes)\n");
   EXPECT_EQ(readText(dir_ + "/out.dot"), all.out);
 
   // A stand-in for Graphviz on PATH records its arguments and its input.
@@ -616,7 +617,7 @@ TEST_F(QuorlCliTest, DotWritesTextOrRunsGraphvizWithTheSameText) {
   const std::string path = dir_ + "/bin:/usr/bin:/bin";
   ChildResult drawn = run({"dot", data("small.aag"), "-o", dir_ + "/pic.png"}, path);
   ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
-  EXPECT_EQ(drawn.out, "wrote " + dir_ + "/pic.png\n");
+  EXPECT_EQ(drawn.out, "wrote " + dir_ + "/pic.png (6 nodes)\n");
   EXPECT_EQ(readText(dir_ + "/args"), "-Tpng -o " + dir_ + "/pic.png\n");
   EXPECT_EQ(readText(dir_ + "/stdin"), all.out);
 
@@ -644,13 +645,15 @@ TEST_F(QuorlCliTest, JsonReportsAreValidAndEscapeNames) {
     EXPECT_EQ(r[k].exitCode, 0) << k << r[k].err;
     EXPECT_TRUE(JsonChecker::valid(r[k].out)) << r[k].out;
   }
-  EXPECT_NE(r[0].out.find("\"solutions\": 10,"), std::string::npos) << r[0].out;
+  EXPECT_NE(r[0].out.find("\"solutions\": 10,\n  \"solutions_str\": \"10\","), std::string::npos)
+      << r[0].out;
   EXPECT_NE(r[1].out.find("\"variable_order\": [\"q\\\"uote\", \"back\\\\slash\"]"),
             std::string::npos)
       << r[1].out;
   EXPECT_NE(r[2].out.find("\"variable_order\": [\"c\", \"b\", \"a\"]"), std::string::npos)
       << r[2].out;
-  EXPECT_NE(r[2].out.find("\"models\": 2\n"), std::string::npos) << r[2].out;
+  EXPECT_NE(r[2].out.find("\"models\": 2,\n      \"models_str\": \"2\"\n"), std::string::npos)
+      << r[2].out;
   EXPECT_NE(r[3].out.find("\"satisfiable\": true"), std::string::npos) << r[3].out;
   EXPECT_NE(r[3].out.find("\"models\": 4,"), std::string::npos) << r[3].out;
   EXPECT_NE(r[4].out.find("\"equivalent\": true"), std::string::npos) << r[4].out;
@@ -670,9 +673,115 @@ TEST_F(QuorlCliTest, VersionHelpAndQuietRuns) {
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, "");
-  ChildResult sized = run({"queens", "6", "--nodes=101", "--cache=7"});
+  // 4-queens stays below two nodes a bucket, so the table keeps its start size.
+  ChildResult sized = run({"queens", "4", "--nodes=101", "--cache=7"});
   EXPECT_NE(sized.out.find("unique table: 101 buckets"), std::string::npos) << sized.out;
-  EXPECT_NE(sized.out.find("6-queens: 4 solutions"), std::string::npos) << sized.out;
+  EXPECT_NE(sized.out.find("4-queens: 2 solutions"), std::string::npos) << sized.out;
+}
+
+TEST_F(QuorlCliTest, AnInputNamedOneKeepsItsNameInReportsAndPictures) {
+  // The library keeps the name "1" for the constant and renames such an
+  // input inside; the user sees the input's own name everywhere.
+  const std::string f = write("one.bench", "INPUT(1)\nINPUT(1')\nOUTPUT(z)\nz = AND(1, 1')\n");
+  const std::string g = write("other.bench", "INPUT(1)\nINPUT(1')\nOUTPUT(z)\nz = OR(1, 1')\n");
+  std::vector<std::function<void()>> bodies = {
+      tool({"dot", f}),
+      tool({"stats", "--json", f}),
+      tool({"equiv", f, g}),
+  };
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  ASSERT_EQ(r[0].exitCode, 0) << r[0].err;
+  EXPECT_NE(r[0].out.find("[shape=circle,label=\"1\"]"), std::string::npos) << r[0].out;
+  EXPECT_NE(r[0].out.find("[shape=circle,label=\"1'\"]"), std::string::npos) << r[0].out;
+  EXPECT_EQ(r[0].out.find("1''"), std::string::npos) << r[0].out;
+  ASSERT_EQ(r[1].exitCode, 0) << r[1].err;
+  EXPECT_NE(r[1].out.find("\"variable_order\": [\"1\", \"1'\"]"), std::string::npos) << r[1].out;
+  EXPECT_EQ(r[2].exitCode, 1) << r[2].err;
+  EXPECT_TRUE(std::regex_search(r[2].out, std::regex("\ninputs: 1=[01] 1'=[01]\n"))) << r[2].out;
+}
+
+TEST_F(QuorlCliTest, AigerStatsCountsAndGatesAndInvertersApart) {
+  ChildResult text = run({"stats", data("small.aag")});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out.rfind(data("small.aag") + ": aag, 3 inputs, 3 outputs, 2 AND gates, "
+                                               "3 inverters; order file\n", 0),
+            0u)
+      << text.out;
+  ChildResult json = run({"stats", "--json", data("small.aig")});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_NE(json.out.find("\"gates\": 2,\n  \"inverters\": 3,"), std::string::npos) << json.out;
+  // Other formats count every gate as before.
+  ChildResult bench = run({"stats", data("gates.bench")});
+  EXPECT_NE(bench.out.find(", 10 outputs, 10 gates; order file\n"), std::string::npos)
+      << bench.out;
+}
+
+TEST_F(QuorlCliTest, JsonCountsAreAlsoExactDecimalStrings) {
+  // 60 inputs, one OR of all: 2^60 - 1 models, beyond a double's 2^53.
+  std::string text;
+  std::string ins;
+  for (int k = 0; k < 60; ++k) {
+    text += "INPUT(x" + std::to_string(k) + ")\n";
+    ins += (k ? ", x" : "x") + std::to_string(k);
+  }
+  text += "OUTPUT(z)\nz = OR(" + ins + ")\n";
+  const std::string f = write("wide.bench", text);
+  const std::string c = write("free.cnf", "p cnf 64 0\n");
+  std::vector<std::function<void()>> bodies = {tool({"stats", "--json", f}),
+                                               tool({"stats", "--json", c})};
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  ASSERT_EQ(r[0].exitCode, 0) << r[0].err;
+  EXPECT_TRUE(JsonChecker::valid(r[0].out));
+  EXPECT_NE(r[0].out.find("\"models\": 1152921504606846975,\n      \"models_str\": "
+                          "\"1152921504606846975\"\n"),
+            std::string::npos)
+      << r[0].out;
+  ASSERT_EQ(r[1].exitCode, 0) << r[1].err;
+  EXPECT_NE(r[1].out.find("\"models\": 18446744073709551616,\n  \"models_str\": "
+                          "\"18446744073709551616\",\n"),
+            std::string::npos)
+      << r[1].out;
+}
+
+TEST_F(QuorlCliTest, DotSaysHowManyNodesAndRefusesLargePicturesWithoutForce) {
+  // x1 y1 + ... + x14 y14 with every x above every y: 2^15 - 1 nodes.
+  std::string text, terms;
+  for (int k = 1; k <= 14; ++k)
+    text += "INPUT(x" + std::to_string(k) + ")\n";
+  for (int k = 1; k <= 14; ++k)
+    text += "INPUT(y" + std::to_string(k) + ")\n";
+  text += "OUTPUT(z)\n";
+  for (int k = 1; k <= 14; ++k) {
+    text += "p" + std::to_string(k) + " = AND(x" + std::to_string(k) + ", y" +
+            std::to_string(k) + ")\n";
+    terms += (k > 1 ? ", p" : "p") + std::to_string(k);
+  }
+  text += "z = OR(" + terms + ")\n";
+  const std::string big = write("big.bench", text);
+  // A stand-in for Graphviz that must not be started.
+  fs::create_directory(dir_ + "/bin");
+  fs::permissions(write("bin/dot", "#!/bin/sh\ntouch \"" + dir_ + "/started\"\n"),
+                  fs::perms::owner_all);
+  std::vector<std::function<void()>> bodies = {
+      tool({"dot", big}),
+      tool({"dot", big, "-o", dir_ + "/big.svg"}, dir_ + "/bin:/usr/bin:/bin"),
+      tool({"dot", big, "--force", "-o", dir_ + "/big.dot"}),
+      tool({"dot", data("small.aag")}),
+  };
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  for (int k : {0, 1}) {
+    EXPECT_EQ(r[static_cast<size_t>(k)].exitCode, 2);
+    EXPECT_EQ(r[static_cast<size_t>(k)].out, "");
+    EXPECT_EQ(r[static_cast<size_t>(k)].err,
+              "quorl: dot: the picture would have 32767 nodes, more than 10000 (use --force "
+              "to draw it anyway)\n");
+  }
+  EXPECT_FALSE(fs::exists(dir_ + "/started"));
+  EXPECT_EQ(r[2].exitCode, 0) << r[2].err;
+  EXPECT_EQ(r[2].out, "wrote " + dir_ + "/big.dot (32767 nodes)\n");
+  const std::string drawn = readText(dir_ + "/big.dot");
+  EXPECT_EQ(drawn.rfind("digraph quorl {\n  // 32767 nodes\n", 0), 0u);
+  EXPECT_EQ(r[3].out.rfind("digraph quorl {\n  // 6 nodes\n", 0), 0u) << r[3].out;
 }
 
 } // namespace

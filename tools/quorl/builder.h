@@ -1,49 +1,27 @@
-// build.h - building the decision diagrams of netlists and CNF formulas for
-// the quorl program, checking them against simulation, and showing progress.
-#ifndef QUORL_TOOLS_BUILD_H
-#define QUORL_TOOLS_BUILD_H
+// builder.h - the diagram builder of the quorl program: the library's sizes
+// for an input, the variables and their order, and the diagrams of netlists
+// and CNF formulas, built with collections between gates.
+#ifndef QUORL_TOOLS_QUORL_BUILDER_H
+#define QUORL_TOOLS_QUORL_BUILDER_H
 
 #include "netlist.h"
 #include "options.h"
+#include "progress.h"
 
 #include <quorl.hpp>
 
-#include <chrono>
 #include <cstdint>
-#include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace quorl_cli {
 
-// A failure of the program itself that is not a bad command line or a bad
-// input file (a --check mismatch, a file that cannot be written, ...).
-// what() is the message, without the "quorl: " prefix.
-class ToolError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
+// The manager's sizes: those of the command line, or else derived from the
+// size of the work (about the number of gates or clauses).
+quorl::ManagerOptions managerOptions(const Options &o, long long work);
 
-// One line of progress on standard error, rewritten in place, only when
-// standard error is a terminal and the program is not quiet.
-class Progress {
-public:
-  explicit Progress(bool quiet);
-  ~Progress();
-  // "what done/total, N nodes in use, T s", at most a few times a second.
-  void update(const char *what, long long done, long long total);
-  // Clears the line.
-  void finish();
-
-private:
-  bool enabled_;
-  bool shown_ = false;
-  std::chrono::steady_clock::time_point start_, last_;
-};
-
-// Seconds since a time point.
-double secondsSince(std::chrono::steady_clock::time_point start);
+// The smallest prime at least n (n below 2^31 - 1).
+int32_t nextPrime(long long n);
 
 // The name of the manager's variable for an input signal. The library keeps
 // the name "1" for the constant, so "1", "1'", "1''", ... get one more "'".
@@ -57,6 +35,19 @@ std::vector<int> inputOrder(const quorl_netlist::Netlist &net, Order order);
 // For CNF: the variables 1..V in numeric order, or in the order of their
 // first appearance in the clauses (unused ones last).
 std::vector<int> cnfOrder(const quorl_netlist::Cnf &cnf, Order order);
+
+// The manager's variables of a netlist's inputs, created in the given order
+// (positions into net.inputs); entry k is input k's.
+std::vector<quorl::Bdd> makeInputVars(const quorl_netlist::Netlist &net,
+                                      const std::vector<int> &order);
+
+// The variables x1 .. xV of a formula, created in the given order (as
+// cnfOrder gives it); entry k - 1 is variable k's.
+std::vector<quorl::Bdd> makeCnfVars(const quorl_netlist::Cnf &cnf,
+                                    const std::vector<int> &order);
+
+// The variable index of each variable.
+std::vector<int> indicesOf(const std::vector<quorl::Bdd> &vars);
 
 // Keeps the number of nodes in use bounded while diagrams are built: when
 // enough nodes were made since the last time, starts a new generation that
@@ -85,25 +76,6 @@ std::vector<quorl::Bdd> buildOutputs(const quorl_netlist::Netlist &net,
 // The conjunction of the clauses; variable k is vars[k - 1].
 quorl::Bdd buildCnf(const quorl_netlist::Cnf &cnf, const std::vector<quorl::Bdd> &vars,
                     Progress &progress);
-
-// The value of f under an assignment given per variable index (entry 0
-// unused): follows one path from the root.
-bool evaluate(const quorl::Bdd &f, const std::vector<char> &valueOfVar);
-
-// Simulates `vectors` random input vectors on net and compares every wanted
-// output with its diagram (outputs[k], skipped when null); inputVar[k] is
-// the variable index of input k. Throws ToolError describing the first
-// mismatch.
-void checkCircuit(const quorl_netlist::Netlist &net, const std::vector<int> &inputVar,
-                  const std::vector<quorl::Bdd> &outputs, long long vectors,
-                  std::mt19937_64 &rng);
-
-// The same for a formula: vars[k - 1] is the index of variable k.
-void checkCnf(const quorl_netlist::Cnf &cnf, const std::vector<int> &vars,
-              const quorl::Bdd &f, long long vectors, std::mt19937_64 &rng);
-
-// The smallest prime at least n (n below 2^31 - 1).
-int32_t nextPrime(long long n);
 
 } // namespace quorl_cli
 

@@ -1,11 +1,8 @@
-// build.cpp - building, evaluating and checking diagrams for the quorl
-// program.
-#include "build.h"
+// builder.cpp - building the diagrams of netlists and CNF formulas.
+#include "builder.h"
 
 #include <algorithm>
-#include <cstdio>
-
-#include <unistd.h>
+#include <climits>
 
 namespace quorl_cli {
 
@@ -16,39 +13,48 @@ using quorl_netlist::Node;
 using quorl_netlist::Op;
 
 // ---------------------------------------------------------------------------
-// Progress
+// Sizes given to the library
 
-Progress::Progress(bool quiet)
-    : enabled_(!quiet && isatty(STDERR_FILENO)), start_(std::chrono::steady_clock::now()),
-      last_(start_) {}
+namespace {
 
-Progress::~Progress() { finish(); }
-
-void Progress::update(const char *what, long long done, long long total) {
-  if (!enabled_)
-    return;
-  auto now = std::chrono::steady_clock::now();
-  if (now - last_ < std::chrono::milliseconds(200) && done < total)
-    return;
-  if (now - start_ < std::chrono::milliseconds(500))
-    return; // short runs show nothing
-  last_ = now;
-  std::fprintf(stderr, "\r%s %lld/%lld, %d nodes in use, %.1f s\033[K", what, done, total,
-               Quorl_NodeTableNum(), secondsSince(start_));
-  std::fflush(stderr);
-  shown_ = true;
+int32_t defaultBlockSize(long long work) {
+  // Small inputs use the library's defaults; larger ones get blocks (and
+  // hash buckets) in proportion, up to about four million.
+  const long long wanted = std::min<long long>(work * 64, 4000000);
+  return wanted <= 50021 ? 50021 : nextPrime(wanted);
 }
 
-void Progress::finish() {
-  if (shown_) {
-    std::fprintf(stderr, "\r\033[K");
-    std::fflush(stderr);
-    shown_ = false;
+int32_t defaultCacheSize(int32_t blockSize) {
+  // The library's default ratio, about ten entries per node of a block, up
+  // to a million entries (48 MB).
+  if (blockSize <= 50021)
+    return 500057;
+  const long long wanted = std::min<long long>(static_cast<long long>(blockSize) * 10, 1000000);
+  return nextPrime(wanted);
+}
+
+} // namespace
+
+quorl::ManagerOptions managerOptions(const Options &o, long long work) {
+  quorl::ManagerOptions m;
+  m.blockSize = o.nodes ? o.nodes : defaultBlockSize(work);
+  m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(m.blockSize);
+  return m;
+}
+
+int32_t nextPrime(long long n) {
+  if (n <= 2)
+    return 2;
+  for (long long p = n | 1;; p += 2) {
+    bool prime = true;
+    for (long long d = 3; d * d <= p; d += 2)
+      if (p % d == 0) {
+        prime = false;
+        break;
+      }
+    if (prime)
+      return static_cast<int32_t>(p);
   }
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // ---------------------------------------------------------------------------
@@ -115,6 +121,28 @@ std::vector<int> cnfOrder(const Cnf &cnf, Order order) {
     if (!seen[v])
       vars.push_back(v);
   return vars;
+}
+
+std::vector<Bdd> makeInputVars(const Netlist &net, const std::vector<int> &order) {
+  std::vector<Bdd> vars(net.inputs.size());
+  for (int k : order)
+    vars[static_cast<size_t>(k)] =
+        quorl::var(variableName(net.nodes[net.inputs[static_cast<size_t>(k)]].name));
+  return vars;
+}
+
+std::vector<Bdd> makeCnfVars(const Cnf &cnf, const std::vector<int> &order) {
+  std::vector<Bdd> vars(static_cast<size_t>(cnf.numVars));
+  for (int v : order)
+    vars[static_cast<size_t>(v) - 1] = quorl::var("x" + std::to_string(v));
+  return vars;
+}
+
+std::vector<int> indicesOf(const std::vector<Bdd> &vars) {
+  std::vector<int> idx;
+  for (const Bdd &v : vars)
+    idx.push_back(v.top_var());
+  return idx;
 }
 
 // ---------------------------------------------------------------------------
@@ -186,57 +214,65 @@ Bdd gate(const Node &n, const std::vector<Bdd> &val) {
 
 } // namespace
 
+namespace {
+
+// The cone of the wanted outputs, and how often each node is still needed:
+// once per fan-out inside the cone, and for good when it is an output.
+struct Cone {
+  std::vector<char> inCone, isOutput;
+  std::vector<int> uses, outputsAt;
+  long long total = 0; // outputs wanted
+
+  Cone(const Netlist &net, const std::vector<bool> &wanted)
+      : inCone(net.nodes.size(), 0), isOutput(net.nodes.size(), 0),
+        uses(net.nodes.size(), 0), outputsAt(net.nodes.size(), 0) {
+    std::vector<int> stack;
+    for (size_t k = 0; k < net.outputs.size(); ++k) {
+      if (!wanted.empty() && !wanted[k])
+        continue;
+      ++total;
+      int root = net.outputs[k].node;
+      isOutput[root] = 1;
+      ++outputsAt[root];
+      stack.push_back(root);
+    }
+    while (!stack.empty()) {
+      int v = stack.back();
+      stack.pop_back();
+      if (inCone[v])
+        continue;
+      inCone[v] = 1;
+      for (int f : net.nodes[v].fanins) {
+        ++uses[f];
+        if (!inCone[f])
+          stack.push_back(f);
+      }
+    }
+  }
+};
+
+} // namespace
+
 std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputVars,
                               const std::vector<bool> &wanted, const std::vector<Bdd> &keep,
                               Progress &progress) {
-  const size_t n = net.nodes.size();
-  std::vector<Bdd> val(n);
+  std::vector<Bdd> val(net.nodes.size());
   for (size_t k = 0; k < net.inputs.size(); ++k)
     val[net.inputs[k]] = inputVars[k];
-
-  // The cone of the wanted outputs, and how often each node is still needed:
-  // once per fan-out inside the cone, and for good when it is an output.
-  std::vector<char> inCone(n, 0);
-  std::vector<int> uses(n, 0);
-  std::vector<char> isOutput(n, 0);
-  std::vector<int> outputsAt(n, 0);
-  std::vector<int> stack;
-  long long total = 0;
-  for (size_t k = 0; k < net.outputs.size(); ++k) {
-    if (!wanted.empty() && !wanted[k])
-      continue;
-    ++total;
-    int root = net.outputs[k].node;
-    isOutput[root] = 1;
-    ++outputsAt[root];
-    stack.push_back(root);
-  }
-  while (!stack.empty()) {
-    int v = stack.back();
-    stack.pop_back();
-    if (inCone[v])
-      continue;
-    inCone[v] = 1;
-    for (int f : net.nodes[v].fanins) {
-      ++uses[f];
-      if (!inCone[f])
-        stack.push_back(f);
-    }
-  }
-
+  Cone cone(net, wanted);
   Generations generations;
   long long done = 0;
   for (int v : net.topological) {
-    if (!inCone[v])
+    if (!cone.inCone[v])
       continue;
     const Node &node = net.nodes[v];
     if (node.op != Op::Input)
       val[v] = gate(node, val);
     for (int f : node.fanins)
-      if (--uses[f] == 0 && !isOutput[f] && net.nodes[f].op != Op::Input)
+      if (--cone.uses[f] == 0 && !cone.isOutput[f] && net.nodes[f].op != Op::Input)
         val[f] = Bdd(); // no longer needed
-    done += outputsAt[v];
-    progress.update("outputs", done, total);
+    done += cone.outputsAt[v];
+    progress.update("outputs", done, cone.total);
     if (generations.due()) {
       std::vector<Bdd> live = keep;
       for (const Bdd &b : val)
@@ -290,97 +326,6 @@ Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress) {
   }
   progress.finish();
   return f;
-}
-
-// ---------------------------------------------------------------------------
-// Evaluation and checks
-
-bool evaluate(const Bdd &f, const std::vector<char> &valueOfVar) {
-  Quorl_Edge e = f.edge();
-  unsigned char mark = e.mark;
-  while (Quorl_GetVariable(e) != 0) {
-    Quorl_Edge next = valueOfVar[static_cast<size_t>(Quorl_GetVariable(e))]
-                          ? Quorl_GetThen(e)
-                          : Quorl_GetElse(e);
-    mark ^= next.mark;
-    e = next;
-  }
-  return mark == 0; // the constant node with mark 0 is true
-}
-
-void checkCircuit(const Netlist &net, const std::vector<int> &inputVar,
-                  const std::vector<Bdd> &outputs, long long vectors, std::mt19937_64 &rng) {
-  const int numVars = quorl::num_vars();
-  std::vector<char> value(static_cast<size_t>(numVars) + 1, 0);
-  std::vector<uint64_t> words(net.inputs.size());
-  for (long long base = 0; base < vectors; base += 64) {
-    for (uint64_t &w : words)
-      w = rng();
-    std::vector<uint64_t> sim = quorl_netlist::simulateOutputs(net, words);
-    const int bits = static_cast<int>(std::min<long long>(64, vectors - base));
-    for (int b = 0; b < bits; ++b) {
-      for (size_t k = 0; k < words.size(); ++k)
-        value[static_cast<size_t>(inputVar[k])] = (words[k] >> b) & 1;
-      for (size_t o = 0; o < outputs.size(); ++o) {
-        if (outputs[o].is_null())
-          continue;
-        const bool bdd = evaluate(outputs[o], value);
-        const bool simulated = (sim[o] >> b) & 1;
-        if (bdd == simulated)
-          continue;
-        std::string inputs;
-        for (size_t k = 0; k < words.size(); ++k)
-          inputs += " " + net.nodes[net.inputs[k]].name + "=" +
-                    (((words[k] >> b) & 1) ? "1" : "0");
-        throw ToolError("check failed: output " + net.outputs[o].name + " of " + net.file +
-                        " is " + (bdd ? "1" : "0") + " in its diagram but " +
-                        (simulated ? "1" : "0") + " in simulation, for the inputs" + inputs);
-      }
-    }
-  }
-}
-
-void checkCnf(const Cnf &cnf, const std::vector<int> &vars, const Bdd &f, long long vectors,
-              std::mt19937_64 &rng) {
-  const int numVars = quorl::num_vars();
-  std::vector<char> value(static_cast<size_t>(numVars) + 1, 0);
-  std::vector<uint64_t> words(static_cast<size_t>(cnf.numVars));
-  for (long long base = 0; base < vectors; base += 64) {
-    for (uint64_t &w : words)
-      w = rng();
-    const uint64_t sat = quorl_netlist::evaluateCnf(cnf, words);
-    const int bits = static_cast<int>(std::min<long long>(64, vectors - base));
-    for (int b = 0; b < bits; ++b) {
-      for (size_t k = 0; k < words.size(); ++k)
-        value[static_cast<size_t>(vars[k])] = (words[k] >> b) & 1;
-      const bool bdd = evaluate(f, value);
-      const bool direct = (sat >> b) & 1;
-      if (bdd == direct)
-        continue;
-      std::string assignment;
-      for (size_t k = 0; k < words.size(); ++k)
-        assignment += " " + std::string(((words[k] >> b) & 1) ? "" : "-") +
-                      std::to_string(k + 1);
-      throw ToolError("check failed: the diagram of " + cnf.file + " is " +
-                      (bdd ? "true" : "false") + " but the clauses are " +
-                      (direct ? "satisfied" : "not satisfied") + " by" + assignment);
-    }
-  }
-}
-
-int32_t nextPrime(long long n) {
-  if (n <= 2)
-    return 2;
-  for (long long p = n | 1;; p += 2) {
-    bool prime = true;
-    for (long long d = 3; d * d <= p; d += 2)
-      if (p % d == 0) {
-        prime = false;
-        break;
-      }
-    if (prime)
-      return static_cast<int32_t>(p);
-  }
 }
 
 } // namespace quorl_cli
