@@ -173,6 +173,8 @@ struct SiftCase {
   bool fortify;
 };
 
+void PrintTo(const SiftCase &c, std::ostream *os) { *os << c.name; }
+
 class Sifting : public Reorder, public ::testing::WithParamInterface<SiftCase> {};
 
 TEST_P(Sifting, MakesNoDiagramLargerAndKeepsEveryFunction) {
