@@ -208,18 +208,42 @@ private:
 // Manager: Quorl_Init on construction, Quorl_Exit on destruction
 // ---------------------------------------------------------------------------
 
+// The sizes and policies of a Manager.
+//
+// Sizes are rounded up to primes (Quorl_NextPrime): a node's bucket in the
+// unique table and an ITE entry's slot are remainders of sums of node
+// addresses by the size, and node addresses share small factors (they are
+// multiples of the record size), so a size with small factors leaves most
+// buckets or slots unused. (This layer's own tables are powers of two
+// indexed by a hash that mixes all address bits, so they need no prime.)
+//
+// The defaults suit real work and grow with it: the unique table starts with
+// 131071 buckets (1 MB) and node blocks of as many records (9 MB each, added
+// as the work needs them); the ITE table has 500057 entries (24 MB, fixed
+// for the manager's life); the EAx table, which the library never fills,
+// is empty.
 struct ManagerOptions {
-  int32_t blockSize = 50021;     // quorlBlockSize
+  int32_t blockSize = 131071;    // quorlBlockSize: buckets at the start, records a block
   int32_t iteCacheSize = 500057; // quorlIteCacheSize
-  int32_t eaxCacheSize = 100043; // quorlEAxCacheSize
+  int32_t eaxCacheSize = 0;      // quorlEAxCacheSize
   // Automatic collection at the layer's safe points (see "Lifetime").
   bool autoCollect = true;
-  // The layer collects no earlier than at this many nodes in use.
+  // The layer collects no earlier than at this many nodes made since the
+  // last collection.
   int32_t collectMinimum = 1 << 18;
+  // The unique table starts with blockSize buckets and, at the layer's safe
+  // points (those inside its own recursions too), grows to a prime about
+  // twice as large whenever the nodes in use pass twice its buckets
+  // (Quorl_ResizeUniqueTable), so that chains stay short (two nodes a bucket
+  // at most, about one on average) however large the work grows.
+  bool growTable = true;
 };
 
 // One manager per process (the C library's rule): at most one Manager may
-// exist at a time. The destructor makes every registered Bdd null, calls
+// exist at a time; constructing a second one while the first lives throws
+// std::logic_error and leaves the first untouched. (A manager that C code
+// started with Quorl_Init cannot be detected: do not construct a Manager
+// while one runs.) The destructor makes every registered Bdd null, calls
 // Quorl_Exit and puts the three configuration values back to what they were
 // before the constructor.
 class Manager {
@@ -505,6 +529,7 @@ Bdd cube(const std::vector<int> &vars);
 // Simultaneous substitution: every variable index v of the map is replaced
 // by its Bdd in one pass (so {a->b, b->a} swaps a and b). Variables not in
 // the map stay. Useful for renaming next-state to present-state variables.
+// Throws std::invalid_argument when a variable appears twice in the map.
 Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map);
 
 // ---------------------------------------------------------------------------

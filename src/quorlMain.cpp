@@ -183,14 +183,8 @@ Quorl_Node *threadBlock(Quorl_Node *block, int32_t count) {
   return block;
 }
 
-} // namespace
-
-void Quorl_Init(void) {
-  checkSetting("quorlBlockSize", quorlBlockSize, 2);
-  checkSetting("quorlIteCacheSize", quorlIteCacheSize, 1);
-  checkSetting("quorlEAxCacheSize", quorlEAxCacheSize, 0);
-
-  // Diagram algorithms recurse as deep as there are variables.
+// Diagram algorithms recurse as deep as there are variables.
+void raiseStackLimit() {
   struct rlimit unlimited;
   unlimited.rlim_cur = RLIM_INFINITY;
   unlimited.rlim_max = RLIM_INFINITY;
@@ -199,18 +193,22 @@ void Quorl_Init(void) {
     perror("setrlimit");
     exit(1);
   }
+}
 
-  // Bucket array: slots 1..size-1 hold chains, slot size the constant node.
+// Bucket array: slots 1..size-1 hold chains, slot size the constant node.
+// calloc gives memory that is already zero, which the system hands out
+// without touching it: a large table costs nothing until it is used.
+void allocateBuckets() {
   Quorl_NodeTable &nt = quorlNodeTable;
   nt.size = quorlBlockSize;
-  // calloc gives memory that is already zero, which the system hands out
-  // without touching it: a large table costs nothing until it is used.
   nt.table = static_cast<Quorl_Node **>(
       calloc(static_cast<size_t>(nt.size) + 1, sizeof(Quorl_Node *)));
   if (!nt.table) initOutOfMemory("Quorl_Init (Node table): Out of memoy!\n");
   adviseHugePages(nt.table, (static_cast<size_t>(nt.size) + 1) * sizeof(Quorl_Node *));
+}
 
-  // Variable table with the constant's entry.
+// The variable table with the constant's entry alone.
+void startVariableTable() {
   quorlVariableTable.size = 1;
   quorlVariableTable.table =
       static_cast<Quorl_VariableEntry *>(malloc(sizeof(Quorl_VariableEntry)));
@@ -224,8 +222,11 @@ void Quorl_Init(void) {
   quorlVariableTable.table[0].order = 0;
   quorlVariableTable.table[0].variable = quorl_termNull;
   quorlVariableTable.table[0].flag = 1;
+}
 
-  // The constant node, outside the node blocks and every chain.
+// The constant node, outside the node blocks and every chain, in the bucket
+// array's last slot; the constant edges lead to it.
+Quorl_Node *makeConstantNode() {
   Quorl_Node *c = static_cast<Quorl_Node *>(malloc(sizeof(Quorl_Node)));
   if (!c) initOutOfMemory("Quorl_Init (Constant node): Out of memoy!\n");
   c->prev = c->next = c->list = nullptr;
@@ -233,39 +234,37 @@ void Quorl_Init(void) {
   c->elseEdge = quorl_termNull;
   c->thenEdge = quorl_termNull;
   c->count = 0;
-  nt.table[nt.size] = c;
+  quorlNodeTable.table[quorlNodeTable.size] = c;
   quorl_termTrue.p = c;
   quorl_termTrue.mark = 0;
   quorl_termFalse.p = c;
   quorl_termFalse.mark = 1;
+  return c;
+}
 
-  nt.numf = nt.max = nt.num = 1;
-  nt.foa = nt.compare = nt.add = nt.garbage = 0;
-
-  // First node block, all of it on the free list.
+// The first node block, all of it on the free list.
+void allocateFirstBlock() {
+  Quorl_NodeTable &nt = quorlNodeTable;
   Quorl_Node *block = static_cast<Quorl_Node *>(
       malloc(static_cast<size_t>(quorlBlockSize) * sizeof(Quorl_Node)));
   if (!block) initOutOfMemory("Quorl_Init (Nodes): Out of memoy!\n");
   adviseHugePages(block, static_cast<size_t>(quorlBlockSize) * sizeof(Quorl_Node));
   quorlFreeNodes = block;
   nt.blocktable = static_cast<Quorl_Node **>(malloc(sizeof(Quorl_Node *)));
-  if (!nt.blocktable)
-    initOutOfMemory("Quorl_Init (Block table): Out of memoy!\n");
+  if (!nt.blocktable) initOutOfMemory("Quorl_Init (Block table): Out of memoy!\n");
   nt.blocktable[0] = block;
   threadBlock(block, quorlBlockSize);
-
-  quorlNewNodes = quorlFirstNewNode = quorlFreshNodes = c;
-  quorlCount = 1;
-  creationCounter = 0;
-  dropNameIndex();
   nt.blocknumber = 1;
   nt.generated = quorlBlockSize;
-  quorlCacheList = nullptr;
+}
 
-  // The computed tables; only each entry's ok is cleared.
+// Both computed tables, from zeroed memory: every entry's ok is 0 from the
+// start. An empty EAx table is allowed (the library never fills it): one
+// entry is allocated all the same, so that a null result always means
+// failure.
+void allocateComputedTables() {
   quorlIteCache.size = quorlIteCacheSize;
   quorlIteCache.overwrite = quorlIteCache.find = quorlIteCache.search = 0;
-  // Zeroed memory: every entry's ok is 0 from the start.
   Quorl_IteEntry *ite = static_cast<Quorl_IteEntry *>(
       calloc(static_cast<size_t>(quorlIteCacheSize), sizeof(Quorl_IteEntry)));
   if (!ite) initOutOfMemory("Quorl_Init (ITE CACHE): Out of memoy!\n");
@@ -275,14 +274,36 @@ void Quorl_Init(void) {
 
   quorlEAxCache.size = quorlEAxCacheSize;
   quorlEAxCache.overwrite = quorlEAxCache.find = quorlEAxCache.search = 0;
-  // An empty table is allowed (the library never fills it): one entry is
-  // allocated all the same, so that a null result always means failure.
   size_t eaxEntries = quorlEAxCacheSize > 0 ? static_cast<size_t>(quorlEAxCacheSize) : 1;
   Quorl_EAxEntry *eax =
       static_cast<Quorl_EAxEntry *>(calloc(eaxEntries, sizeof(Quorl_EAxEntry)));
   if (!eax) initOutOfMemory("Quorl_Init (EAx CACHE): Out of memoy!\n");
   quorlEAxCache.table = eax;
   Quorl_AddCache(EAxGarbage);
+}
+
+} // namespace
+
+void Quorl_Init(void) {
+  checkSetting("quorlBlockSize", quorlBlockSize, 2);
+  checkSetting("quorlIteCacheSize", quorlIteCacheSize, 1);
+  checkSetting("quorlEAxCacheSize", quorlEAxCacheSize, 0);
+  raiseStackLimit();
+  allocateBuckets();
+  startVariableTable();
+  Quorl_Node *c = makeConstantNode();
+
+  Quorl_NodeTable &nt = quorlNodeTable;
+  nt.numf = nt.max = nt.num = 1;
+  nt.foa = nt.compare = nt.add = nt.garbage = 0;
+  allocateFirstBlock();
+
+  quorlNewNodes = quorlFirstNewNode = quorlFreshNodes = c;
+  quorlCount = 1;
+  creationCounter = 0;
+  dropNameIndex();
+  quorlCacheList = nullptr;
+  allocateComputedTables();
 }
 
 void Quorl_Exit(void) {
@@ -510,12 +531,45 @@ void growPool() {
   nt.generated += count;
 }
 
+// Takes a record from the free list (adding a block when it is empty) and
+// puts it into its chain right behind pred and at the tail of the new-node
+// list, as the node "if v then pt else pf" of the current generation.
+Quorl_Node *addNode(Quorl_Node *pred, int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
+  Quorl_NodeTable &nt = quorlNodeTable;
+  saturatingIncrement(nt.add);
+  ++nt.num;
+  if (nt.num > nt.max) nt.max = nt.num;
+  // Numbered before it enters a chain: numbering the nodes again (before the
+  // counter wraps) reads the number of every node in the chains.
+  const uint32_t born = nextCreationNumber();
+  if (!quorlFreeNodes) growPool();
+  Quorl_Node *r = quorlFreeNodes;
+  quorlFreeNodes = r->list;
+
+  r->next = pred->next;
+  pred->next = r;
+  r->prev = pred;
+  if (r->next) r->next->prev = r;
+
+  quorlNewNodes->list = r;
+  quorlNewNodes = r;
+
+  r->elseEdge = pf;
+  r->thenEdge = pt;
+  r->v = v;
+  r->count = quorlCount;
+  setCreationNumber(r, born);
+  return r;
+}
+
 // Quorl_FoaNode once its arguments are known to be OK.
 Quorl_Edge foaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
   Quorl_NodeTable &nt = quorlNodeTable;
   saturatingIncrement(nt.foa);
   if (pf.p == pt.p && pf.mark == pt.mark) return pf;
 
+  // The then edge of a node never carries a mark: a complement on pt moves
+  // onto the result.
   Quorl_Edge result;
   result.mark = 0;
   if (pt.mark) {
@@ -536,9 +590,11 @@ Quorl_Edge foaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
   if (nt.num >= nt.generated && quorlFirstNewNode != quorlFreshNodes)
     Quorl_Garbage();
 
-  uint32_t h = bucketIndex(v, pf.p, pt.p, nt.size);
-  Quorl_Node *pred = bucketNode(h);
-  Quorl_Node *n = nt.table[h];
+  // The chain is ordered by variable, largest first, then by creation: pass
+  // the larger variables, then look among the nodes of v. pred ends as the
+  // node the new one would follow.
+  Quorl_Node *pred = bucketNode(bucketIndex(v, pf.p, pt.p, nt.size));
+  Quorl_Node *n = pred->next;
   while (n && n->v > v) {
     saturatingIncrement(nt.compare);
     pred = n;
@@ -555,28 +611,7 @@ Quorl_Edge foaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
     pred = n;
     n = n->next;
   }
-
-  saturatingIncrement(nt.add);
-  ++nt.num;
-  if (nt.num > nt.max) nt.max = nt.num;
-  if (!quorlFreeNodes) growPool();
-  Quorl_Node *r = quorlFreeNodes;
-  quorlFreeNodes = r->list;
-
-  r->next = pred->next;
-  pred->next = r;
-  r->prev = pred;
-  if (r->next) r->next->prev = r;
-
-  quorlNewNodes->list = r;
-  quorlNewNodes = r;
-
-  r->elseEdge = pf;
-  r->thenEdge = pt;
-  r->v = v;
-  r->count = quorlCount;
-  setCreationNumber(r, nextCreationNumber());
-  result.p = r;
+  result.p = addNode(pred, v, pf, pt);
   return result;
 }
 

@@ -61,6 +61,7 @@ struct Quantifier {
     Quorl_Edge r;
     if (memo.find(f, quorl_termNull, set.id, kOpExists, r)) return r;
     if (call.find(f, quorl_termNull, set.id, kOpExists, r)) return r;
+    innerPoint();
     int32_t v = f.p->v;
     Quorl_Edge lo = run(detail::low(f));
     if (set.contains(v)) {
@@ -95,6 +96,7 @@ struct RelProd {
     Quorl_Edge r;
     if (memo.find(f, g, set.id, kOpRelProd, r)) return r;
     if (call.find(f, g, set.id, kOpRelProd, r)) return r;
+    innerPoint();
     int32_t v = of == top ? f.p->v : g.p->v;
     Quorl_Edge lo = run(cofactor(f, v, false), cofactor(g, v, false));
     if (set.contains(v)) {
@@ -219,6 +221,7 @@ struct Substituter {
     if (memo.find(node, quorl_termNull, map.id, kOpSubstitute, r) ||
         call.find(node, quorl_termNull, map.id, kOpSubstitute, r))
       return Quorl_TransferMark(r, e.mark);
+    innerPoint();
     int32_t v = e.p->v;
     Quorl_Edge lo = run(e.p->elseEdge);
     Quorl_Edge hi = run(e.p->thenEdge);
@@ -235,9 +238,13 @@ struct Substituter {
 
 Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map) {
   requireLive(f, "substitute");
+  std::vector<char> seen(static_cast<std::size_t>(quorlVariableTable.size), 0);
   for (const auto &[v, g] : map) {
     requireIndex(v, "substitute");
     requireLive(g, "substitute", "substituted function");
+    if (seen[static_cast<std::size_t>(v)]++)
+      throw std::invalid_argument("quorl::substitute: variable index " + std::to_string(v) +
+                                  " appears twice in the map");
   }
   safePoint();
   MemoTables &t = tables();

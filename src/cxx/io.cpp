@@ -269,6 +269,7 @@ std::vector<NamedBdd> load(std::istream &is) {
   built.reserve(nodes.size() + 1);
   built.push_back(quorl_termTrue);
   for (const FileNode &n : nodes) {
+    innerPoint();
     Quorl_Edge lo = Quorl_TransferMark(built[n.child[0]], n.mark[0]);
     Quorl_Edge hi = Quorl_TransferMark(built[n.child[1]], n.mark[1]);
     int32_t v = index[n.var];

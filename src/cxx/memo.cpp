@@ -205,13 +205,10 @@ const VarSet &varSet(std::vector<int32_t> vars) {
 
 const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map) {
   State &s = state();
-  // Later pairs win: keep the last pair of each variable, sorted by index.
-  std::vector<std::pair<int, Bdd>> pairs(map.rbegin(), map.rend());
-  std::stable_sort(pairs.begin(), pairs.end(),
-                   [](const auto &x, const auto &y) { return x.first < y.first; });
-  pairs.erase(std::unique(pairs.begin(), pairs.end(),
-                          [](const auto &x, const auto &y) { return x.first == y.first; }),
-              pairs.end());
+  // Each variable once, sorted by index.
+  std::vector<std::pair<int, Bdd>> pairs(map);
+  std::sort(pairs.begin(), pairs.end(),
+            [](const auto &x, const auto &y) { return x.first < y.first; });
   MapKey key;
   key.reserve(pairs.size());
   for (const auto &[v, g] : pairs)

@@ -140,6 +140,7 @@ struct Restrictor {
     if (memo.find(node, quorl_termNull, static_cast<uint32_t>(v), op, r) ||
         call.find(node, quorl_termNull, static_cast<uint32_t>(v), op, r))
       return Quorl_TransferMark(r, e.mark);
+    innerPoint();
     Quorl_Edge lo = run(e.p->elseEdge);
     Quorl_Edge hi = run(e.p->thenEdge);
     r = Quorl_FoaNode(e.p->v, lo, hi);

@@ -100,6 +100,10 @@ struct Session {
   int32_t collectAt = INT32_MAX;
   int32_t poolAt = INT32_MAX;
   int32_t poolRecords = INT32_MAX;
+  // The unique table grows to about twice its buckets when the nodes in use
+  // pass growAt (twice the buckets; never when growth is off).
+  bool growTable = false;
+  int32_t growAt = INT32_MAX;
 };
 extern Session session;
 
@@ -132,13 +136,21 @@ void safePointSlow();
 inline void safePoint() {
   attach();
   const Quorl_NodeTable &nt = quorlNodeTable;
-  if (quorlCount != session.synced || nt.num > session.collectAt ||
+  if (quorlCount != session.synced || nt.num > session.collectAt || nt.num > session.growAt ||
       (nt.generated > session.poolRecords && nt.num > session.poolAt) ||
       nt.garbage != session.seenGarbage)
     safePointSlow();
 }
 // A new generation, every registered diagram refreshed, a collection.
 void collectNow();
+
+// A safe point inside one of the layer's own recursions, between two calls
+// of the C library: nothing may be collected there (the recursion holds
+// edges that no Bdd holds), but the unique table may grow.
+void innerPointSlow();
+inline void innerPoint() {
+  if (quorlNodeTable.num > session.growAt) innerPointSlow();
+}
 
 // Argument checks; they throw std::invalid_argument naming the operation.
 // requireLive: not null and Quorl_isOK, after the roots are refreshed if C
@@ -351,7 +363,7 @@ void resetTables();
 // as long as the manager runs.
 const VarSet &varSet(std::vector<int32_t> vars);
 // The same for a substitution: the pairs (variable index, live function),
-// later pairs for the same variable winning.
+// each variable at most once.
 const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map);
 
 } // namespace quorl::detail

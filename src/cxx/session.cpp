@@ -3,6 +3,7 @@
 // collection, and the safe points where the layer collects by itself.
 #include "quorlxxDetail.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quorl {
@@ -37,6 +38,27 @@ void rebase() {
   session.poolRecords = quorlNodeTable.generated;
 }
 
+// The bucket count that the nodes in use ask for next.
+void setGrowth() {
+  const int32_t size = quorlNodeTable.size;
+  session.growAt = session.growTable && size <= INT32_MAX / 2 ? 2 * size : INT32_MAX;
+}
+
+// About twice the buckets (Quorl_ResizeUniqueTable rounds up to a prime),
+// enough to bring the nodes in use to at most two a bucket. When memory for a
+// larger bucket array is short, the table stays and tries again at twice
+// the nodes.
+void growTable() {
+  const int64_t wanted = std::max<int64_t>(2 * static_cast<int64_t>(quorlNodeTable.size),
+                                           quorlNodeTable.num / 2);
+  const int32_t growAt = session.growAt;
+  if (Quorl_ResizeUniqueTable(static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX / 2))) == 0) {
+    setGrowth();
+  } else {
+    session.growAt = growAt <= INT32_MAX / 2 ? 2 * growAt : INT32_MAX;
+  }
+}
+
 // Run by every collection before it frees a node: the roots first, so that
 // the layer's tables keep the entries that mention them.
 void purgeRoots() {
@@ -60,6 +82,7 @@ void attachSlow() {
   session.attached = true;
   session.synced = quorlCount;
   rebase();
+  setGrowth();
 }
 
 void Roots::refreshAll() {
@@ -93,6 +116,11 @@ void safePointSlow() {
   const Quorl_NodeTable &nt = quorlNodeTable;
   if (nt.num > session.collectAt || (nt.generated > session.poolRecords && nt.num > session.poolAt))
     collectNow();
+  if (nt.num > session.growAt) growTable();
+}
+
+void innerPointSlow() {
+  if (quorlNodeTable.num > session.growAt) growTable();
 }
 
 } // namespace detail
@@ -105,9 +133,15 @@ Manager::Manager() : Manager(ManagerOptions()) {}
 
 Manager::Manager(const ManagerOptions &options)
     : savedBlock_(quorlBlockSize), savedIte_(quorlIteCacheSize), savedEAx_(quorlEAxCacheSize) {
-  quorlBlockSize = options.blockSize;
-  quorlIteCacheSize = options.iteCacheSize;
-  quorlEAxCacheSize = options.eaxCacheSize;
+  if (session.managerLive)
+    throw std::logic_error("quorl::Manager: a manager is already running (the library has one "
+                           "manager per process: destroy the first Manager before making another)");
+  // Every size a prime (see ManagerOptions); the C library judges the
+  // values it is given (an empty EAx table is allowed).
+  auto prime = [](int32_t n) { return n >= 2 ? Quorl_NextPrime(n) : n; };
+  quorlBlockSize = prime(options.blockSize);
+  quorlIteCacheSize = prime(options.iteCacheSize);
+  quorlEAxCacheSize = prime(options.eaxCacheSize);
   Quorl_Init();
   // Whatever the layer held belonged to an earlier manager.
   Roots::dropAll();
@@ -115,6 +149,7 @@ Manager::Manager(const ManagerOptions &options)
   session.managerLive = true;
   session.autoCollect = options.autoCollect;
   session.collectMinimum = options.collectMinimum;
+  session.growTable = options.growTable;
   attachSlow();
 }
 

@@ -197,8 +197,9 @@ TEST_F(CxxOps, MisuseThrowsInvalidArgumentWithTheFault) {
   Bdd f = x[0] & x[1];
   // A Bdd is never obsolete, but C code may select its root, which is then
   // not Quorl_isOK (and Quorl_ITE would end the process for it).
-  Bdd stale = x[2] | x[3];
+  Bdd stale = x[2] | x[3], staleCube = x[4] & x[5];
   Quorl_SelectNode(stale.edge());
+  Quorl_SelectNode(staleCube.edge());
   const std::string selected = " is selected (Quorl_NodeSelect; repair it with Quorl_NodeRepair first)";
   struct Case {
     std::string message;
@@ -221,6 +222,13 @@ TEST_F(CxxOps, MisuseThrowsInvalidArgumentWithTheFault) {
       {"quorl::substitute: substituted function" + selected,
        [&] { (void)quorl::substitute(f, {{1, stale}}); }},
       {"quorl::operator~: operand is null", [] { (void)~Bdd(); }},
+      {"quorl::operator~: operand" + selected, [&] { (void)~stale; }},
+      {"quorl::exists: variable cube" + selected, [&] { (void)quorl::exists(f, staleCube); }},
+      {"quorl::and_exists: variable cube" + selected,
+       [&] { (void)quorl::and_exists(f, f, staleCube); }},
+      {"quorl::Bdd::node_count: operand is null", [] { (void)Bdd().node_count(); }},
+      {"quorl::substitute: variable index 3 appears twice in the map",
+       [&] { (void)quorl::substitute(f, {{3, x[0]}, {2, x[1]}, {3, x[1]}}); }},
   };
   for (const Case &c : cases) {
     try {
@@ -232,7 +240,9 @@ TEST_F(CxxOps, MisuseThrowsInvalidArgumentWithTheFault) {
   }
   EXPECT_EQ(quorl::num_vars(), kVars);
   Quorl_DeselectNode(stale.edge());
+  Quorl_DeselectNode(staleCube.edge());
   EXPECT_EQ(stale | f, x[2] | x[3] | (x[0] & x[1]));
+  EXPECT_EQ(quorl::exists(stale, staleCube), x[2] | x[3]);
 }
 
 } // namespace

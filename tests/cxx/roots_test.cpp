@@ -238,8 +238,9 @@ TEST_F(CxxSmallPoolTest, CCodeGenerationsAndCollectionsKeepEveryBdd) {
     EXPECT_EQ(tableOf(f), tf);
     EXPECT_EQ(tableOf(g), tg);
     EXPECT_QUORL_INVARIANTS();
-    // A generation the client starts and the next C++ operation.
+    // A generation the client starts, and the next C++ operations.
     Quorl_IncCounter();
+    EXPECT_TRUE((~f).is_valid());
     const Bdd h = f ^ g;
     EXPECT_TRUE(f.is_valid());
     EXPECT_TRUE(g.is_valid());
@@ -278,6 +279,22 @@ TEST(RootsAndManagers, ABddThatOutlivesItsManagerIsHarmless) {
   EXPECT_EQ(quorl::root_count(), 0u);
 }
 
+TEST(RootsAndManagers, ASecondLiveManagerIsRefused) {
+  quorl::Manager first;
+  const Bdd f = quorl::var("a") | quorl::var("b");
+  try {
+    quorl::Manager second;
+    ADD_FAILURE() << "no exception";
+  } catch (const std::logic_error &e) {
+    EXPECT_STREQ(e.what(), "quorl::Manager: a manager is already running (the library has one "
+                           "manager per process: destroy the first Manager before making another)");
+  }
+  // The first manager is untouched.
+  EXPECT_EQ(quorl::count(f & ~quorl::var("a")), quorl::BigUint(1));
+  EXPECT_EQ(quorl::num_vars(), 2);
+  EXPECT_QUORL_INVARIANTS();
+}
+
 // A client that ends and starts the manager itself, under a quorl::Manager:
 // the layer notices the new manager at its next use and forgets the Bdds of
 // the old one.
@@ -301,7 +318,7 @@ TEST_F(CxxTest, BddsOfAManagerEndedByCCodeAreMadeNull) {
 // collectMinimum nodes made.
 TEST(RootsAndManagers, TenQueensWithASmallPoolReusesItsRecords) {
   quorl::ManagerOptions o;
-  o.blockSize = 65521;
+  o.blockSize = 4093;
   o.iteCacheSize = 65521;
   o.collectMinimum = 8192;
   quorl::Manager m(o);
@@ -310,18 +327,20 @@ TEST(RootsAndManagers, TenQueensWithASmallPoolReusesItsRecords) {
   for (int i = 0; i < n * n; ++i) q.push_back(quorl::var("q" + std::to_string(i)));
   auto at = [&](int r, int c) { return q[static_cast<std::size_t>(r * n + c)]; };
   // Row by row from the top: a queen in the row, and none that another
-  // attacks.
+  // attacks along its row, its column and its diagonals.
   Bdd board = quorl::bdd_true();
   for (int r = 0; r < n; ++r) {
     Bdd row = quorl::bdd_false();
     for (int c = 0; c < n; ++c) row |= at(r, c);
     for (int c = 0; c < n; ++c) {
       Bdd free = quorl::bdd_true();
-      for (int r2 = 0; r2 < n; ++r2)
-        for (int c2 = 0; c2 < n; ++c2) {
-          const bool attacks = r2 == r || c2 == c || r2 - r == c2 - c || r2 - r == c - c2;
-          if (attacks && (r2 != r || c2 != c)) free &= ~(at(r, c) & at(r2, c2));
-        }
+      auto attacks = [&](int r2, int c2) {
+        if ((r2 != r || c2 != c) && c2 >= 0 && c2 < n) free &= ~(at(r, c) & at(r2, c2));
+      };
+      for (int k = 0; k < n; ++k) attacks(r, k);
+      for (int k = 0; k < n; ++k) attacks(k, c);
+      for (int k = 0; k < n; ++k) attacks(k, k - r + c);
+      for (int k = 0; k < n; ++k) attacks(k, r + c - k);
       row &= free;
     }
     board &= row;
