@@ -300,8 +300,8 @@ constexpr const char *m_manager_options = R"(manager_options(**changes) -> dict
 The options of the shared manager, as they were before the call:
 ``block_size`` (hash buckets, and node records per allocation), ``ite_cache_size``
 (entries of the if-then-else table), both rounded up to primes, and
-``collect_minimum`` (the library collects by itself no earlier than at this
-many nodes in use). Changes take effect when the manager next starts, so
+``collect_minimum`` (the library collects by itself no earlier than when this
+many nodes were made since the last collection). Changes take effect when the manager next starts, so
 they may be given only while no ``BDD`` object exists (else
 ``RuntimeError``). An unknown option or a value out of range raises
 ``ValueError``.)";

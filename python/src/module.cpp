@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <unistd.h>
+
 namespace pyquorl {
 
 namespace {
@@ -302,6 +304,14 @@ py::dict managerOptions(const py::kwargs &changes) {
     else if (key == "collect_minimum") next.collectMinimum = within(0);
     else throw std::invalid_argument("manager_options: unknown option \"" + key + "\"");
   }
+  // The start-up allocation must fit, or the library would end the process.
+  const double bytes = double(next.blockSize) * (sizeof(Quorl_Node) + sizeof(Quorl_Node *)) +
+                       double(next.iteCacheSize) * sizeof(Quorl_IteEntry);
+  const double memory = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
+  if (memory > 0 && bytes > memory)
+    throw std::invalid_argument("manager_options: the tables would take " + std::to_string(long(bytes / 1048576)) +
+                                " MiB at start-up, more than the " + std::to_string(long(memory / 1048576)) +
+                                " MiB of memory");
   o = next;
   return before;
 }

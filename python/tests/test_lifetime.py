@@ -40,6 +40,9 @@ def test_manager_options(small_pools):
         quorl.manager_options(nodes=5)
     with pytest.raises(ValueError, match=r'^manager_options: block_size must be between 2 and 2147483647, not 1$'):
         quorl.manager_options(block_size=1)
+    with pytest.raises(ValueError, match=r'^manager_options: the tables would take \d+ MiB at start-up, '
+                                         r'more than the \d+ MiB of memory$'):
+        quorl.manager_options(block_size=2**31 - 1)
     with pytest.raises(TypeError, match=r'^manager_options: collect_minimum must be an int, not str$'):
         quorl.manager_options(collect_minimum='5')
     assert quorl.manager_options()['block_size'] == 1009
