@@ -192,6 +192,24 @@ public:
   explicit Error(const std::string &what) : std::runtime_error(what) {}
 };
 
+// A budget of the manager (ManagerOptions::maxNodes, maxSeconds, or
+// set_budgets) is spent; see "Budgets" at ManagerOptions. what() is
+//   "quorl: node budget exhausted: U nodes in use, budget L"
+//   "quorl: time budget exhausted: U s used, budget L s"
+// used() and limit() give U and L (nodes, or seconds).
+class ResourceExhausted : public Error {
+public:
+  enum class Budget { Nodes, Time };
+  ResourceExhausted(Budget budget, double used, double limit);
+  Budget budget() const noexcept { return budget_; }
+  double used() const noexcept { return used_; }
+  double limit() const noexcept { return limit_; }
+
+private:
+  Budget budget_;
+  double used_, limit_;
+};
+
 // A saved file could not be loaded. what() is "line L: <fault>".
 class LoadError : public Error {
 public:
@@ -237,7 +255,36 @@ struct ManagerOptions {
   // (Quorl_ResizeUniqueTable), so that chains stay short (two nodes a bucket
   // at most, about one on average) however large the work grows.
   bool growTable = true;
+  // Budgets (0: none): the nodes in use, and the seconds from the Manager's
+  // construction. Negative values throw std::invalid_argument.
+  int64_t maxNodes = 0;
+  double maxSeconds = 0;
 };
+
+// Budgets. At every safe point (the entry of each operation that can make
+// nodes), when the nodes in use exceed maxNodes the layer first collects,
+// and when they still exceed it the operation throws ResourceExhausted
+// before it makes a node; when the time is up, it throws at once. So that
+// near the budget the layer does not collect at nearly every operation, it
+// collects there only when a sixteenth of the budget has been made since
+// the last collection, or when the budget was found spent since (the
+// client has met the exception and may have dropped diagrams): the nodes in
+// use that stop an operation may include that much garbage. Inside the
+// layer's own recursions (exists, forall, and_exists, substitute, restrict,
+// compose, load) the budgets are checked between the steps too: when the
+// nodes in use pass maxNodes there, the operation is abandoned, the layer
+// collects (garbage of earlier operations may be among those nodes) and runs
+// it once more, and throws when it passes the budget again; the clock is
+// read every 256 steps. A single Quorl_ITE call (the operators, ite) is not
+// interrupted: it is checked on entry only. After the exception the manager
+// stays usable and every Bdd keeps its diagram; the nodes of the abandoned
+// operation are garbage. The time budget stays spent: every later
+// operation that can make nodes throws again, until set_budgets gives a new
+// one (the operations that only read work as always).
+//
+// set_budgets replaces both budgets of the running manager (0: none) and
+// starts the clock of the time budget again.
+void set_budgets(int64_t maxNodes, double maxSeconds);
 
 // One manager per process (the C library's rule): at most one Manager may
 // exist at a time; constructing a second one while the first lives throws

@@ -114,17 +114,21 @@ struct RelProd {
 // The tables are attached to the manager before the set is registered: a
 // new manager starts the registries again.
 Bdd existsOver(const Bdd &f, const VarSet &s) {
-  MemoTables &t = tables();
-  CallScope scope(t.quantCall);
-  Quantifier q{s, t.quant, t.quantCall};
-  return Roots::adopt(q.run(f.edge()));
+  return budgeted([&] {
+    MemoTables &t = tables();
+    CallScope scope(t.quantCall);
+    Quantifier q{s, t.quant, t.quantCall};
+    return Roots::adopt(q.run(f.edge()));
+  });
 }
 
 Bdd andExistsOver(const Bdd &f, const Bdd &g, const VarSet &s) {
-  MemoTables &t = tables();
-  CallScope scope(t.relprodCall), quantScope(t.quantCall);
-  RelProd rp{s, t.relprod, t.relprodCall, Quantifier{s, t.quant, t.quantCall}};
-  return Roots::adopt(rp.run(f.edge(), g.edge()));
+  return budgeted([&] {
+    MemoTables &t = tables();
+    CallScope scope(t.relprodCall), quantScope(t.quantCall);
+    RelProd rp{s, t.relprod, t.relprodCall, Quantifier{s, t.quant, t.quantCall}};
+    return Roots::adopt(rp.run(f.edge(), g.edge()));
+  });
 }
 
 } // namespace
@@ -247,10 +251,12 @@ Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map) {
                                   " appears twice in the map");
   }
   safePoint();
-  MemoTables &t = tables();
-  CallScope scope(t.replaceCall);
-  Substituter s{substMap(map), t.replace, t.replaceCall};
-  return Roots::adopt(s.run(f.edge()));
+  return budgeted([&] {
+    MemoTables &t = tables();
+    CallScope scope(t.replaceCall);
+    Substituter s{substMap(map), t.replace, t.replaceCall};
+    return Roots::adopt(s.run(f.edge()));
+  });
 }
 
 // --- Support and node counts -------------------------------------------------------

@@ -156,10 +156,12 @@ Bdd Bdd::restrict(int v, bool value) const {
   requireLive(*this, "Bdd::restrict");
   requireIndex(v, "Bdd::restrict");
   safePoint();
-  MemoTables &t = tables();
-  CallScope scope(t.replaceCall);
-  Restrictor r{v, orderOf(v), value ? kOpRestrict1 : kOpRestrict0, t.replace, t.replaceCall};
-  return Bdd(r.run(e_), Adopt{});
+  return budgeted([&] {
+    MemoTables &t = tables();
+    CallScope scope(t.replaceCall);
+    Restrictor r{v, orderOf(v), value ? kOpRestrict1 : kOpRestrict0, t.replace, t.replaceCall};
+    return Bdd(r.run(e_), Adopt{});
+  });
 }
 
 Bdd Bdd::compose(int v, const Bdd &g) const {

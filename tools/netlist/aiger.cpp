@@ -57,6 +57,8 @@ private:
       line.pop_back();
     pos_ = e + 1;
     ++line_;
+    if (findBinary(line) != std::string::npos)
+      fail(line_, "binary data in a text file");
     return true;
   }
 
@@ -155,6 +157,7 @@ Netlist AigerReader::read() {
 }
 
 void AigerReader::readHeader() {
+  pos_ = bomLength(text_);
   std::string line;
   if (!nextLine(line))
     fail(0, "empty file (expected an 'aag' or 'aig' header)");
@@ -260,6 +263,7 @@ void AigerReader::readSymbols() {
   inputName_.resize(static_cast<size_t>(I_));
   latchName_.resize(static_cast<size_t>(L_));
   outputName_.resize(static_cast<size_t>(O_));
+  std::unordered_map<std::string, int> symbolLine; // "i3" -> its line
   std::string line;
   while (nextLine(line)) {
     if (line == "c" || line.rfind("c ", 0) == 0)
@@ -280,6 +284,11 @@ void AigerReader::readSymbols() {
     if (index >= static_cast<long long>(names->size()))
       fail(line_, "symbol " + quote(line.substr(0, space)) + " names no " +
                       (kind == 'i' ? "input" : kind == 'l' ? "latch" : "output"));
+    int &first = symbolLine[std::string(1, kind) + std::to_string(index)];
+    if (first)
+      fail(line_, "symbol " + quote(line.substr(0, space)) + " is given twice (first at line " +
+                      std::to_string(first) + ")");
+    first = line_;
     (*names)[static_cast<size_t>(index)] = line.substr(space + 1);
   }
 }

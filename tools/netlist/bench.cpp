@@ -150,7 +150,7 @@ private:
 
 Netlist parseBench(const std::string &text, const std::string &file) {
   NamedBuilder b(file, "bench");
-  std::vector<std::string> lines = splitLines(text);
+  std::vector<std::string> lines = textLines(text, file);
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string line = lines[i];
     size_t hash = line.find('#');

@@ -11,7 +11,7 @@ namespace {
 class BlifReader {
 public:
   BlifReader(const std::string &text, const std::string &file)
-      : b_(file, "blif"), raw_(splitLines(text)), file_(file) {}
+      : b_(file, "blif"), raw_(textLines(text, file)), file_(file) {}
 
   Netlist read() {
     std::string line;

@@ -16,7 +16,7 @@ public:
   }
 
   Cnf read() {
-    std::vector<std::string> lines = splitLines(text_);
+    std::vector<std::string> lines = textLines(text_, file_);
     for (size_t i = 0; i < lines.size(); ++i) {
       ln_ = static_cast<int>(i + 1);
       std::string line = trim(lines[i]);
@@ -67,6 +67,8 @@ private:
       long long k;
       if (!parseUnsigned(negative ? word.substr(1) : word, 1LL << 40, k))
         fail("bad literal " + quote(word) + " (expected a whole number)");
+      if (negative && k == 0)
+        fail("bad literal " + quote(word) + " (a clause ends with 0, not -0)");
       if (k == 0) {
         if (static_cast<long long>(cnf_.clauses.size()) >= declared_)
           fail("more clauses than the " + std::to_string(declared_) +

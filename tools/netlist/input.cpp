@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -64,7 +65,7 @@ Format detectFormat(const std::string &fileName, const std::string &text) {
   if (byName != Format::Unknown)
     return byName;
   // The first line that is not blank and not a '#' comment.
-  size_t b = 0;
+  size_t b = bomLength(text);
   while (b < text.size()) {
     size_t e = text.find('\n', b);
     if (e == std::string::npos)
@@ -103,16 +104,56 @@ Netlist parseCircuit(const std::string &text, const std::string &file, Format fo
   throw ParseError(file, 0, "unknown format");
 }
 
+namespace {
+
+std::string mebibytes(long long bytes) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
+  return buf;
+}
+
+std::string tooLarge(const std::string &size) {
+  return size + ", more than the " + std::to_string(kMaxInputBytes >> 20) +
+         " MiB an input may have";
+}
+
+// A binary AIGER file may hold any bytes after its header; text stops at
+// the first NUL byte.
+bool mayHoldNul(const std::string &text) {
+  return text.compare(bomLength(text), 4, "aig ") == 0;
+}
+
+} // namespace
+
 std::string readFile(const std::string &path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0)
     throw ParseError(path, 0, std::string("cannot open: ") + std::strerror(errno));
   if (S_ISDIR(st.st_mode))
     throw ParseError(path, 0, "cannot read: it is a directory");
+  if (S_ISREG(st.st_mode) && st.st_size > kMaxInputBytes)
+    throw ParseError(path, 0, tooLarge(mebibytes(st.st_size) + " (" +
+                                       std::to_string(st.st_size) + " bytes)"));
   std::ifstream in(path, std::ios::binary);
   if (!in)
     throw ParseError(path, 0, std::string("cannot open: ") + std::strerror(errno));
-  std::string text = slurp(in);
+  // In pieces, so that a device or a pipe without end (/dev/zero) stops at
+  // the limit, or at its first NUL byte.
+  std::string text;
+  std::vector<char> piece(1 << 16);
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const size_t got = static_cast<size_t>(in.gcount());
+    const size_t before = text.size();
+    text.append(piece.data(), got);
+    if (static_cast<long long>(text.size()) > kMaxInputBytes)
+      throw ParseError(path, 0, tooLarge("more than " + mebibytes(kMaxInputBytes)));
+    const size_t nul = text.find('\0', before);
+    if (nul != std::string::npos && !mayHoldNul(text)) {
+      text.resize(nul + 1);
+      break;
+    }
+  }
   if (in.bad())
     throw ParseError(path, 0, std::string("cannot read: ") + std::strerror(errno));
   return text;

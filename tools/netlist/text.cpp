@@ -1,6 +1,10 @@
 // text.cpp - lines, words, numbers and quoted names for the readers.
 #include "text.h"
 
+#include "netlist.h"
+
+#include <algorithm>
+
 #include <istream>
 #include <iterator>
 
@@ -55,9 +59,9 @@ std::vector<std::string> splitWords(const std::string &s) {
 }
 
 // Splits text into lines (without their '\n'); line i is number i + 1.
-std::vector<std::string> splitLines(const std::string &text) {
+std::vector<std::string> splitLines(const std::string &text, size_t from) {
   std::vector<std::string> lines;
-  size_t b = 0;
+  size_t b = from;
   while (b < text.size()) {
     size_t e = text.find('\n', b);
     if (e == std::string::npos)
@@ -93,6 +97,40 @@ bool parseUnsigned(const std::string &s, long long limit, long long &value) {
 
 std::string slurp(std::istream &in) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t bomLength(const std::string &text) {
+  return text.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
+}
+
+namespace {
+
+bool isBinaryByte(unsigned char c) {
+  return (c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r') ||
+         c == 0x7f;
+}
+
+} // namespace
+
+size_t findBinary(const std::string &text, size_t from) {
+  for (size_t i = from; i < text.size(); ++i)
+    if (isBinaryByte(static_cast<unsigned char>(text[i])))
+      return i;
+  return std::string::npos;
+}
+
+void refuseBinary(const std::string &text, const std::string &file, size_t from) {
+  const size_t at = findBinary(text, from);
+  if (at == std::string::npos)
+    return;
+  const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+  throw ParseError(file, line, "binary data in a text file");
+}
+
+std::vector<std::string> textLines(const std::string &text, const std::string &file) {
+  const size_t from = bomLength(text);
+  refuseBinary(text, file, from);
+  return splitLines(text, from);
 }
 
 } // namespace quorl_netlist

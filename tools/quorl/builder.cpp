@@ -1,6 +1,10 @@
 // builder.cpp - building the diagrams of netlists and CNF formulas.
 #include "builder.h"
 
+#include "combine.h"
+#include "command.h"
+#include "memory.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -17,28 +21,42 @@ using quorl_netlist::Op;
 
 namespace {
 
-int32_t defaultBlockSize(long long work) {
-  // Small inputs use the library's defaults; larger ones get blocks (and
-  // hash buckets) in proportion, up to about four million.
-  const long long wanted = std::min<long long>(work * 64, 4000000);
-  return wanted <= 50021 ? 50021 : nextPrime(wanted);
-}
-
-int32_t defaultCacheSize(int32_t blockSize) {
-  // The library's default ratio, about ten entries per node of a block, up
-  // to a million entries (48 MB).
-  if (blockSize <= 50021)
-    return 500057;
-  const long long wanted = std::min<long long>(static_cast<long long>(blockSize) * 10, 1000000);
-  return nextPrime(wanted);
-}
+// The C++ layer's unique table grows with the work, so nodes start at its
+// default; a larger input gets the larger if-then-else cache.
+int32_t defaultCacheSize(long long work) { return work > 1000 ? 1000003 : 500057; }
 
 } // namespace
 
 quorl::ManagerOptions managerOptions(const Options &o, long long work) {
   quorl::ManagerOptions m;
-  m.blockSize = o.nodes ? o.nodes : defaultBlockSize(work);
-  m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(m.blockSize);
+  if (o.nodes)
+    m.blockSize = o.nodes;
+  m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(work);
+  const long long available = availableBytes();
+  if (available < 0)
+    return m;
+  // Default sizes shrink to take at most a quarter of what is left; sizes
+  // the user gave are refused when they cannot fit at all.
+  while (!o.nodes && managerStartBytes(m) > available / 4 && m.blockSize > 1021)
+    m.blockSize = nextPrime(m.blockSize / 2);
+  while (!o.cache && managerStartBytes(m) > available / 4 && m.iteCacheSize > 1021)
+    m.iteCacheSize = nextPrime(m.iteCacheSize / 2);
+  const long long need = managerStartBytes(m);
+  if (need > available) {
+    std::string given;
+    if (o.nodes)
+      given += "--nodes " + std::to_string(o.nodes);
+    if (o.cache)
+      given += (given.empty() ? "--cache " : " and --cache ") + std::to_string(o.cache);
+    const bool both = o.nodes && o.cache;
+    throw ToolError((given.empty() ? std::string("the library's tables") : given) +
+                    (given.empty() || both ? " need " : " needs ") +
+                    bytesText(need) +
+                    " at the start (a block of nodes with as many buckets, and the caches), "
+                    "more than the " +
+                    bytesText(available) +
+                    " that physical memory and ulimit leave; give smaller sizes");
+  }
   return m;
 }
 
@@ -146,70 +164,54 @@ std::vector<int> indicesOf(const std::vector<Bdd> &vars) {
 }
 
 // ---------------------------------------------------------------------------
-// Generations
-
-Generations::Generations() {
-  threshold_ = Quorl_NodeTableNum() + std::max<int32_t>(Quorl_NodeTableSize() / 2, 1000);
-}
-
-bool Generations::due() const { return Quorl_NodeTableNum() > threshold_; }
-
-void Generations::collect(const std::vector<Bdd> &keep) {
-  quorl::new_generation(keep);
-  quorl::collect();
-  const int32_t live = Quorl_NodeTableNum();
-  const long long next =
-      static_cast<long long>(live) + std::max<long long>(live, Quorl_NodeTableSize() / 2);
-  threshold_ = static_cast<int32_t>(std::min<long long>(next, INT32_MAX));
-}
-
-// ---------------------------------------------------------------------------
 // Building
 
 namespace {
 
+// The fan-ins' diagrams, complemented where negate says so.
+std::vector<Bdd> operands(const Node &n, const std::vector<Bdd> &val) {
+  std::vector<Bdd> ops;
+  ops.reserve(n.fanins.size());
+  for (int f : n.fanins)
+    ops.push_back(val[f]);
+  return ops;
+}
+
+// A row of a BLIF cover: the conjunction of its literals.
+Bdd cubeOf(const std::string &cube, const Node &n, const std::vector<Bdd> &val) {
+  std::vector<Bdd> literals;
+  for (size_t k = 0; k < cube.size(); ++k) {
+    if (cube[k] == '1')
+      literals.push_back(val[n.fanins[k]]);
+    else if (cube[k] == '0')
+      literals.push_back(~val[n.fanins[k]]);
+  }
+  return combine(std::move(literals), Combine::And);
+}
+
 Bdd gate(const Node &n, const std::vector<Bdd> &val) {
-  const std::vector<int> &in = n.fanins;
-  Bdd acc;
   switch (n.op) {
   case Op::Input: break; // variables are bound before
   case Op::Const0: return quorl::bdd_false();
   case Op::Const1: return quorl::bdd_true();
-  case Op::Buf: return val[in[0]];
-  case Op::Not: return ~val[in[0]];
-  case Op::And:
-  case Op::Nand:
-    acc = quorl::bdd_true();
-    for (int f : in)
-      acc &= val[f];
-    return n.op == Op::And ? acc : ~acc;
-  case Op::Or:
-  case Op::Nor:
-    acc = quorl::bdd_false();
-    for (int f : in)
-      acc |= val[f];
-    return n.op == Op::Or ? acc : ~acc;
-  case Op::Xor:
-  case Op::Xnor:
-    acc = quorl::bdd_false();
-    for (int f : in)
-      acc ^= val[f];
-    return n.op == Op::Xor ? acc : ~acc;
-  case Op::Cover:
-    acc = quorl::bdd_false();
-    for (const std::string &cube : n.cubes) {
-      Bdd term = quorl::bdd_true();
-      for (size_t k = 0; k < cube.size(); ++k) {
-        if (cube[k] == '1')
-          term &= val[in[k]];
-        else if (cube[k] == '0')
-          term &= ~val[in[k]];
-      }
-      acc |= term;
-    }
-    return n.onSet ? acc : ~acc;
+  case Op::Buf: return val[n.fanins[0]];
+  case Op::Not: return ~val[n.fanins[0]];
+  case Op::And: return combine(operands(n, val), Combine::And);
+  case Op::Nand: return ~combine(operands(n, val), Combine::And);
+  case Op::Or: return combine(operands(n, val), Combine::Or);
+  case Op::Nor: return ~combine(operands(n, val), Combine::Or);
+  case Op::Xor: return combine(operands(n, val), Combine::Xor);
+  case Op::Xnor: return ~combine(operands(n, val), Combine::Xor);
+  case Op::Cover: {
+    std::vector<Bdd> cubes;
+    cubes.reserve(n.cubes.size());
+    for (const std::string &cube : n.cubes)
+      cubes.push_back(cubeOf(cube, n, val));
+    Bdd sum = combine(std::move(cubes), Combine::Or);
+    return n.onSet ? sum : ~sum;
   }
-  return acc;
+  }
+  return Bdd();
 }
 
 } // namespace
@@ -254,13 +256,11 @@ struct Cone {
 } // namespace
 
 std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputVars,
-                              const std::vector<bool> &wanted, const std::vector<Bdd> &keep,
-                              Progress &progress) {
+                              const std::vector<bool> &wanted, Progress &progress) {
   std::vector<Bdd> val(net.nodes.size());
   for (size_t k = 0; k < net.inputs.size(); ++k)
     val[net.inputs[k]] = inputVars[k];
   Cone cone(net, wanted);
-  Generations generations;
   long long done = 0;
   for (int v : net.topological) {
     if (!cone.inCone[v])
@@ -273,13 +273,6 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
         val[f] = Bdd(); // no longer needed
     done += cone.outputsAt[v];
     progress.update("outputs", done, cone.total);
-    if (generations.due()) {
-      std::vector<Bdd> live = keep;
-      for (const Bdd &b : val)
-        if (!b.is_null())
-          live.push_back(b);
-      generations.collect(live);
-    }
   }
   progress.finish();
 
@@ -308,21 +301,19 @@ Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress) {
                    [&](size_t a, size_t b) { return key[a] > key[b]; });
 
   Bdd f = quorl::bdd_true();
-  Generations generations;
   const long long total = static_cast<long long>(cnf.clauses.size());
   long long done = 0;
   for (size_t k : sequence) {
-    Bdd c = quorl::bdd_false();
+    std::vector<Bdd> literals;
+    literals.reserve(cnf.clauses[k].size());
     for (int lit : cnf.clauses[k]) {
       const Bdd &x = vars[static_cast<size_t>(lit > 0 ? lit : -lit) - 1];
-      c |= lit > 0 ? x : ~x;
+      literals.push_back(lit > 0 ? x : ~x);
     }
-    f &= c;
+    f &= combine(std::move(literals), Combine::Or);
     progress.update("clauses", ++done, total);
     if (f.is_false())
       break; // unsatisfiable: the remaining clauses change nothing
-    if (generations.due())
-      generations.collect({f});
   }
   progress.finish();
   return f;

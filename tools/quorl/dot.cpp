@@ -6,6 +6,7 @@
 #include "command.h"
 #include "graphviz.h"
 #include "inputs.h"
+#include "outputs.h"
 #include "picture.h"
 #include "report.h"
 
@@ -83,7 +84,7 @@ std::vector<quorl::NamedBdd> buildRoots(const Options &o, const Input &in,
   labels.assign(static_cast<size_t>(quorl::num_vars()) + 1, std::string());
   for (size_t k = 0; k < inputs.size(); ++k)
     labels[static_cast<size_t>(inputs[k].top_var())] = net.nodes[net.inputs[k]].name;
-  const std::vector<Bdd> outputs = buildOutputs(net, inputs, wanted, {}, progress);
+  const std::vector<Bdd> outputs = buildOutputs(net, inputs, wanted, progress);
   if (o.check) {
     std::mt19937_64 rng(kCheckSeed);
     checkCircuit(net, indicesOf(inputs), outputs, o.check, rng);
@@ -116,18 +117,21 @@ private:
   bool shown_;
 };
 
-void writeFile(const std::string &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary);
+void writeFile(const std::string &path, const std::string &shown, const std::string &text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out)
     out << text;
   out.close();
   if (!out)
-    throw ToolError("cannot write " + path + ": " + std::strerror(errno));
+    throw ToolError("cannot write " + shown + ": " + std::strerror(errno));
 }
 
 int runDotCommand(const Options &o) {
+  const bool toStdout = o.outFile.empty() || o.outFile == "-";
+  if (!toStdout)
+    refuseOverwritingInput(o.outFile, {o.args[0]}, "dot");
   Input in = readInput(o.args[0]);
-  const std::string ext = extensionOf(o.outFile);
+  const std::string ext = toStdout ? std::string() : extensionOf(o.outFile);
   const bool draw = ext == "svg" || ext == "png" || ext == "pdf";
   if (draw && findDotProgram().empty())
     throw ToolError("cannot draw " + o.outFile +
@@ -154,16 +158,19 @@ int runDotCommand(const Options &o) {
     picture.write(text, labels);
   }
 
-  if (o.outFile.empty()) {
+  if (toStdout) {
     std::cout << text.str();
     return 0;
   }
+  // Beside the target first: a failure leaves the old file as it was.
+  ReplacingFile file(o.outFile);
   if (draw) {
     DrawingNote note(o.quiet, drawn);
-    runDot(text.str(), ext, o.outFile);
+    runDot(text.str(), ext, file.path(), o.outFile);
   } else {
-    writeFile(o.outFile, text.str());
+    writeFile(file.path(), o.outFile, text.str());
   }
+  file.commit();
   if (!o.quiet)
     std::cout << "wrote " << o.outFile << " (" << plural(static_cast<long long>(drawn), "node", "nodes")
               << ")\n";

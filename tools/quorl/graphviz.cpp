@@ -124,11 +124,11 @@ int feedAndWait(pid_t pid, int fd, const std::string &text) {
 
 } // namespace
 
-void runDot(const std::string &dotText, const std::string &format,
-            const std::string &outFile) {
+void runDot(const std::string &dotText, const std::string &format, const std::string &outFile,
+            const std::string &shownName) {
   const std::string program = findDotProgram();
   if (program.empty())
-    throw ToolError("cannot draw " + outFile +
+    throw ToolError("cannot draw " + shownName +
                     ": Graphviz's 'dot' program is not installed (install Graphviz, "
                     "or write DOT text with -o FILE.dot)");
   const std::string typeArg = "-T" + format;
@@ -139,7 +139,7 @@ void runDot(const std::string &dotText, const std::string &format,
   const pid_t pid = startWithPipe(program, argv, toChild);
   const int status = feedAndWait(pid, toChild, dotText);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw ToolError("Graphviz's dot failed to write " + outFile +
+    throw ToolError("Graphviz's dot failed to write " + shownName +
                     (WIFEXITED(status) ? " (exit status " + std::to_string(WEXITSTATUS(status)) + ")"
                                        : " (killed by signal " + std::to_string(WTERMSIG(status)) + ")"));
 }

@@ -11,15 +11,20 @@ Input readInput(const std::string &path) {
   std::string text = quorl_netlist::readFile(path);
   Input in;
   in.format = quorl_netlist::detectFormat(path, text);
+  if (in.format == Format::Unknown && text.compare(0, 4, "aig ") != 0)
+    quorl_netlist::refuseBinary(text, path);
   if (in.format == Format::Unknown)
     throw quorl_netlist::ParseError(
         path, 0,
         "unknown format (expected ISCAS BENCH .bench, BLIF .blif, AIGER .aag or .aig, "
         "or DIMACS CNF .cnf)");
-  if (in.isCnf())
+  if (in.isCnf()) {
     in.cnf = quorl_netlist::parseDimacs(text, path);
-  else
+  } else {
     in.net = quorl_netlist::parseCircuit(text, path, in.format);
+    if (in.net.outputs.empty())
+      throw quorl_netlist::ParseError(path, 0, "no outputs (a circuit needs at least one)");
+  }
   return in;
 }
 

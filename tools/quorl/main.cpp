@@ -7,8 +7,10 @@
 // fails prints one message on standard error and exits with status 2; equiv
 // exits with 1 when the circuits differ.
 #include "command.h"
+#include "memory.h"
 #include "netlist.h"
 #include "options.h"
+#include "signals.h"
 
 #include <quorl.h>
 
@@ -30,11 +32,8 @@ int runVersion() {
   return 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
   using namespace quorl_cli;
-  std::ios::sync_with_stdio(true);
   try {
     Options o = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     switch (o.action) {
@@ -50,9 +49,20 @@ int main(int argc, char **argv) {
   } catch (const ToolError &e) {
     std::cerr << "quorl: " << e.what() << "\n";
   } catch (const std::bad_alloc &) {
-    std::cerr << "quorl: out of memory\n";
+    std::cerr << "quorl: out of memory: " << memoryInUse() << "\n";
   } catch (const std::exception &e) {
     std::cerr << "quorl: internal error: " << e.what() << "\n";
   }
   return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  std::ios::sync_with_stdio(true);
+  quorl_cli::installExitGuard();
+  quorl_cli::installSignalHandlers();
+  const int status = run(argc, argv);
+  quorl_cli::exitingNormally();
+  return status;
 }

@@ -30,12 +30,15 @@ const char kUsageTail[] =
     "                    depth-first from the outputs\n"
     "  --check K         simulate K random input vectors against the diagrams and\n"
     "                    stop with an error on any mismatch\n"
-    "  --nodes N         nodes per block and hash buckets (quorlBlockSize);\n"
+    "  --nodes N         nodes per block and hash buckets at the start\n"
+    "                    (quorlBlockSize; the table grows with the work);\n"
+    "                    default 131071\n"
+    "  --cache N         entries of the if-then-else cache (quorlIteCacheSize);\n"
     "                    default derived from the input's size\n"
-    "  --cache N         entries of the if-then-else cache (quorlIteCacheSize)\n"
     "  --by-position     equiv: match inputs and outputs by position, not name\n"
-    "  -o OUT            dot: write to OUT instead of standard output; OUT.svg\n"
-    "                    or OUT.png is drawn by Graphviz's dot program\n"
+    "  -o OUT            dot: write to OUT instead of standard output (- is\n"
+    "                    standard output); OUT.svg, OUT.png or OUT.pdf is drawn\n"
+    "                    by Graphviz's dot program\n"
     "  --output NAME     dot: only the diagram of output NAME\n"
     "  --force           dot: draw even more than 10000 nodes\n"
     "  --json            print the report as JSON; exact counts (models,\n"
@@ -46,7 +49,10 @@ const char kUsageTail[] =
     "  -h, --help        print this help\n"
     "  --version         print the versions of quorl and libquorl\n"
     "\n"
-    "Exit status: 0 success (equiv: equivalent), 1 not equivalent, 2 error.\n";
+    "Exit status: 0 success (equiv: equivalent), 1 not equivalent, 2 error\n"
+    "(also when memory runs out), 130 interrupted (SIGINT, SIGTERM).\n"
+    "\n"
+    "Inputs larger than 512 MiB are refused.\n";
 
 // What the options say while the command line is read.
 struct Parse {
@@ -119,7 +125,10 @@ std::vector<std::string> readOptions(const std::vector<std::string> &argv, Parse
   bool endOfOptions = false;
   for (size_t i = 0; i < argv.size(); ++i) {
     const std::string &arg = argv[i];
-    if (endOfOptions || arg.empty() || arg[0] != '-' || arg == "-") {
+    // A negative number is an operand (queens -1 is told the range of N).
+    const bool negativeNumber =
+        arg.size() > 1 && arg[0] == '-' && arg.find_first_not_of("0123456789", 1) == std::string::npos;
+    if (endOfOptions || arg.empty() || arg[0] != '-' || arg == "-" || negativeNumber) {
       words.push_back(arg);
       continue;
     }

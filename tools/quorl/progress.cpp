@@ -1,6 +1,8 @@
 // progress.cpp - the progress line on standard error.
 #include "progress.h"
 
+#include "signals.h"
+
 #include <quorl.h>
 
 #include <cstdio>
@@ -28,6 +30,7 @@ void Progress::update(const char *what, long long done, long long total) {
                Quorl_NodeTableNum(), secondsSince(start_));
   std::fflush(stderr);
   shown_ = true;
+  noteProgressLine(true);
 }
 
 void Progress::finish() {
@@ -35,6 +38,7 @@ void Progress::finish() {
     std::fprintf(stderr, "\r\033[K");
     std::fflush(stderr);
     shown_ = false;
+    noteProgressLine(false);
   }
 }
 
