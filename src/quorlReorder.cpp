@@ -825,6 +825,22 @@ void Quorl_SetNodeLimit(int32_t limit, void (*reached)(void)) {
   limitHandler = reached;
 }
 
+// A new variable has no node but its own, whose successors are the
+// constants: moving it up shifts the levels at and below level by one and
+// changes no node.
+Quorl_Edge Quorl_FoaTerminalAt(const char *x, int32_t level) {
+  Quorl_VariableTable &vt = quorlVariableTable;
+  if (level < 0 || level > vt.size - 1) fail("Quorl_FoaTerminalAt", "Bad level");
+  int32_t before = vt.size;
+  Quorl_Edge e = Quorl_FoaTerminal(x);
+  if (vt.size == before) return e;
+  int32_t made = vt.size - 1;
+  for (int32_t v = 1; v < made; ++v)
+    if (vt.table[v].order >= level) ++vt.table[v].order;
+  vt.table[made].order = level;
+  return e;
+}
+
 void Quorl_GetOrder(int32_t *vars) {
   for (int32_t v = 1; v < quorlVariableTable.size; ++v)
     vars[quorlVariableTable.table[v].order] = v;
