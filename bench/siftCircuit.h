@@ -72,6 +72,7 @@ template <class Ops> class LiveEvaluator {
 
   void drop(size_t s) {
     ops_.release(value_[s]);
+    value_[s] = Handle{};
     for (size_t k = 0; k < held_.size(); ++k)
       if (held_[k] == s) {
         held_[k] = held_.back();
