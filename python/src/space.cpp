@@ -117,10 +117,6 @@ const quorl::Bdd &Function::live() const {
   return f;
 }
 
-py::object wrap(const py::object &owner, Space *space, quorl::Bdd f) {
-  return py::cast(new Function(owner, space, std::move(f)), py::return_value_policy::take_ownership);
-}
-
 void sameSpace(const Function &u, const Function &v, const char *op) {
   if (u.space != v.space)
     throw Mixed(std::string(op) + ": the functions belong to different BDD managers "
