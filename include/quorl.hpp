@@ -13,30 +13,74 @@
 //   auto a = quorl::sat_one(f);              // one satisfying path
 //
 // ---------------------------------------------------------------------------
-// Lifetime: when a Bdd stops being valid
+// Lifetime: every Bdd keeps its diagram
 // ---------------------------------------------------------------------------
-// A Bdd is one Quorl_Edge; copying it is free and it owns nothing. The manager
-// collects by generations, not reference counts, so a Bdd value does not keep
-// its diagram alive by itself:
+// The C library collects by generations, not reference counts; this layer
+// puts a root set on top of it, so that a Bdd value never dangles:
 //
-//   * Every diagram made in the current generation stays valid until the
-//     client starts a new generation (quorl::new_generation, or
-//     Quorl_IncCounter directly). Nothing is freed within a generation.
-//   * new_generation(keep) starts a new generation and refreshes the diagrams
-//     in keep. Every other diagram of earlier generations is obsolete from then
-//     on; the next collection (which any operation that makes nodes may run)
-//     frees it, and after that each Bdd holding it is dangling. No check can
-//     detect a dangling Bdd: do not use it again.
-//   * fortify(f) makes f permanent: valid for the rest of the manager's life.
-//     Variables, bdd_true() and bdd_false() are permanent from the start.
-//   * Every Bdd is invalid after Quorl_Exit (the end of a Manager).
+//   * Every Bdd that holds a diagram is registered with the layer (an
+//     intrusive doubly linked list: constructing, copying, moving, assigning
+//     and destroying a Bdd each cost O(1)). The registry is exact at every
+//     moment, so Bdd values may live anywhere: in containers, in members, in
+//     temporaries. A null Bdd is not registered.
+//   * The layer collects by itself at safe points: on entry to each of its
+//     operations that can make nodes (never inside a recursion), when the
+//     nodes in use (Quorl_NodeTableNum) have grown past a threshold since the
+//     last collection, it starts a new generation, refreshes every registered
+//     Bdd and collects. The threshold is twice the nodes in use after the
+//     last collection, and at least ManagerOptions::collectMinimum, so the
+//     fixed cost of a collection (every collection scans the whole ITE table
+//     and this layer's tables) is spread over at least as many new nodes as
+//     the collection keeps.
+//   * Every collection, whoever starts it (this layer, the C library's own
+//     collection inside Quorl_FoaNode when the pool runs low, or a C client's
+//     Quorl_Garbage), first refreshes every registered Bdd (through a purge
+//     function registered with Quorl_AddCache). So no collection frees a node
+//     that a Bdd can reach, and whenever a C++ operation runs, every
+//     registered diagram is alive or permanent.
+//   * Intermediate results inside one operation belong to the current
+//     generation, and a collection frees obsolete nodes only, so nothing an
+//     operation holds is freed under it.
+//   * A Bdd that outlives its Manager is harmless: ~Manager makes every
+//     registered Bdd null (so using one throws std::invalid_argument, and
+//     destroying it touches nothing of the old manager).
+//
+// Raw edges. A Quorl_Edge taken from a Bdd (Bdd::edge()) is valid as long as
+// that Bdd (or another one, or fortify) keeps the diagram: a Bdd's diagram is
+// never freed while the Bdd holds it. A raw edge that no Bdd holds (a result
+// the client keeps only as a Quorl_Edge) obeys the C library's generation
+// rules, and it stays valid only until the next C++ operation that may
+// collect (every operation that can make nodes: the operators except ~, ite,
+// restrict, compose, the quantifiers, and_exists, substitute, cube, var(name),
+// load, new_generation; the read-only operations never collect). Wrap it in a
+// Bdd to keep it.
+//
+// Mixing with the C interface. C code may call the C interface between C++
+// operations on the same manager; its own edges obey the generation rules as
+// always, with one addition: every C++ operation that may collect may also
+// start a new generation. ManagerOptions::autoCollect = false turns the
+// automatic collection off, leaving every generation to the client (the
+// registered Bdds stay safe in every collection all the same). A C client
+// that calls Quorl_IncCounter itself makes the registered diagrams obsolete
+// for a moment; the next C++ operation refreshes them all before it runs.
+// A C client that ends the manager itself (Quorl_Exit) invalidates every Bdd
+// like every edge; destroying those Bdds is harmless, and the layer makes
+// them null when it next meets the (new) manager.
+//
+// Explicit control. new_generation starts a generation (every node that no
+// Bdd holds and that is not permanent becomes obsolete), collect frees the
+// obsolete nodes, fortify makes a diagram permanent, refresh brings a raw
+// edge's obsolete diagram back into the current generation. So
+// new_generation(); collect(); frees every node that no Bdd holds and that is
+// not permanent.
 //
 // Operations that make nodes (operators, ite, restrict, compose, exists,
-// and_exists, load, ...) require operands that are alive or permanent and throw
-// std::invalid_argument for a null or an obsolete operand (an obsolete diagram
-// must be refreshed first). Operations that only read a diagram (count,
-// support, cubes, sat_one, node_count, write_dot, save) also accept an
-// obsolete diagram as long as no collection has freed it.
+// and_exists, load, ...) and ~ require operands that are alive or permanent
+// and throw std::invalid_argument for a null operand, or for one that is not
+// Quorl_isOK even after the roots are refreshed (a node a C client selected
+// with Quorl_NodeSelect and has not repaired). Operations that only read a
+// diagram (count, support, cubes, sat_one, write_dot, save) accept any
+// registered diagram.
 //
 // Computed tables. Quantification over sets (exists, forall), the relational
 // product (and_exists), substitute, restrict and compose keep their results
@@ -148,6 +192,24 @@ public:
   explicit Error(const std::string &what) : std::runtime_error(what) {}
 };
 
+// A budget of the manager (ManagerOptions::maxNodes, maxSeconds, or
+// set_budgets) is spent; see "Budgets" at ManagerOptions. what() is
+//   "quorl: node budget exhausted: U nodes in use, budget L"
+//   "quorl: time budget exhausted: U s used, budget L s"
+// used() and limit() give U and L (nodes, or seconds).
+class ResourceExhausted : public Error {
+public:
+  enum class Budget { Nodes, Time };
+  ResourceExhausted(Budget budget, double used, double limit);
+  Budget budget() const noexcept { return budget_; }
+  double used() const noexcept { return used_; }
+  double limit() const noexcept { return limit_; }
+
+private:
+  Budget budget_;
+  double used_, limit_;
+};
+
 // A saved file could not be loaded. what() is "line L: <fault>".
 class LoadError : public Error {
 public:
@@ -164,15 +226,73 @@ private:
 // Manager: Quorl_Init on construction, Quorl_Exit on destruction
 // ---------------------------------------------------------------------------
 
+// The sizes and policies of a Manager.
+//
+// Sizes are rounded up to primes (Quorl_NextPrime): a node's bucket in the
+// unique table and an ITE entry's slot are remainders of sums of node
+// addresses by the size, and node addresses share small factors (they are
+// multiples of the record size), so a size with small factors leaves most
+// buckets or slots unused. (This layer's own tables are powers of two
+// indexed by a hash that mixes all address bits, so they need no prime.)
+//
+// The defaults suit real work and grow with it: the unique table starts with
+// 131071 buckets (1 MB) and node blocks of as many records (9 MB each, added
+// as the work needs them); the ITE table has 500057 entries (24 MB, fixed
+// for the manager's life); the EAx table, which the library never fills,
+// is empty.
 struct ManagerOptions {
-  int32_t blockSize = 50021;     // quorlBlockSize
+  int32_t blockSize = 131071;    // quorlBlockSize: buckets at the start, records a block
   int32_t iteCacheSize = 500057; // quorlIteCacheSize
-  int32_t eaxCacheSize = 100043; // quorlEAxCacheSize
+  int32_t eaxCacheSize = 0;      // quorlEAxCacheSize
+  // Automatic collection at the layer's safe points (see "Lifetime").
+  bool autoCollect = true;
+  // The layer collects no earlier than at this many nodes made since the
+  // last collection.
+  int32_t collectMinimum = 1 << 18;
+  // The unique table starts with blockSize buckets and, at the layer's safe
+  // points (those inside its own recursions too), grows to a prime about
+  // twice as large whenever the nodes in use pass twice its buckets
+  // (Quorl_ResizeUniqueTable), so that chains stay short (two nodes a bucket
+  // at most, about one on average) however large the work grows.
+  bool growTable = true;
+  // Budgets (0: none): the nodes in use, and the seconds from the Manager's
+  // construction. Negative values throw std::invalid_argument.
+  int64_t maxNodes = 0;
+  double maxSeconds = 0;
 };
 
+// Budgets. At every safe point (the entry of each operation that can make
+// nodes), when the nodes in use exceed maxNodes the layer first collects,
+// and when they still exceed it the operation throws ResourceExhausted
+// before it makes a node; when the time is up, it throws at once. So that
+// near the budget the layer does not collect at nearly every operation, it
+// collects there only when a sixteenth of the budget has been made since
+// the last collection, or when the budget was found spent since (the
+// client has met the exception and may have dropped diagrams): the nodes in
+// use that stop an operation may include that much garbage. Inside the
+// layer's own recursions (exists, forall, and_exists, substitute, restrict,
+// compose, load) the budgets are checked between the steps too: when the
+// nodes in use pass maxNodes there, the operation is abandoned, the layer
+// collects (garbage of earlier operations may be among those nodes) and runs
+// it once more, and throws when it passes the budget again; the clock is
+// read every 256 steps. A single Quorl_ITE call (the operators, ite) is not
+// interrupted: it is checked on entry only. After the exception the manager
+// stays usable and every Bdd keeps its diagram; the nodes of the abandoned
+// operation are garbage. The time budget stays spent: every later
+// operation that can make nodes throws again, until set_budgets gives a new
+// one (the operations that only read work as always).
+//
+// set_budgets replaces both budgets of the running manager (0: none) and
+// starts the clock of the time budget again.
+void set_budgets(int64_t maxNodes, double maxSeconds);
+
 // One manager per process (the C library's rule): at most one Manager may
-// exist at a time. The destructor calls Quorl_Exit and puts the three
-// configuration values back to what they were before the constructor.
+// exist at a time; constructing a second one while the first lives throws
+// std::logic_error and leaves the first untouched. (A manager that C code
+// started with Quorl_Init cannot be detected: do not construct a Manager
+// while one runs.) The destructor makes every registered Bdd null, calls
+// Quorl_Exit and puts the three configuration values back to what they were
+// before the constructor.
 class Manager {
 public:
   Manager();
@@ -186,15 +306,56 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Bdd: one diagram, a value wrapping one Quorl_Edge
+// Bdd: one diagram, a value wrapping one Quorl_Edge, registered in the root set
 // ---------------------------------------------------------------------------
 
-class Bdd {
+class Bdd;
+
+namespace detail {
+// A link of the root set, the circular doubly linked list of every Bdd that
+// holds a diagram, through the sentinel rootList.
+struct RootLink {
+  RootLink *prev;
+  RootLink *next;
+};
+extern RootLink rootList;
+struct Roots; // the layer's access to the list
+} // namespace detail
+
+class Bdd : private detail::RootLink {
 public:
   // The null diagram (no node at all); only is_null, edge, ==, != and
   // assignment may be used on it.
-  Bdd() noexcept : e_{nullptr, 0} {}
-  explicit Bdd(Quorl_Edge e) noexcept : e_(e) {}
+  Bdd() noexcept : RootLink{nullptr, nullptr}, e_{nullptr, 0} {}
+  // Takes a raw edge of the running manager into the root set. The edge must
+  // not have been freed: alive, permanent, or obsolete since no collection
+  // (then it is refreshed into the current generation here).
+  explicit Bdd(Quorl_Edge e);
+
+  Bdd(const Bdd &f) noexcept : RootLink{nullptr, nullptr}, e_(f.e_) {
+    if (e_.p) link();
+  }
+  Bdd(Bdd &&f) noexcept : RootLink{nullptr, nullptr}, e_(f.e_) {
+    if (e_.p) takePlaceOf(f);
+  }
+  Bdd &operator=(const Bdd &f) noexcept {
+    if (f.e_.p && !e_.p)
+      link();
+    else if (!f.e_.p && e_.p)
+      unlink();
+    e_ = f.e_;
+    return *this;
+  }
+  Bdd &operator=(Bdd &&f) noexcept {
+    if (this != &f) {
+      *this = static_cast<const Bdd &>(f);
+      f.clear();
+    }
+    return *this;
+  }
+  ~Bdd() {
+    if (e_.p) unlink();
+  }
 
   Quorl_Edge edge() const noexcept { return e_; }
   bool is_null() const noexcept { return e_.p == nullptr; }
@@ -215,7 +376,7 @@ public:
   Bdd high() const;
   Bdd low() const;
 
-  // Boolean operations (each one Quorl_ITE call).
+  // Boolean operations (each one Quorl_ITE call; ~ only flips the mark).
   Bdd operator~() const;
   Bdd operator&(const Bdd &g) const;
   Bdd operator|(const Bdd &g) const;
@@ -244,10 +405,39 @@ public:
   Bdd exists(int v) const;
   Bdd forall(int v) const;
 
-  // Distinct nodes, the constant node included (Quorl_NodeNumber).
+  // Distinct nodes, the constant node included (Quorl_NodeNumber); throws
+  // std::invalid_argument for the null diagram.
   std::size_t node_count() const;
 
 private:
+  friend struct detail::Roots;
+  struct Adopt {};
+  // An edge the layer knows to be alive or permanent.
+  Bdd(Quorl_Edge e, Adopt) noexcept : RootLink{nullptr, nullptr}, e_(e) {
+    if (e_.p) link();
+  }
+  void link() noexcept {
+    prev = &detail::rootList;
+    next = detail::rootList.next;
+    next->prev = this;
+    detail::rootList.next = this;
+  }
+  void unlink() noexcept {
+    prev->next = next;
+    next->prev = prev;
+  }
+  void takePlaceOf(Bdd &f) noexcept {
+    prev = f.prev;
+    next = f.next;
+    prev->next = this;
+    next->prev = this;
+    f.e_ = Quorl_Edge{nullptr, 0};
+  }
+  void clear() noexcept {
+    if (e_.p) unlink();
+    e_ = Quorl_Edge{nullptr, 0};
+  }
+
   Quorl_Edge e_;
 };
 
@@ -284,9 +474,11 @@ inline Bdd implies(const Bdd &f, const Bdd &g) { return f.implies(g); }
 // Lifetime helpers
 // ---------------------------------------------------------------------------
 
-// Quorl_IncCounter, then Quorl_Fresh of every kept diagram: the kept ones
-// (and the permanent ones) are the only diagrams that survive the next
-// collection. Null entries are skipped.
+// Quorl_IncCounter, then a refresh of every registered Bdd (the kept ones are
+// registered like every Bdd; the lists are accepted for code written before
+// the root set). Afterwards only the diagrams that a Bdd holds, the
+// permanent ones, and those that C code refreshes survive the next
+// collection.
 void new_generation(std::initializer_list<Bdd> keep = {});
 void new_generation(const std::vector<Bdd> &keep);
 void new_generation(const std::vector<std::pair<std::string, Bdd>> &keep);
@@ -295,8 +487,22 @@ void new_generation(const std::vector<std::pair<std::string, Bdd>> &keep);
 void refresh(const Bdd &f);
 // Quorl_Fortify: f stays valid until the manager ends.
 void fortify(const Bdd &f);
-// Quorl_Garbage: free the obsolete nodes now.
+// Quorl_Garbage: free the obsolete nodes now (the registered diagrams are
+// refreshed first, as in every collection).
 void collect();
+
+// The root set, for code that rebuilds diagrams in place (variable
+// reordering): for_each_root calls visit once for every registered Bdd with
+// a reference to its edge, which visit may replace by an edge of the same
+// function (the Bdd then holds the new edge); root_edges gives a copy of
+// every registered edge (shared diagrams once per Bdd). visit must not make,
+// copy or destroy Bdd values. A reordering pass takes root_edges() (or
+// for_each_root) as the diagrams to keep, rebuilds, and writes each new
+// edge back through for_each_root.
+void for_each_root(const std::function<void(Quorl_Edge &)> &visit);
+std::vector<Quorl_Edge> root_edges();
+// The number of registered Bdd values.
+std::size_t root_count();
 
 // ---------------------------------------------------------------------------
 // BigUint: an exact unsigned integer of any size
@@ -370,6 +576,7 @@ Bdd cube(const std::vector<int> &vars);
 // Simultaneous substitution: every variable index v of the map is replaced
 // by its Bdd in one pass (so {a->b, b->a} swaps a and b). Variables not in
 // the map stay. Useful for renaming next-state to present-state variables.
+// Throws std::invalid_argument when a variable appears twice in the map.
 Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map);
 
 // ---------------------------------------------------------------------------
@@ -434,7 +641,7 @@ std::vector<signed char> cube_values(const Cube &c);
 std::size_t for_each_cube(const Bdd &f, const std::function<bool(const Cube &)> &visit);
 
 // The same as an input range: for (const quorl::Cube &c : quorl::cubes(f)).
-// Do not start a new generation while iterating over an obsolete f.
+// An iterator holds f, so f's diagram stays while it is used.
 class CubeIterator {
 public:
   using iterator_category = std::input_iterator_tag;

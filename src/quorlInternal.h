@@ -5,7 +5,9 @@
 
 #include "quorl.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Swap two edges; swap them and complement both.
 void exchangeEdges(Quorl_Edge &a, Quorl_Edge &b);
@@ -17,15 +19,62 @@ void EAxGarbage();
 
 namespace quorl_detail {
 
-// A counter that stops at INT32_MAX instead of overflowing.
-inline void bump(int32_t &counter) {
+// Adds 1 to a counter that stops at INT32_MAX instead of overflowing.
+inline void saturatingIncrement(int32_t &counter) {
   if (counter != INT32_MAX) ++counter;
 }
+
+// Every node carries the number of its creation in the four bytes that the
+// record's alignment leaves free between v and elseEdge (no field of the
+// record lies there). Written when the node is made, after its fields, and
+// read only to keep the nodes of one variable in creation order when the
+// chains are rebuilt.
+constexpr std::size_t kCreationOffset = offsetof(Quorl_Node, v) + sizeof(int32_t);
+static_assert(kCreationOffset + sizeof(uint32_t) <= offsetof(Quorl_Node, elseEdge),
+              "a node record has four free bytes behind its variable");
+
+inline uint32_t creationNumber(const Quorl_Node *n) {
+  uint32_t c;
+  std::memcpy(&c, reinterpret_cast<const char *>(n) + kCreationOffset, sizeof c);
+  return c;
+}
+
+inline void setCreationNumber(Quorl_Node *n, uint32_t c) {
+  std::memcpy(reinterpret_cast<char *>(n) + kCreationOffset, &c, sizeof c);
+}
+
+// The number given to the last node made; Quorl_Init sets it to 0. Nodes of
+// one variable stand in a chain in the order of their numbers. Before it
+// would wrap around, the nodes in use are numbered again from 1, in order.
+extern uint32_t creationCounter;
 
 // Permanent or alive.
 inline bool nodeOK(const Quorl_Node *n) {
   return n->count == 0 || n->count == quorlCount;
 }
+
+// An invalid argument: the message on standard output, a pause of 5
+// seconds, exit status 1.
+[[noreturn]] void badArgument(const char *message);
+
+// Exhausted memory while nodes or variables are added: the message naming
+// function and the number of nodes in use on standard error, exit status 1.
+[[noreturn]] void outOfMemory(const char *function);
+
+// Adds a node block of quorlBlockSize records (at least one) and makes it
+// the free list; out of memory is reported as in function.
+void growPool(const char *function);
+
+// Puts node n into its chain of the bucket array table (size buckets):
+// behind the nodes of larger variables and the older nodes of its own.
+void insertInCreationOrder(Quorl_Node **table, int32_t size, Quorl_Node *n);
+
+// The reordering's state (quorlReorder.cpp): its statistics and the node
+// limit are reset by Quorl_Init; Quorl_ITE calls nodeLimitReached on a
+// computed-table miss while the nodes in use number at least nodeLimit.
+void resetReordering();
+extern int32_t nodeLimit;
+void nodeLimitReached();
 
 } // namespace quorl_detail
 

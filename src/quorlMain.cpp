@@ -15,8 +15,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-using quorl_detail::bump;
+using quorl_detail::badArgument;
+using quorl_detail::creationCounter;
+using quorl_detail::creationNumber;
+using quorl_detail::growPool;
+using quorl_detail::insertInCreationOrder;
 using quorl_detail::nodeOK;
+using quorl_detail::outOfMemory;
+using quorl_detail::saturatingIncrement;
+using quorl_detail::setCreationNumber;
 
 // ---------------------------------------------------------------------------
 // The manager's data
@@ -41,30 +48,53 @@ Quorl_Edge quorl_termNull;
 Quorl_Edge quorl_termTrue;
 Quorl_Edge quorl_termFalse;
 
+// The number given to the last node made (see quorlInternal.h).
+uint32_t quorl_detail::creationCounter = 0;
+
 namespace {
+
+// An index of the variable table by name: open addressing over a power of
+// two of slots, each holding a variable index or -1, at most half of them
+// used. It gives the same answers as a scan of the table (names are
+// distinct) in constant time. It is only an aid: until the table is large
+// enough to need it, or when memory for it is missing, look-ups scan.
+struct NameIndex {
+  int32_t *slots = nullptr;
+  uint32_t mask = 0;
+  int32_t entries = 0; // variable-table entries it holds
+} nameIndex;
+
+void dropNameIndex() {
+  free(nameIndex.slots);
+  nameIndex = NameIndex();
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Failure reporting
 // ---------------------------------------------------------------------------
 
 // An invalid argument: the message on standard output, a pause, exit 1.
-[[noreturn]] void badArgument(const char *message) {
+[[noreturn]] void quorl_detail::badArgument(const char *message) {
   fwrite(message, 1, strlen(message), stdout);
   fflush(stdout);
   sleep(5);
   exit(1);
 }
 
-// Exhausted memory at start-up: the message on standard error, exit 1.
-[[noreturn]] void initOutOfMemory(const char *message) {
-  fwrite(message, 1, strlen(message), stderr);
+// Exhausted memory while nodes or variables are added.
+[[noreturn]] void quorl_detail::outOfMemory(const char *function) {
+  fprintf(stderr, "\nQUORL (%s): Out of memory error!\n", function);
+  fprintf(stderr, "Currently, there exist %d nodes.\n", quorlNodeTable.num);
   exit(1);
 }
 
-// Exhausted memory while nodes or variables are added.
-[[noreturn]] void outOfMemory(const char *function) {
-  fprintf(stderr, "\nQUORL (%s): Out of memory error!\n", function);
-  fprintf(stderr, "Currently, there exist %d nodes.\n", quorlNodeTable.num);
+namespace {
+
+// Exhausted memory at start-up: the message on standard error, exit 1.
+[[noreturn]] void initOutOfMemory(const char *message) {
+  fwrite(message, 1, strlen(message), stderr);
   exit(1);
 }
 
@@ -161,14 +191,8 @@ Quorl_Node *threadBlock(Quorl_Node *block, int32_t count) {
   return block;
 }
 
-} // namespace
-
-void Quorl_Init(void) {
-  checkSetting("quorlBlockSize", quorlBlockSize, 2);
-  checkSetting("quorlIteCacheSize", quorlIteCacheSize, 1);
-  checkSetting("quorlEAxCacheSize", quorlEAxCacheSize, 1);
-
-  // Diagram algorithms recurse as deep as there are variables.
+// Diagram algorithms recurse as deep as there are variables.
+void raiseStackLimit() {
   struct rlimit unlimited;
   unlimited.rlim_cur = RLIM_INFINITY;
   unlimited.rlim_max = RLIM_INFINITY;
@@ -177,18 +201,22 @@ void Quorl_Init(void) {
     perror("setrlimit");
     exit(1);
   }
+}
 
-  // Bucket array: slots 1..size-1 hold chains, slot size the constant node.
+// Bucket array: slots 1..size-1 hold chains, slot size the constant node.
+// calloc gives memory that is already zero, which the system hands out
+// without touching it: a large table costs nothing until it is used.
+void allocateBuckets() {
   Quorl_NodeTable &nt = quorlNodeTable;
   nt.size = quorlBlockSize;
   nt.table = static_cast<Quorl_Node **>(
-      malloc((static_cast<size_t>(nt.size) + 1) * sizeof(Quorl_Node *)));
+      calloc(static_cast<size_t>(nt.size) + 1, sizeof(Quorl_Node *)));
   if (!nt.table) initOutOfMemory("Quorl_Init (Node table): Out of memoy!\n");
   adviseHugePages(nt.table, (static_cast<size_t>(nt.size) + 1) * sizeof(Quorl_Node *));
-  for (size_t i = 0; i <= static_cast<size_t>(nt.size); ++i)
-    nt.table[i] = nullptr;
+}
 
-  // Variable table with the constant's entry.
+// The variable table with the constant's entry alone.
+void startVariableTable() {
   quorlVariableTable.size = 1;
   quorlVariableTable.table =
       static_cast<Quorl_VariableEntry *>(malloc(sizeof(Quorl_VariableEntry)));
@@ -202,8 +230,11 @@ void Quorl_Init(void) {
   quorlVariableTable.table[0].order = 0;
   quorlVariableTable.table[0].variable = quorl_termNull;
   quorlVariableTable.table[0].flag = 1;
+}
 
-  // The constant node, outside the node blocks and every chain.
+// The constant node, outside the node blocks and every chain, in the bucket
+// array's last slot; the constant edges lead to it.
+Quorl_Node *makeConstantNode() {
   Quorl_Node *c = static_cast<Quorl_Node *>(malloc(sizeof(Quorl_Node)));
   if (!c) initOutOfMemory("Quorl_Init (Constant node): Out of memoy!\n");
   c->prev = c->next = c->list = nullptr;
@@ -211,52 +242,77 @@ void Quorl_Init(void) {
   c->elseEdge = quorl_termNull;
   c->thenEdge = quorl_termNull;
   c->count = 0;
-  nt.table[nt.size] = c;
+  quorlNodeTable.table[quorlNodeTable.size] = c;
   quorl_termTrue.p = c;
   quorl_termTrue.mark = 0;
   quorl_termFalse.p = c;
   quorl_termFalse.mark = 1;
+  return c;
+}
 
-  nt.numf = nt.max = nt.num = 1;
-  nt.foa = nt.compare = nt.add = nt.garbage = 0;
-
-  // First node block, all of it on the free list.
+// The first node block, all of it on the free list.
+void allocateFirstBlock() {
+  Quorl_NodeTable &nt = quorlNodeTable;
   Quorl_Node *block = static_cast<Quorl_Node *>(
       malloc(static_cast<size_t>(quorlBlockSize) * sizeof(Quorl_Node)));
   if (!block) initOutOfMemory("Quorl_Init (Nodes): Out of memoy!\n");
   adviseHugePages(block, static_cast<size_t>(quorlBlockSize) * sizeof(Quorl_Node));
   quorlFreeNodes = block;
   nt.blocktable = static_cast<Quorl_Node **>(malloc(sizeof(Quorl_Node *)));
-  if (!nt.blocktable)
-    initOutOfMemory("Quorl_Init (Block table): Out of memoy!\n");
+  if (!nt.blocktable) initOutOfMemory("Quorl_Init (Block table): Out of memoy!\n");
   nt.blocktable[0] = block;
   threadBlock(block, quorlBlockSize);
-
-  quorlNewNodes = quorlFirstNewNode = quorlFreshNodes = c;
-  quorlCount = 1;
   nt.blocknumber = 1;
   nt.generated = quorlBlockSize;
-  quorlCacheList = nullptr;
+}
 
-  // The computed tables; only each entry's ok is cleared.
+// Both computed tables, from zeroed memory: every entry's ok is 0 from the
+// start. An empty EAx table is allowed (the library never fills it): one
+// entry is allocated all the same, so that a null result always means
+// failure.
+void allocateComputedTables() {
   quorlIteCache.size = quorlIteCacheSize;
   quorlIteCache.overwrite = quorlIteCache.find = quorlIteCache.search = 0;
   Quorl_IteEntry *ite = static_cast<Quorl_IteEntry *>(
-      malloc(static_cast<size_t>(quorlIteCacheSize) * sizeof(Quorl_IteEntry)));
+      calloc(static_cast<size_t>(quorlIteCacheSize), sizeof(Quorl_IteEntry)));
   if (!ite) initOutOfMemory("Quorl_Init (ITE CACHE): Out of memoy!\n");
   adviseHugePages(ite, static_cast<size_t>(quorlIteCacheSize) * sizeof(Quorl_IteEntry));
-  for (int32_t i = 0; i < quorlIteCacheSize; ++i) ite[i].ok = 0;
   quorlIteCache.table = ite;
   Quorl_AddCache(IteGarbage);
 
   quorlEAxCache.size = quorlEAxCacheSize;
   quorlEAxCache.overwrite = quorlEAxCache.find = quorlEAxCache.search = 0;
-  Quorl_EAxEntry *eax = static_cast<Quorl_EAxEntry *>(
-      malloc(static_cast<size_t>(quorlEAxCacheSize) * sizeof(Quorl_EAxEntry)));
+  size_t eaxEntries = quorlEAxCacheSize > 0 ? static_cast<size_t>(quorlEAxCacheSize) : 1;
+  Quorl_EAxEntry *eax =
+      static_cast<Quorl_EAxEntry *>(calloc(eaxEntries, sizeof(Quorl_EAxEntry)));
   if (!eax) initOutOfMemory("Quorl_Init (EAx CACHE): Out of memoy!\n");
-  for (int32_t i = 0; i < quorlEAxCacheSize; ++i) eax[i].ok = 0;
   quorlEAxCache.table = eax;
   Quorl_AddCache(EAxGarbage);
+}
+
+} // namespace
+
+void Quorl_Init(void) {
+  checkSetting("quorlBlockSize", quorlBlockSize, 2);
+  checkSetting("quorlIteCacheSize", quorlIteCacheSize, 1);
+  checkSetting("quorlEAxCacheSize", quorlEAxCacheSize, 0);
+  raiseStackLimit();
+  allocateBuckets();
+  startVariableTable();
+  Quorl_Node *c = makeConstantNode();
+
+  Quorl_NodeTable &nt = quorlNodeTable;
+  nt.numf = nt.max = nt.num = 1;
+  nt.foa = nt.compare = nt.add = nt.garbage = 0;
+  allocateFirstBlock();
+
+  quorlNewNodes = quorlFirstNewNode = quorlFreshNodes = c;
+  quorlCount = 1;
+  creationCounter = 0;
+  dropNameIndex();
+  quorl_detail::resetReordering();
+  quorlCacheList = nullptr;
+  allocateComputedTables();
 }
 
 void Quorl_Exit(void) {
@@ -275,6 +331,7 @@ void Quorl_Exit(void) {
   for (int32_t i = 0; i < quorlVariableTable.size; ++i)
     free(quorlVariableTable.table[i].name);
   free(quorlVariableTable.table);
+  dropNameIndex();
 }
 
 void Quorl_AddCache(void (*gc)(void)) {
@@ -292,8 +349,8 @@ void Quorl_AddCache(void (*gc)(void)) {
 }
 
 char *Quorl_About(void) {
-  char *s = static_cast<char *>(malloc(4));
-  if (s) memcpy(s, "1.0", 4);
+  char *s = static_cast<char *>(malloc(sizeof QUORL_VERSION_STRING));
+  if (s) memcpy(s, QUORL_VERSION_STRING, sizeof QUORL_VERSION_STRING);
   return s;
 }
 
@@ -378,7 +435,7 @@ void Quorl_Fortify(Quorl_Edge f) { fortifyNode(f.p); }
 
 void Quorl_Garbage(void) {
   if (quorlFirstNewNode == quorlFreshNodes) return;
-  bump(quorlNodeTable.garbage);
+  saturatingIncrement(quorlNodeTable.garbage);
   for (Quorl_CacheHook *h = quorlCacheList; h; h = h->next) h->gc();
 
   // Sweep the older part of the new-node list. A selected node is judged by
@@ -422,69 +479,83 @@ inline uint32_t low32(const Quorl_Node *p) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
 }
 
+// The chain slot of a node among size buckets: the sum of the children's
+// addresses and the variable, in 32-bit arithmetic; 0 becomes 1.
+inline uint32_t bucketIndex(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt,
+                            int32_t size) {
+  uint32_t h = (low32(pf) + static_cast<uint32_t>(v) + low32(pt)) % static_cast<uint32_t>(size);
+  return h == 0 ? 1 : h;
+}
+
+// Gives the nodes in use the numbers 1, 2, ... in the order of their current
+// numbers, so that the counter can go on without wrapping around. Should the
+// memory for that be missing, numbering simply starts again: the numbers
+// decide nothing but the order of nodes within a chain.
+struct NumberedNode {
+  uint32_t number;
+  Quorl_Node *node;
+};
+
+int byNumber(const void *a, const void *b) {
+  uint32_t x = static_cast<const NumberedNode *>(a)->number;
+  uint32_t y = static_cast<const NumberedNode *>(b)->number;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+void renumberCreations() {
+  const Quorl_NodeTable &nt = quorlNodeTable;
+  NumberedNode *nodes =
+      static_cast<NumberedNode *>(malloc(static_cast<size_t>(nt.num) * sizeof(NumberedNode)));
+  creationCounter = 0;
+  if (!nodes) return;
+  size_t k = 0;
+  for (int32_t i = 1; i < nt.size; ++i)
+    for (Quorl_Node *n = nt.table[i]; n; n = n->next) nodes[k++] = {creationNumber(n), n};
+  qsort(nodes, k, sizeof(NumberedNode), byNumber);
+  for (size_t i = 0; i < k; ++i) setCreationNumber(nodes[i].node, ++creationCounter);
+  free(nodes);
+}
+
+inline uint32_t nextCreationNumber() {
+  if (creationCounter == UINT32_MAX) renumberCreations();
+  return ++creationCounter;
+}
+
+} // namespace
+
 // Adds a node block of quorlBlockSize records (at least one) and makes it the
 // free list.
-void growPool() {
+void quorl_detail::growPool(const char *function) {
   Quorl_NodeTable &nt = quorlNodeTable;
   int32_t count = quorlBlockSize < 1 ? 1 : quorlBlockSize;
   Quorl_Node *block = static_cast<Quorl_Node *>(
       malloc(static_cast<size_t>(count) * sizeof(Quorl_Node)));
-  if (!block) outOfMemory("Quorl_FoaNode");
+  if (!block) outOfMemory(function);
   adviseHugePages(block, static_cast<size_t>(count) * sizeof(Quorl_Node));
   ++nt.blocknumber;
   Quorl_Node **blocks = static_cast<Quorl_Node **>(realloc(
       nt.blocktable, static_cast<size_t>(nt.blocknumber) * sizeof(Quorl_Node *)));
-  if (!blocks) outOfMemory("Quorl_FoaNode");
+  if (!blocks) outOfMemory(function);
   nt.blocktable = blocks;
   blocks[nt.blocknumber - 1] = block;
   quorlFreeNodes = threadBlock(block, count);
   nt.generated += count;
 }
 
-// Quorl_FoaNode once its arguments are known to be OK.
-Quorl_Edge foaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
+namespace {
+
+// Takes a record from the free list (adding a block when it is empty) and
+// puts it into its chain right behind pred and at the tail of the new-node
+// list, as the node "if v then pt else pf" of the current generation.
+Quorl_Node *addNode(Quorl_Node *pred, int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
   Quorl_NodeTable &nt = quorlNodeTable;
-  bump(nt.foa);
-  if (pf.p == pt.p && pf.mark == pt.mark) return pf;
-
-  Quorl_Edge result;
-  result.mark = 0;
-  if (pt.mark) {
-    pf.mark = pf.mark ? 0 : 1;
-    pt.mark = 0;
-    result.mark = 1;
-  }
-
-  if (nt.num >= nt.generated && quorlFirstNewNode != quorlFreshNodes)
-    Quorl_Garbage();
-
-  uint32_t h = (low32(pf.p) + static_cast<uint32_t>(v) + low32(pt.p)) %
-               static_cast<uint32_t>(nt.size);
-  if (h == 0) h = 1;
-
-  Quorl_Node *pred = bucketNode(h);
-  Quorl_Node *n = nt.table[h];
-  while (n && n->v > v) {
-    bump(nt.compare);
-    pred = n;
-    n = n->next;
-  }
-  while (n && n->v == v) {
-    if (n->elseEdge.p == pf.p && n->thenEdge.p == pt.p &&
-        n->elseEdge.mark == pf.mark && n->thenEdge.mark == pt.mark) {
-      if (!nodeOK(n)) freshNode(n);
-      result.p = n;
-      return result;
-    }
-    bump(nt.compare);
-    pred = n;
-    n = n->next;
-  }
-
-  bump(nt.add);
+  saturatingIncrement(nt.add);
   ++nt.num;
   if (nt.num > nt.max) nt.max = nt.num;
-  if (!quorlFreeNodes) growPool();
+  // Numbered before it enters a chain: numbering the nodes again (before the
+  // counter wraps) reads the number of every node in the chains.
+  const uint32_t born = nextCreationNumber();
+  if (!quorlFreeNodes) growPool("Quorl_FoaNode");
   Quorl_Node *r = quorlFreeNodes;
   quorlFreeNodes = r->list;
 
@@ -500,7 +571,60 @@ Quorl_Edge foaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
   r->thenEdge = pt;
   r->v = v;
   r->count = quorlCount;
-  result.p = r;
+  setCreationNumber(r, born);
+  return r;
+}
+
+// Quorl_FoaNode once its arguments are known to be OK.
+Quorl_Edge foaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
+  Quorl_NodeTable &nt = quorlNodeTable;
+  saturatingIncrement(nt.foa);
+  if (pf.p == pt.p && pf.mark == pt.mark) return pf;
+
+  // The then edge of a node never carries a mark: a complement on pt moves
+  // onto the result.
+  Quorl_Edge result;
+  result.mark = 0;
+  if (pt.mark) {
+    pf.mark = pf.mark ? 0 : 1;
+    pt.mark = 0;
+    result.mark = 1;
+  }
+
+  // Collect when at most one free record is left (the free list holds
+  // generated + 1 - num records) and there is something to examine. The test
+  // comes before the search, on every call that passes the reduction, for two
+  // reasons: a collection unlinks nodes from the chains, so it must not run
+  // between the search and the insertion behind the node it stopped at; and
+  // a node the search finds must not be freed before it is returned. It is
+  // made whether or not the call will need a new node, so that it never sits
+  // between those two steps. pf and pt are alive or permanent, so the
+  // collection never frees them.
+  if (nt.num >= nt.generated && quorlFirstNewNode != quorlFreshNodes)
+    Quorl_Garbage();
+
+  // The chain is ordered by variable, largest first, then by creation: pass
+  // the larger variables, then look among the nodes of v. pred ends as the
+  // node the new one would follow.
+  Quorl_Node *pred = bucketNode(bucketIndex(v, pf.p, pt.p, nt.size));
+  Quorl_Node *n = pred->next;
+  while (n && n->v > v) {
+    saturatingIncrement(nt.compare);
+    pred = n;
+    n = n->next;
+  }
+  while (n && n->v == v) {
+    if (n->elseEdge.p == pf.p && n->thenEdge.p == pt.p &&
+        n->elseEdge.mark == pf.mark && n->thenEdge.mark == pt.mark) {
+      if (!nodeOK(n)) freshNode(n);
+      result.p = n;
+      return result;
+    }
+    saturatingIncrement(nt.compare);
+    pred = n;
+    n = n->next;
+  }
+  result.p = addNode(pred, v, pf, pt);
   return result;
 }
 
@@ -513,15 +637,117 @@ Quorl_Edge Quorl_FoaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
 }
 
 // ---------------------------------------------------------------------------
+// Rebuilding the bucket array (extension)
+// ---------------------------------------------------------------------------
+
+namespace {
+
+bool isPrime(int64_t n) {
+  if (n < 2) return false;
+  if (n % 2 == 0) return n == 2;
+  for (int64_t d = 3; d * d <= n; d += 2)
+    if (n % d == 0) return false;
+  return true;
+}
+
+} // namespace
+
+// Puts node n into its chain of the bucket array table (size buckets):
+// behind the nodes of larger variables and the older nodes of its own.
+void quorl_detail::insertInCreationOrder(Quorl_Node **table, int32_t size, Quorl_Node *n) {
+  uint32_t h = bucketIndex(n->v, n->elseEdge.p, n->thenEdge.p, size);
+  char *slot = reinterpret_cast<char *>(&table[h]);
+  Quorl_Node *pred = reinterpret_cast<Quorl_Node *>(slot - offsetof(Quorl_Node, next));
+  const uint32_t born = creationNumber(n);
+  for (Quorl_Node *m = pred->next;
+       m && (m->v > n->v || (m->v == n->v && creationNumber(m) < born)); m = m->next)
+    pred = m;
+  n->next = pred->next;
+  pred->next = n;
+  n->prev = pred;
+  if (n->next) n->next->prev = n;
+}
+
+int32_t Quorl_NextPrime(int32_t n) {
+  // INT32_MAX is prime, so the search always ends within the type.
+  int64_t p = n < 2 ? 2 : n;
+  while (!isPrime(p)) ++p;
+  return static_cast<int32_t>(p);
+}
+
+int Quorl_ResizeUniqueTable(int32_t buckets) {
+  if (buckets < 2) return -1;
+  Quorl_NodeTable &nt = quorlNodeTable;
+  const int32_t size = Quorl_NextPrime(buckets);
+  Quorl_Node **table = static_cast<Quorl_Node **>(
+      calloc(static_cast<size_t>(size) + 1, sizeof(Quorl_Node *)));
+  if (!table) return -1;
+  adviseHugePages(table, (static_cast<size_t>(size) + 1) * sizeof(Quorl_Node *));
+  table[size] = nt.table[nt.size];
+  for (int32_t i = 1; i < nt.size; ++i) {
+    for (Quorl_Node *n = nt.table[i]; n;) {
+      Quorl_Node *next = n->next;
+      insertInCreationOrder(table, size, n);
+      n = next;
+    }
+  }
+  free(nt.table);
+  nt.table = table;
+  nt.size = size;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
 // Variables
 // ---------------------------------------------------------------------------
 
 namespace {
 
+// The name index is built once the table has this many entries.
+constexpr int32_t kIndexedTableSize = 32;
+
+uint32_t nameHash(const char *x) {
+  uint32_t h = 2166136261u; // FNV-1a
+  for (const unsigned char *c = reinterpret_cast<const unsigned char *>(x); *c; ++c)
+    h = (h ^ *c) * 16777619u;
+  return h;
+}
+
+void indexName(int32_t i) {
+  uint32_t k = nameHash(quorlVariableTable.table[i].name) & nameIndex.mask;
+  while (nameIndex.slots[k] >= 0) k = (k + 1) & nameIndex.mask;
+  nameIndex.slots[k] = i;
+}
+
+// Brings the index up to date with the variable table, rebuilding it twice
+// as large when it would be more than half full.
+void updateNameIndex() {
+  const int32_t size = quorlVariableTable.size;
+  if (size < kIndexedTableSize) return;
+  if (!nameIndex.slots || 2 * static_cast<int64_t>(size) > int64_t(nameIndex.mask) + 1) {
+    uint32_t slots = 64;
+    while (slots < 4 * static_cast<uint32_t>(size)) slots *= 2;
+    dropNameIndex();
+    nameIndex.slots = static_cast<int32_t *>(malloc(slots * sizeof(int32_t)));
+    if (!nameIndex.slots) return;
+    memset(nameIndex.slots, 0xff, slots * sizeof(int32_t));
+    nameIndex.mask = slots - 1;
+  }
+  for (; nameIndex.entries < size; ++nameIndex.entries) indexName(nameIndex.entries);
+}
+
 // The index of the entry named x, or -1.
 int32_t findVariable(const char *x) {
-  for (int32_t i = 0; i < quorlVariableTable.size; ++i)
-    if (strcmp(quorlVariableTable.table[i].name, x) == 0) return i;
+  const Quorl_VariableTable &vt = quorlVariableTable;
+  if (nameIndex.slots && nameIndex.entries == vt.size) {
+    for (uint32_t k = nameHash(x) & nameIndex.mask;; k = (k + 1) & nameIndex.mask) {
+      int32_t i = nameIndex.slots[k];
+      if (i < 0) return -1;
+      if (strcmp(vt.table[i].name, x) == 0) return i;
+    }
+  }
+  for (int32_t i = 0; i < vt.size; ++i)
+    if (strcmp(vt.table[i].name, x) == 0) return i;
   return -1;
 }
 
@@ -551,6 +777,7 @@ Quorl_Edge Quorl_FoaTerminal(const char *x) {
   e.variable.p->count = 0;
   ++quorlNodeTable.numf;
   e.flag = 0;
+  updateNameIndex();
   return e.variable;
 }
 
@@ -584,8 +811,16 @@ namespace {
 
 inline int32_t orderOf(int32_t v) { return quorlVariableTable.table[v].order; }
 
-inline bool above(const Quorl_Node *a, const Quorl_Node *b) {
+// Node addresses serve as numbers to choose one triple among equivalent
+// ones; this is only about addresses, not about the variable order.
+inline bool higherAddress(const Quorl_Node *a, const Quorl_Node *b) {
   return reinterpret_cast<uintptr_t>(a) > reinterpret_cast<uintptr_t>(b);
+}
+
+// e, with its mark flipped when flip holds.
+inline Quorl_Edge flipMarkIf(Quorl_Edge e, bool flip) {
+  if (flip) e.mark = e.mark ? 0 : 1;
+  return e;
 }
 
 // Fetches the fields of a node that the argument checks and the top-variable
@@ -595,123 +830,166 @@ inline void prefetchNode(const Quorl_Node *n) {
   __builtin_prefetch(&n->v);
 }
 
-inline Quorl_Edge withMark(Quorl_Edge e, bool complement) {
-  if (complement) e.mark = e.mark ? 0 : 1;
-  return e;
-}
-
-Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
+// Null arguments are reported before obsolete ones, f before g before h.
+inline void checkIteArguments(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
   if (!f.p) badArgument("ERROR (Quorl_ITE): f = NULL!\n");
   if (!g.p) badArgument("ERROR (Quorl_ITE): g = NULL!\n");
   if (!h.p) badArgument("ERROR (Quorl_ITE): h = NULL!\n");
   if (!nodeOK(f.p)) badArgument("ERROR (Quorl_ITE): Bad f\n");
   if (!nodeOK(g.p)) badArgument("ERROR (Quorl_ITE): Bad g\n");
   if (!nodeOK(h.p)) badArgument("ERROR (Quorl_ITE): Bad h\n");
+}
 
+// Rewrites (f, g, h) into the standard one of its equivalent triples, so
+// that they share one computed-table entry. Each rule is tried once, in this
+// order; rules 3 to 5 put the lower of two addresses first.
+inline void standardTriple(Quorl_Edge &f, Quorl_Edge &g, Quorl_Edge &h) {
   Quorl_Node *const one = constantNode();
-
-  // The standard triple: each rule once, in this order.
+  // 1. ite(f, f, h) = ite(f, 1, h) = f | h;  ite(f, ~f, h) = ite(f, 0, h) = ~f & h
   if (f.p == g.p) {
     g.p = one;
     g.mark = f.mark != g.mark ? 1 : 0;
   }
+  // 2. ite(f, g, f) = ite(f, g, 0) = f & g;  ite(f, g, ~f) = ite(f, g, 1) = ~f | g
   if (f.p == h.p) {
     h.p = one;
     h.mark = f.mark == h.mark ? 1 : 0;
   }
-  if (g.p == one && above(f.p, h.p)) {
+  // 3. ite(f, 1, h) = ite(h, 1, f) = f | h;  ite(f, 0, h) = ite(~h, 0, ~f) = ~f & h
+  if (g.p == one && higherAddress(f.p, h.p)) {
     if (g.mark == 0)
       exchangeEdges(f, h);
     else
       complExchangeEdges(f, h);
   }
-  if (h.p == one && above(f.p, g.p)) {
+  // 4. ite(f, g, 0) = ite(g, f, 0) = f & g;  ite(f, g, 1) = ite(~g, ~f, 1) = ~f | g
+  if (h.p == one && higherAddress(f.p, g.p)) {
     if (h.mark == 1)
       exchangeEdges(f, g);
     else
       complExchangeEdges(f, g);
   }
-  if (g.p == h.p && g.mark != h.mark && above(f.p, h.p)) {
+  // 5. ite(f, g, ~g) = ite(g, f, ~f) = f <-> g
+  if (g.p == h.p && g.mark != h.mark && higherAddress(f.p, h.p)) {
     h = Quorl_NOT(f);
     exchangeEdges(f, g);
   }
+}
 
-  // Terminal cases.
-  if (f.p == one) return f.mark == 0 ? g : h;
-  if (g.p == h.p) {
-    if (g.mark == h.mark) return g;
-    if (g.p == one) return withMark(f, g.mark != 0);
+// The cases answered without a look-up; true with the answer in result.
+inline bool terminalCase(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h, Quorl_Edge &result) {
+  // ite(1, g, h) = g;  ite(0, g, h) = h
+  if (f.p == constantNode()) {
+    result = f.mark == 0 ? g : h;
+    return true;
   }
+  if (g.p != h.p) return false;
+  // ite(f, g, g) = g
+  if (g.mark == h.mark) {
+    result = g;
+    return true;
+  }
+  // ite(f, 1, 0) = f;  ite(f, 0, 1) = ~f
+  if (g.p == constantNode()) {
+    result = flipMarkIf(f, g.mark != 0);
+    return true;
+  }
+  return false;
+}
 
-  // Complement normalisation: f and g end without a mark.
-  bool complement = false;
+// Leaves f and g without a mark; true when the result of the new triple
+// must be complemented to answer the old one.
+inline bool normaliseComplements(Quorl_Edge &f, Quorl_Edge &g, Quorl_Edge &h) {
   if (f.mark) {
+    // ite(~f, g, h) = ite(f, h, g)
     f.mark = 0;
     if (!h.mark) {
       exchangeEdges(g, h);
-    } else {
-      complExchangeEdges(g, h);
-      complement = true;
+      return false;
     }
-  } else if (g.mark) {
+    // ... = ~ite(f, ~h, ~g), when h carries the mark that g would get
+    complExchangeEdges(g, h);
+    return true;
+  }
+  if (g.mark) {
+    // ite(f, ~g, h) = ~ite(f, g, ~h)
     g.mark = 0;
     h.mark = h.mark ? 0 : 1;
-    complement = true;
+    return true;
   }
+  return false;
+}
 
-  // Look-up in the direct-mapped computed table.
-  Quorl_IteEntry *table = static_cast<Quorl_IteEntry *>(quorlIteCache.table);
+// The variable of least order among f's and those of g and h that are not
+// the constant (f is not the constant here). Equal orders mean the same
+// variable.
+inline int32_t topVariable(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
+  Quorl_Node *const one = constantNode();
+  int32_t topF = f.p->v, topG = g.p->v, topH = h.p->v;
+  int32_t oF = orderOf(topF), oG = orderOf(topG), oH = orderOf(topH);
+  if (oF < oG || g.p == one) return (oF < oH || h.p == one) ? topF : topH;
+  return (oH >= oG || h.p == one) ? topG : topH;
+}
+
+// The slot of a standard triple in the direct-mapped computed table.
+inline Quorl_IteEntry &iteSlot(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
   uint32_t index = ((low32(f.p) << 16) + (low32(g.p) << 8) + low32(h.p)) %
                    static_cast<uint32_t>(quorlIteCache.size);
-  bump(quorlIteCache.search);
+  return static_cast<Quorl_IteEntry *>(quorlIteCache.table)[index];
+}
+
+Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
+  checkIteArguments(f, g, h);
+  standardTriple(f, g, h);
+  Quorl_Edge result;
+  if (terminalCase(f, g, h, result)) return result;
+  const bool complement = normaliseComplements(f, g, h);
+
+  saturatingIncrement(quorlIteCache.search);
   {
-    Quorl_IteEntry &e = table[index];
+    Quorl_IteEntry &e = iteSlot(f, g, h);
     if (e.ok && e.f == f.p && e.g == g.p && e.h == h.p && e.hmark == h.mark) {
-      bump(quorlIteCache.find);
+      saturatingIncrement(quorlIteCache.find);
       freshNode(e.result.p);
-      return withMark(e.result, complement);
+      return flipMarkIf(e.result, complement);
     }
   }
 
-  // Top variable: the least order among f and the non-constant g and h.
-  int32_t topF = f.p->v, topG = g.p->v, topH = h.p->v;
-  int32_t oF = orderOf(topF), oG = orderOf(topG), oH = orderOf(topH);
-  int32_t v;
-  if (oF < oG || g.p == one)
-    v = (oF < oH || h.p == one) ? topF : topH;
-  else
-    v = (oH >= oG || h.p == one) ? topG : topH;
+  // A client's node limit (quorlReorder.cpp) is tested here, where nothing
+  // of this call has been written yet, so that its handler may abandon the
+  // operation.
+  if (quorlNodeTable.num >= quorl_detail::nodeLimit) quorl_detail::nodeLimitReached();
 
-  // Cofactors; after normalisation only h may carry a mark.
+  // Cofactors for the top variable v; after normalisation only h may carry
+  // a mark, which its cofactors inherit.
+  const int32_t v = topVariable(f, g, h);
   Quorl_Edge f1 = f, f0 = f, g1 = g, g0 = g, h1 = h, h0 = h;
-  if (topF == v) {
+  if (f.p->v == v) {
     f1 = f.p->thenEdge;
     f0 = f.p->elseEdge;
+    prefetchNode(f0.p);
   }
-  if (topG == v) {
+  if (g.p->v == v) {
     g1 = g.p->thenEdge;
     g0 = g.p->elseEdge;
+    prefetchNode(g0.p);
   }
-  if (topH == v) {
-    h1 = withMark(h.p->thenEdge, h.mark != 0);
-    h0 = withMark(h.p->elseEdge, h.mark != 0);
+  if (h.p->v == v) {
+    h1 = flipMarkIf(h.p->thenEdge, h.mark != 0);
+    h0 = flipMarkIf(h.p->elseEdge, h.mark != 0);
+    prefetchNode(h0.p);
   }
-
-  // The else side's nodes are read only after the whole then side; fetch
-  // them now so that their misses overlap with that work.
-  if (topF == v) prefetchNode(f0.p);
-  if (topG == v) prefetchNode(g0.p);
-  if (topH == v) prefetchNode(h0.p);
-
+  // The prefetches above fetch the else side's nodes, read only after the
+  // whole then side, so that their misses overlap with that work.
   Quorl_Edge t = ite(f1, g1, h1);
   Quorl_Edge e = ite(f0, g0, h0);
   Quorl_Edge r = foaNode(v, e, t);
 
   // The slot is taken as it is now: the recursion or a collection may have
-  // changed it since the look-up.
-  Quorl_IteEntry &slot = table[index];
+  // written or cleared it since the look-up.
+  Quorl_IteEntry &slot = iteSlot(f, g, h);
   if (slot.ok)
-    bump(quorlIteCache.overwrite);
+    saturatingIncrement(quorlIteCache.overwrite);
   else
     slot.ok = 1;
   slot.f = f.p;
@@ -719,7 +997,7 @@ Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
   slot.h = h.p;
   slot.hmark = h.mark;
   slot.result = r;
-  return withMark(r, complement);
+  return flipMarkIf(r, complement);
 }
 
 } // namespace
@@ -734,6 +1012,9 @@ Quorl_Edge Quorl_ITE(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
 
 namespace {
 
+// An index outside the variable table is refused, but only for a
+// non-constant f: a constant is returned unchanged whatever v is, without
+// reading the table.
 inline bool validIndex(int32_t v) {
   return v >= 0 && v < quorlVariableTable.size;
 }
@@ -773,12 +1054,14 @@ Quorl_Edge composeRec(Quorl_Edge f, int32_t v, Quorl_Edge g) {
 
 Quorl_Edge Quorl_Restrict(Quorl_Edge f, int32_t v, Quorl_Bool value) {
   if (!Quorl_isOK(f)) badArgument("ERROR (Quorl_Restrict): Bad f\n");
+  if (f.p == constantNode()) return f;
   if (!validIndex(v)) badArgument("ERROR (Quorl_Restrict): Bad v\n");
   return restrictRec(f, v, value != 0);
 }
 
 Quorl_Edge Quorl_Compose(Quorl_Edge f, int32_t v, Quorl_Edge g) {
   if (!Quorl_isOK(f)) badArgument("ERROR (Quorl_Compose): Bad f\n");
+  if (f.p == constantNode()) return f;
   if (!validIndex(v)) badArgument("ERROR (Quorl_Compose): Bad v\n");
   return composeRec(f, v, g);
 }
@@ -812,12 +1095,14 @@ Quorl_Edge quantify(Quorl_Edge f, int32_t v, bool exists) {
 
 Quorl_Edge Quorl_E(Quorl_Edge f, int32_t v) {
   if (!Quorl_isOK(f)) badArgument("ERROR (Quorl_E): Bad f\n");
+  if (f.p == constantNode()) return f;
   if (!validIndex(v)) badArgument("ERROR (Quorl_E): Bad v\n");
   return quantify(f, v, true);
 }
 
 Quorl_Edge Quorl_A(Quorl_Edge f, int32_t v) {
   if (!Quorl_isOK(f)) badArgument("ERROR (Quorl_A): Bad f\n");
+  if (f.p == constantNode()) return f;
   if (!validIndex(v)) badArgument("ERROR (Quorl_A): Bad v\n");
   return quantify(f, v, false);
 }

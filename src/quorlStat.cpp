@@ -95,7 +95,7 @@ void AvgLevel(Quorl_Edge f, float &sum, int32_t &count, int32_t depth) {
   if (!f.p) return;
   ++depth;
   sum += static_cast<float>(depth);
-  quorl_detail::bump(count);
+  quorl_detail::saturatingIncrement(count);
   if (f.p->elseEdge.p) AvgLevel(f.p->elseEdge, sum, count, depth);
   if (f.p->thenEdge.p) AvgLevel(f.p->thenEdge, sum, count, depth);
 }

@@ -31,7 +31,7 @@ const VarSet &varSetOf(const std::vector<int> &vars, const char *op) {
 }
 
 const VarSet &varSetOf(const Bdd &cube, const char *op) {
-  requireNode(cube, op, "variable cube");
+  requireLive(cube, op, "variable cube");
   std::vector<int32_t> vars;
   Quorl_Edge e = cube.edge();
   while (!isConst(e)) {
@@ -61,6 +61,7 @@ struct Quantifier {
     Quorl_Edge r;
     if (memo.find(f, quorl_termNull, set.id, kOpExists, r)) return r;
     if (call.find(f, quorl_termNull, set.id, kOpExists, r)) return r;
+    innerPoint();
     int32_t v = f.p->v;
     Quorl_Edge lo = run(detail::low(f));
     if (set.contains(v)) {
@@ -95,6 +96,7 @@ struct RelProd {
     Quorl_Edge r;
     if (memo.find(f, g, set.id, kOpRelProd, r)) return r;
     if (call.find(f, g, set.id, kOpRelProd, r)) return r;
+    innerPoint();
     int32_t v = of == top ? f.p->v : g.p->v;
     Quorl_Edge lo = run(cofactor(f, v, false), cofactor(g, v, false));
     if (set.contains(v)) {
@@ -112,56 +114,60 @@ struct RelProd {
 // The tables are attached to the manager before the set is registered: a
 // new manager starts the registries again.
 Bdd existsOver(const Bdd &f, const VarSet &s) {
-  MemoTables &t = tables();
-  CallScope scope(t.quantCall);
-  Quantifier q{s, t.quant, t.quantCall};
-  return Bdd(q.run(f.edge()));
+  return budgeted([&] {
+    MemoTables &t = tables();
+    CallScope scope(t.quantCall);
+    Quantifier q{s, t.quant, t.quantCall};
+    return Roots::adopt(q.run(f.edge()));
+  });
 }
 
 Bdd andExistsOver(const Bdd &f, const Bdd &g, const VarSet &s) {
-  MemoTables &t = tables();
-  CallScope scope(t.relprodCall), quantScope(t.quantCall);
-  RelProd rp{s, t.relprod, t.relprodCall, Quantifier{s, t.quant, t.quantCall}};
-  return Bdd(rp.run(f.edge(), g.edge()));
+  return budgeted([&] {
+    MemoTables &t = tables();
+    CallScope scope(t.relprodCall), quantScope(t.quantCall);
+    RelProd rp{s, t.relprod, t.relprodCall, Quantifier{s, t.quant, t.quantCall}};
+    return Roots::adopt(rp.run(f.edge(), g.edge()));
+  });
 }
 
 } // namespace
 
 Bdd exists(const Bdd &f, const std::vector<int> &vars) {
   requireLive(f, "exists");
-  tables();
+  safePoint();
   return existsOver(f, varSetOf(vars, "exists"));
 }
 
 Bdd exists(const Bdd &f, const Bdd &cube) {
   requireLive(f, "exists");
-  tables();
+  safePoint();
   return existsOver(f, varSetOf(cube, "exists"));
 }
 
 Bdd forall(const Bdd &f, const std::vector<int> &vars) {
   requireLive(f, "forall");
-  tables();
+  safePoint();
   return ~existsOver(~f, varSetOf(vars, "forall"));
 }
 
 Bdd forall(const Bdd &f, const Bdd &cube) {
   requireLive(f, "forall");
-  tables();
+  safePoint();
   return ~existsOver(~f, varSetOf(cube, "forall"));
 }
 
 Bdd and_exists(const Bdd &f, const Bdd &g, const std::vector<int> &vars) {
   requireLive(f, "and_exists", "first operand");
   requireLive(g, "and_exists", "second operand");
-  tables();
+  safePoint();
   return andExistsOver(f, g, varSetOf(vars, "and_exists"));
 }
 
 Bdd and_exists(const Bdd &f, const Bdd &g, const Bdd &cube) {
   requireLive(f, "and_exists", "first operand");
   requireLive(g, "and_exists", "second operand");
-  tables();
+  safePoint();
   return andExistsOver(f, g, varSetOf(cube, "and_exists"));
 }
 
@@ -177,14 +183,16 @@ std::vector<int> sortedByOrder(std::vector<int> vs) {
 
 Bdd cube(const std::vector<int> &vars) {
   for (int v : vars) requireIndex(v, "cube");
+  safePoint();
   std::vector<int> vs = sortedByOrder(vars);
   Quorl_Edge acc = quorl_termTrue;
   for (std::size_t i = vs.size(); i-- > 0;) acc = Quorl_FoaNode(vs[i], quorl_termFalse, acc);
-  return Bdd(acc);
+  return Roots::adopt(acc);
 }
 
 Bdd cube(const Cube &literals) {
   for (const Literal &l : literals) requireIndex(l.first, "cube");
+  safePoint();
   Cube ls = literals;
   std::sort(ls.begin(), ls.end(), [](const Literal &a, const Literal &b) {
     return orderOf(a.first) != orderOf(b.first) ? orderOf(a.first) < orderOf(b.first)
@@ -197,7 +205,7 @@ Bdd cube(const Cube &literals) {
   for (std::size_t i = ls.size(); i-- > 0;)
     acc = ls[i].second ? Quorl_FoaNode(ls[i].first, quorl_termFalse, acc)
                        : Quorl_FoaNode(ls[i].first, acc, quorl_termFalse);
-  return Bdd(acc);
+  return Roots::adopt(acc);
 }
 
 // --- Substitution --------------------------------------------------------------
@@ -217,6 +225,7 @@ struct Substituter {
     if (memo.find(node, quorl_termNull, map.id, kOpSubstitute, r) ||
         call.find(node, quorl_termNull, map.id, kOpSubstitute, r))
       return Quorl_TransferMark(r, e.mark);
+    innerPoint();
     int32_t v = e.p->v;
     Quorl_Edge lo = run(e.p->elseEdge);
     Quorl_Edge hi = run(e.p->thenEdge);
@@ -233,14 +242,21 @@ struct Substituter {
 
 Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map) {
   requireLive(f, "substitute");
+  std::vector<char> seen(static_cast<std::size_t>(quorlVariableTable.size), 0);
   for (const auto &[v, g] : map) {
     requireIndex(v, "substitute");
     requireLive(g, "substitute", "substituted function");
+    if (seen[static_cast<std::size_t>(v)]++)
+      throw std::invalid_argument("quorl::substitute: variable index " + std::to_string(v) +
+                                  " appears twice in the map");
   }
-  MemoTables &t = tables();
-  CallScope scope(t.replaceCall);
-  Substituter s{substMap(map), t.replace, t.replaceCall};
-  return Bdd(s.run(f.edge()));
+  safePoint();
+  return budgeted([&] {
+    MemoTables &t = tables();
+    CallScope scope(t.replaceCall);
+    Substituter s{substMap(map), t.replace, t.replaceCall};
+    return Roots::adopt(s.run(f.edge()));
+  });
 }
 
 // --- Support and node counts -------------------------------------------------------
@@ -494,6 +510,7 @@ std::size_t for_each_cube(const Bdd &f, const std::function<bool(const Cube &)> 
 // The iterator keeps the current path as a stack of the nodes passed, each
 // with the side taken (the cube's literal at the same position).
 struct CubeIterator::State {
+  Bdd root; // keeps the diagram while the iterator walks it
   std::vector<Quorl_Edge> stack;
   Cube cube;
 
@@ -531,6 +548,7 @@ struct CubeIterator::State {
 
 CubeIterator::CubeIterator(const Bdd &f) : state_(std::make_shared<State>()) {
   requireNode(f, "cubes");
+  state_->root = f;
   if (!state_->advance(f.edge())) state_.reset();
 }
 

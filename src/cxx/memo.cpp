@@ -27,7 +27,6 @@ constexpr std::size_t kMaxMaps = 1024;
 using MapKey = std::vector<std::tuple<int32_t, std::uintptr_t, unsigned char>>;
 
 struct State {
-  bool attached = false;
   MemoTables tables;
   std::map<std::vector<int32_t>, VarSet> sets;
   std::map<MapKey, SubstMap> maps;
@@ -43,26 +42,6 @@ void resetRegistries(State &s) {
   s.sets.clear();
   s.maps.clear();
   s.nextId = 1;
-}
-
-void purgeTables() {
-  State &s = state();
-  s.tables.quant.purge();
-  s.tables.relprod.purge();
-  s.tables.replace.purge();
-  // A substitution whose functions the collection frees cannot come back
-  // (a later map with a new function at the same address is another map).
-  for (auto it = s.maps.begin(); it != s.maps.end();) {
-    bool ok = std::all_of(it->second.with.begin(), it->second.with.end(),
-                          [](Quorl_Edge e) { return !e.p || nodeOK(e.p); });
-    it = ok ? std::next(it) : s.maps.erase(it);
-  }
-}
-
-bool registered() {
-  for (const Quorl_CacheHook *h = quorlCacheList; h; h = h->next)
-    if (h->gc == purgeTables) return true;
-  return false;
 }
 
 uint32_t newId(State &s) {
@@ -173,30 +152,34 @@ void CallMemo::clear() {
   live_ = 0;
 }
 
-MemoTables &tables() {
+void purgeTables() {
   State &s = state();
-  if (!s.attached || !registered()) {
-    // A new manager: nothing of the last one's may be used. The tables are
-    // allocated again on first use, sized from this manager's settings.
-    s.tables.quant.clear(true);
-    s.tables.relprod.clear(true);
-    s.tables.replace.clear(true);
-    clearCallMemos(s.tables);
-    resetRegistries(s);
-    Quorl_AddCache(purgeTables);
-    s.attached = true;
+  s.tables.quant.purge();
+  s.tables.relprod.purge();
+  s.tables.replace.purge();
+  // A substitution whose functions the collection frees cannot come back
+  // (a later map with a new function at the same address is another map).
+  for (auto it = s.maps.begin(); it != s.maps.end();) {
+    bool ok = std::all_of(it->second.with.begin(), it->second.with.end(),
+                          [](Quorl_Edge e) { return !e.p || nodeOK(e.p); });
+    it = ok ? std::next(it) : s.maps.erase(it);
   }
-  return s.tables;
 }
 
-void releaseTables() {
+// Nothing of an earlier manager may be used: the tables are allocated again
+// on first use, sized from this manager's settings.
+void resetTables() {
   State &s = state();
   s.tables.quant.clear(true);
   s.tables.relprod.clear(true);
   s.tables.replace.clear(true);
   clearCallMemos(s.tables);
   resetRegistries(s);
-  s.attached = false;
+}
+
+MemoTables &tables() {
+  attach();
+  return state().tables;
 }
 
 const VarSet &varSet(std::vector<int32_t> vars) {
@@ -222,13 +205,10 @@ const VarSet &varSet(std::vector<int32_t> vars) {
 
 const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map) {
   State &s = state();
-  // Later pairs win: keep the last pair of each variable, sorted by index.
-  std::vector<std::pair<int, Bdd>> pairs(map.rbegin(), map.rend());
-  std::stable_sort(pairs.begin(), pairs.end(),
-                   [](const auto &x, const auto &y) { return x.first < y.first; });
-  pairs.erase(std::unique(pairs.begin(), pairs.end(),
-                          [](const auto &x, const auto &y) { return x.first == y.first; }),
-              pairs.end());
+  // Each variable once, sorted by index.
+  std::vector<std::pair<int, Bdd>> pairs(map);
+  std::sort(pairs.begin(), pairs.end(),
+            [](const auto &x, const auto &y) { return x.first < y.first; });
   MapKey key;
   key.reserve(pairs.size());
   for (const auto &[v, g] : pairs)

@@ -1,4 +1,4 @@
-// The Bdd value type, variables, the manager and the lifetime helpers.
+// The Bdd value type, its operators, and the variables.
 #include "quorlxxDetail.hpp"
 
 #include <algorithm>
@@ -20,11 +20,18 @@ void requireNode(const Bdd &f, const char *op, const char *what) {
     throw std::invalid_argument(std::string("quorl::") + op + ": " + what + " is null");
 }
 
-void requireLive(const Bdd &f, const char *op, const char *what) {
+void requireLiveSlow(const Bdd &f, const char *op, const char *what) {
+  // C code started a generation since the roots were last refreshed.
+  if (!f.is_null() && quorlCount != session.synced) {
+    attach();
+    Roots::refreshAll();
+    if (f.is_valid()) return;
+  }
   requireNode(f, op, what);
-  if (!f.is_valid())
-    throw std::invalid_argument(std::string("quorl::") + op + ": " + what +
-                                " is obsolete (refresh it in the new generation first)");
+  const char *why = f.edge().p->count < 0
+                        ? " is selected (Quorl_NodeSelect; repair it with Quorl_NodeRepair first)"
+                        : " is obsolete (refresh it in the new generation first)";
+  throw std::invalid_argument(std::string("quorl::") + op + ": " + what + why);
 }
 
 void requireIndex(int v, const char *op) {
@@ -38,26 +45,6 @@ std::size_t nodesOf(Quorl_Edge e) {
 }
 
 } // namespace detail
-
-// --- Manager ---------------------------------------------------------------
-
-Manager::Manager() : Manager(ManagerOptions()) {}
-
-Manager::Manager(const ManagerOptions &options)
-    : savedBlock_(quorlBlockSize), savedIte_(quorlIteCacheSize), savedEAx_(quorlEAxCacheSize) {
-  quorlBlockSize = options.blockSize;
-  quorlIteCacheSize = options.iteCacheSize;
-  quorlEAxCacheSize = options.eaxCacheSize;
-  Quorl_Init();
-}
-
-Manager::~Manager() {
-  releaseTables();
-  Quorl_Exit();
-  quorlBlockSize = savedBlock_;
-  quorlIteCacheSize = savedIte_;
-  quorlEAxCacheSize = savedEAx_;
-}
 
 // --- Bdd -------------------------------------------------------------------
 
@@ -74,53 +61,59 @@ int Bdd::top_order() const noexcept { return static_cast<int>(Quorl_GetVariableO
 
 Bdd Bdd::high() const {
   requireNode(*this, "Bdd::high");
-  return Bdd(detail::high(e_));
+  return wrap(detail::high(e_));
 }
 
 Bdd Bdd::low() const {
   requireNode(*this, "Bdd::low");
-  return Bdd(detail::low(e_));
+  return wrap(detail::low(e_));
 }
 
 Bdd Bdd::operator~() const {
-  requireNode(*this, "operator~");
-  return Bdd(Quorl_NOT(e_));
+  requireLive(*this, "operator~");
+  return Bdd(Quorl_NOT(e_), Adopt{});
 }
 
 Bdd Bdd::operator&(const Bdd &g) const {
   requireLive(*this, "operator&", "left operand");
   requireLive(g, "operator&", "right operand");
-  return Bdd(Quorl_ITE(e_, g.e_, quorl_termFalse));
+  safePoint();
+  return Bdd(Quorl_ITE(e_, g.e_, quorl_termFalse), Adopt{});
 }
 
 Bdd Bdd::operator|(const Bdd &g) const {
   requireLive(*this, "operator|", "left operand");
   requireLive(g, "operator|", "right operand");
-  return Bdd(Quorl_ITE(e_, quorl_termTrue, g.e_));
+  safePoint();
+  return Bdd(Quorl_ITE(e_, quorl_termTrue, g.e_), Adopt{});
 }
 
 Bdd Bdd::operator^(const Bdd &g) const {
   requireLive(*this, "operator^", "left operand");
   requireLive(g, "operator^", "right operand");
-  return Bdd(Quorl_ITE(e_, Quorl_NOT(g.e_), g.e_));
+  safePoint();
+  return Bdd(Quorl_ITE(e_, Quorl_NOT(g.e_), g.e_), Adopt{});
 }
 
 Bdd Bdd::operator-(const Bdd &g) const {
   requireLive(*this, "operator-", "left operand");
   requireLive(g, "operator-", "right operand");
-  return Bdd(Quorl_ITE(e_, Quorl_NOT(g.e_), quorl_termFalse));
+  safePoint();
+  return Bdd(Quorl_ITE(e_, Quorl_NOT(g.e_), quorl_termFalse), Adopt{});
 }
 
 Bdd Bdd::implies(const Bdd &g) const {
   requireLive(*this, "implies", "left operand");
   requireLive(g, "implies", "right operand");
-  return Bdd(Quorl_ITE(e_, g.e_, quorl_termTrue));
+  safePoint();
+  return Bdd(Quorl_ITE(e_, g.e_, quorl_termTrue), Adopt{});
 }
 
 Bdd Bdd::iff(const Bdd &g) const {
   requireLive(*this, "iff", "left operand");
   requireLive(g, "iff", "right operand");
-  return Bdd(Quorl_ITE(e_, g.e_, Quorl_NOT(g.e_)));
+  safePoint();
+  return Bdd(Quorl_ITE(e_, g.e_, Quorl_NOT(g.e_)), Adopt{});
 }
 
 bool Bdd::operator<(const Bdd &g) const noexcept {
@@ -147,6 +140,7 @@ struct Restrictor {
     if (memo.find(node, quorl_termNull, static_cast<uint32_t>(v), op, r) ||
         call.find(node, quorl_termNull, static_cast<uint32_t>(v), op, r))
       return Quorl_TransferMark(r, e.mark);
+    innerPoint();
     Quorl_Edge lo = run(e.p->elseEdge);
     Quorl_Edge hi = run(e.p->thenEdge);
     r = Quorl_FoaNode(e.p->v, lo, hi);
@@ -161,10 +155,13 @@ struct Restrictor {
 Bdd Bdd::restrict(int v, bool value) const {
   requireLive(*this, "Bdd::restrict");
   requireIndex(v, "Bdd::restrict");
-  MemoTables &t = tables();
-  CallScope scope(t.replaceCall);
-  Restrictor r{v, orderOf(v), value ? kOpRestrict1 : kOpRestrict0, t.replace, t.replaceCall};
-  return Bdd(r.run(e_));
+  safePoint();
+  return budgeted([&] {
+    MemoTables &t = tables();
+    CallScope scope(t.replaceCall);
+    Restrictor r{v, orderOf(v), value ? kOpRestrict1 : kOpRestrict0, t.replace, t.replaceCall};
+    return Bdd(r.run(e_), Adopt{});
+  });
 }
 
 Bdd Bdd::compose(int v, const Bdd &g) const {
@@ -174,7 +171,7 @@ Bdd Bdd::compose(int v, const Bdd &g) const {
   Bdd hi = restrict(v, true);
   Bdd lo = restrict(v, false);
   if (hi == lo) return hi;
-  return Bdd(Quorl_ITE(g.e_, hi.e_, lo.e_));
+  return Bdd(Quorl_ITE(g.e_, hi.e_, lo.e_), Adopt{});
 }
 
 Bdd Bdd::exists(int v) const {
@@ -189,24 +186,36 @@ Bdd Bdd::forall(int v) const {
   return quorl::forall(*this, std::vector<int>{v});
 }
 
-std::size_t Bdd::node_count() const { return nodesOf(e_); }
+std::size_t Bdd::node_count() const {
+  requireNode(*this, "Bdd::node_count");
+  return nodesOf(e_);
+}
 
 // --- Constants and variables -------------------------------------------------
 
-Bdd bdd_true() { return Bdd(quorl_termTrue); }
-Bdd bdd_false() { return Bdd(quorl_termFalse); }
+Bdd bdd_true() {
+  attach();
+  return Roots::adopt(quorl_termTrue);
+}
+
+Bdd bdd_false() {
+  attach();
+  return Roots::adopt(quorl_termFalse);
+}
 
 Bdd var(const std::string &name) {
   if (name == "1")
     throw std::invalid_argument("quorl::var: the name \"1\" belongs to the constant");
   if (name.find('\0') != std::string::npos)
     throw std::invalid_argument("quorl::var: a variable name cannot contain a NUL byte");
-  return Bdd(Quorl_FoaTerminal(name.c_str()));
+  safePoint();
+  return Roots::adopt(Quorl_FoaTerminal(name.c_str()));
 }
 
 Bdd var(int index) {
   requireIndex(index, "var");
-  return Bdd(quorlVariableTable.table[index].variable);
+  attach();
+  return Roots::adopt(quorlVariableTable.table[index].variable);
 }
 
 int var_index(const std::string &name) {
@@ -238,39 +247,8 @@ Bdd ite(const Bdd &f, const Bdd &g, const Bdd &h) {
   requireLive(f, "ite", "condition");
   requireLive(g, "ite", "then operand");
   requireLive(h, "ite", "else operand");
-  return Bdd(Quorl_ITE(f.edge(), g.edge(), h.edge()));
+  safePoint();
+  return Roots::adopt(Quorl_ITE(f.edge(), g.edge(), h.edge()));
 }
-
-// --- Lifetime ------------------------------------------------------------------
-
-void new_generation(std::initializer_list<Bdd> keep) {
-  Quorl_IncCounter();
-  for (const Bdd &f : keep)
-    if (!f.is_null()) Quorl_Fresh(f.edge());
-}
-
-void new_generation(const std::vector<Bdd> &keep) {
-  Quorl_IncCounter();
-  for (const Bdd &f : keep)
-    if (!f.is_null()) Quorl_Fresh(f.edge());
-}
-
-void new_generation(const std::vector<std::pair<std::string, Bdd>> &keep) {
-  Quorl_IncCounter();
-  for (const auto &nf : keep)
-    if (!nf.second.is_null()) Quorl_Fresh(nf.second.edge());
-}
-
-void refresh(const Bdd &f) {
-  requireNode(f, "refresh");
-  Quorl_Fresh(f.edge());
-}
-
-void fortify(const Bdd &f) {
-  requireNode(f, "fortify");
-  Quorl_Fortify(f.edge());
-}
-
-void collect() { Quorl_Garbage(); }
 
 } // namespace quorl

@@ -5,6 +5,7 @@
 
 #include "quorl.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -71,9 +72,144 @@ template <class V>
 using EdgePairMap = std::unordered_map<EdgePair, V, EdgePairHash, EdgePairEq>;
 using NodeSet = std::unordered_set<const Quorl_Node *>;
 
+// Node state as Quorl_isOK reads it: permanent or alive.
+inline bool nodeOK(const Quorl_Node *p) { return p->count == 0 || p->count == quorlCount; }
+
+// --- The session: the layer attached to the running manager -----------------
+//
+// The layer attaches itself to the running manager on first use (and a
+// Manager attaches it at once): it registers purgeRoots with Quorl_AddCache,
+// so that every collection refreshes the root set before it frees a node.
+// The registration is also how the layer recognises the manager: Quorl_Init
+// empties the purge registry, so when the function is missing, the manager
+// the layer knew has ended, and every registered Bdd (which held its nodes)
+// is made null.
+struct Session {
+  using Clock = std::chrono::steady_clock;
+
+  bool attached = false;
+  bool managerLive = false; // a quorl::Manager exists
+  // The collection policy (a Manager's options; none without a Manager).
+  bool autoCollect = false;
+  int32_t collectMinimum = 1 << 18;
+  // quorlCount when the roots were last refreshed; quorlNodeTable.garbage
+  // when the layer last looked; the nodes in use after the last collection.
+  int32_t synced = 0;
+  int32_t seenGarbage = 0;
+  int32_t live = 0;
+  // The nodes in use that start the next automatic collection: collectAt
+  // when they have doubled since the last collection; poolAt when the pool
+  // of node records ran out since (the C library added a block: generated
+  // passed poolRecords) and a fifth of them at least were made since.
+  int32_t collectAt = INT32_MAX;
+  int32_t poolAt = INT32_MAX;
+  int32_t poolRecords = INT32_MAX;
+  // The unique table grows to about twice its buckets when the nodes in use
+  // pass growAt (twice the buckets; never when growth is off).
+  bool growTable = false;
+  int32_t growAt = INT32_MAX;
+  // The budgets: nodes in use (INT32_MAX: none) and a deadline; the clock
+  // is read at every safe point of an operation's entry, and at every
+  // kTicks-th inner one.
+  int32_t maxNodes = INT32_MAX;
+  bool timed = false;
+  double maxSeconds = 0;
+  Clock::time_point start, deadline;
+  int ticks = 0;
+  // The first of checkAt (the entry's) and innerAt (inside a recursion).
+  int32_t checkAt = INT32_MAX;
+  int32_t innerAt = INT32_MAX;
+  // An operation runs again after a collection (see budgeted()); the node
+  // budget was found spent since the last collection.
+  bool retrying = false;
+  bool overBudget = false;
+};
+extern Session session;
+
+// Walks the purge registry for the layer's function.
+bool attachedHere();
+// Attaches the layer to the running manager (see above).
+void attachSlow();
+inline void attach() {
+  if (!session.attached || !attachedHere()) attachSlow();
+}
+
+// The layer's access to the root set (Bdd's private links).
+struct Roots {
+  static Bdd adopt(Quorl_Edge e) noexcept { return Bdd(e, Bdd::Adopt{}); }
+  static Quorl_Edge &edgeOf(RootLink *l) noexcept { return static_cast<Bdd *>(l)->e_; }
+  // Quorl_Fresh of every registered diagram that is not OK.
+  static void refreshAll();
+  // Makes every registered Bdd null and empties the list.
+  static void dropAll();
+};
+
+// A Bdd of an edge below a registered diagram: obsolete only when C code
+// started a generation since the roots were last refreshed.
+inline Bdd wrap(Quorl_Edge e) { return e.p && !nodeOK(e.p) ? Bdd(e) : Roots::adopt(e); }
+
+// A safe point, on entry to an operation that can make nodes, before any
+// node is made: attaches the layer, refreshes the roots when C code started a
+// generation, collects when the policy says so, grows the unique table, and
+// throws ResourceExhausted when a budget is spent.
+void safePointSlow();
+inline void safePoint() {
+  attach();
+  const Quorl_NodeTable &nt = quorlNodeTable;
+  if (nt.num > session.checkAt || quorlCount != session.synced ||
+      (nt.generated > session.poolRecords && nt.num > session.poolAt) ||
+      nt.garbage != session.seenGarbage || session.timed)
+    safePointSlow();
+}
+// A new generation, every registered diagram refreshed, a collection.
+void collectNow();
+
+// A safe point inside one of the layer's own recursions, between two calls
+// of the C library: nothing may be collected there (the recursion holds
+// edges that no Bdd holds), but the unique table may grow, and a spent
+// budget ends the operation (see budgeted()).
+constexpr int kTicks = 256;
+void innerPointSlow();
+inline void innerPoint() {
+  if (quorlNodeTable.num > session.innerAt || (session.timed && --session.ticks <= 0))
+    innerPointSlow();
+}
+
+// Thrown by an inner safe point when the nodes in use pass the node budget:
+// garbage of earlier operations may be among them, so budgeted() collects
+// and runs the operation once more before it gives up.
+struct NodeBudgetHit {};
+// Throws ResourceExhausted when the nodes in use are over the budget.
+void requireNodeBudget();
+class RetryScope {
+public:
+  RetryScope() { session.retrying = true; }
+  ~RetryScope() { session.retrying = false; }
+  RetryScope(const RetryScope &) = delete;
+  RetryScope &operator=(const RetryScope &) = delete;
+};
+// Runs compute (the body of an operation whose recursion has inner safe
+// points) and returns its result; when the recursion passes the node budget,
+// collects, and runs it again once.
+template <class Compute> auto budgeted(Compute &&compute) -> decltype(compute()) {
+  if (session.maxNodes == INT32_MAX || session.retrying) return compute();
+  try {
+    return compute();
+  } catch (const NodeBudgetHit &) {
+  }
+  collectNow();
+  requireNodeBudget();
+  RetryScope retry;
+  return compute();
+}
+
 // Argument checks; they throw std::invalid_argument naming the operation.
-// requireLive: not null and Quorl_isOK (for operations that make nodes).
-void requireLive(const Bdd &f, const char *op, const char *what = "operand");
+// requireLive: not null and Quorl_isOK, after the roots are refreshed if C
+// code started a generation (for operations that make nodes, and ~).
+void requireLiveSlow(const Bdd &f, const char *op, const char *what);
+inline void requireLive(const Bdd &f, const char *op, const char *what = "operand") {
+  if (!f.edge().p || !nodeOK(f.edge().p)) requireLiveSlow(f, op, what);
+}
 // requireNode: not null (for operations that only read).
 void requireNode(const Bdd &f, const char *op, const char *what = "operand");
 void requireIndex(int v, const char *op);
@@ -99,12 +235,8 @@ std::size_t nodesOf(Quorl_Edge e);
 //   * A hit returns a result that may be obsolete (from an earlier generation,
 //     not freed because no collection ran since): the hit refreshes it, as the
 //     ITE table's hits do.
-//   * A new manager (Quorl_Init empties the purge registry) starts with empty
-//     tables and registries; tables() notices it because its purge function
-//     is no longer registered.
-
-// Node state as Quorl_isOK reads it: permanent or alive.
-inline bool nodeOK(const Quorl_Node *p) { return p->count == 0 || p->count == quorlCount; }
+//   * A new manager starts with empty tables and registries: attaching the
+//     layer to it (see the session above) empties them.
 
 // Operation tags.
 enum : unsigned char {
@@ -269,17 +401,21 @@ struct MemoTables {
   CallMemo quantCall, relprodCall, replaceCall;
 };
 
-// The tables of the running manager (attached to it on first use).
+// The tables of the running manager (attaching the layer first).
 MemoTables &tables();
+// Forgets every entry that mentions a node that is not Quorl_isOK (run by
+// every collection, after the roots are refreshed).
+void purgeTables();
+// Empties the tables and the registries of sets and maps and releases their
+// memory (a new manager, or the end of one).
+void resetTables();
 // The set of the given variable indices (valid ones, any order, repeats
 // allowed), registered under a number that stays the same for the same set
 // as long as the manager runs.
 const VarSet &varSet(std::vector<int32_t> vars);
 // The same for a substitution: the pairs (variable index, live function),
-// later pairs for the same variable winning.
+// each variable at most once.
 const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map);
-// Releases the tables' memory (the Manager's destructor, before Quorl_Exit).
-void releaseTables();
 
 } // namespace quorl::detail
 

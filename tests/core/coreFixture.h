@@ -76,10 +76,11 @@ protected:
   OneChain() : Manager(2, 7, 3) {}
 };
 
-// Enough room that nothing is collected unless a test asks for it.
-class Roomy : public Manager {
+// 257 buckets and blocks of 257 nodes: enough room that nothing is collected
+// unless a test asks for it.
+class LargePool : public Manager {
 protected:
-  Roomy() : Manager(257, 16, 8) {}
+  LargePool() : Manager(257, 16, 8) {}
 };
 
 inline Quorl_Edge edge(Quorl_Node *p, unsigned char mark = 0) {

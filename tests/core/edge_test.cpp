@@ -12,7 +12,7 @@ Quorl_Node *const kNowhere = reinterpret_cast<Quorl_Node *>(uintptr_t{0x10});
 
 } // namespace
 
-using Edges = Roomy;
+using Edges = LargePool;
 
 TEST_F(Edges, MarksFlipAndTransferWithoutReadingTheNode) {
   EXPECT_EQ(Quorl_NOT(quorl_termTrue), quorl_termFalse);

@@ -20,7 +20,7 @@ std::vector<Quorl_Edge> makeVariables(int k) {
 
 } // namespace
 
-using Lifetime = Roomy;
+using Lifetime = LargePool;
 using LifetimeTinyPool = TinyPool;
 using LifetimeOneChain = OneChain;
 

@@ -116,7 +116,7 @@ using ManagerState = Manager;
 TEST_F(ManagerState, InitSetsEveryGlobalAfreshFromTheCurrentSettings) {
   expectFreshManager({kDefaultBlock, kDefaultIte, kDefaultEAx});
   const Settings table[] = {
-      {2, 1, 1}, {5, 7, 3}, {3, 2, 11}, {kDefaultBlock, kDefaultIte, kDefaultEAx}};
+      {2, 1, 0}, {2, 1, 1}, {5, 7, 3}, {3, 2, 11}, {kDefaultBlock, kDefaultIte, kDefaultEAx}};
   for (const Settings &s : table) {
     SCOPED_TRACE(testing::Message() << "block " << s.block << ", ite " << s.ite
                                     << ", eax " << s.eax);
@@ -142,6 +142,9 @@ TEST_F(ManagerState, AboutReturnsAFreshCopyOfTheVersion) {
   EXPECT_NE(a, b);
   EXPECT_STREQ(a, "1.0");
   EXPECT_STREQ(b, "1.0");
+  EXPECT_STREQ(a, QUORL_VERSION_STRING);
+  EXPECT_EQ(std::to_string(QUORL_VERSION_MAJOR) + "." + std::to_string(QUORL_VERSION_MINOR), a);
+  EXPECT_EQ(QUORL_VERSION_PATCH, 0);
   free(a);
   free(b);
 }
@@ -172,7 +175,7 @@ std::vector<void (*)()> registry() {
 
 } // namespace
 
-using PurgeRegistry = Roomy;
+using PurgeRegistry = LargePool;
 
 TEST_F(PurgeRegistry, CollectionsRunTheTablesPurgesThenClientsInRegistrationOrder) {
   Quorl_AddCache(purgeA);

@@ -18,13 +18,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORL_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORL_TEST_ASAN 1
-#endif
-#endif
 
 using namespace quorl_core;
 using quorl_test::ChildResult;
@@ -121,7 +114,7 @@ std::string outOfMemory(const char *function, int nodes) {
 
 } // namespace
 
-using Messages = Roomy;
+using Messages = LargePool;
 
 TEST_F(Messages, BadArgumentsOfFoaNodeAreReportedAfterAPause) {
   Quorl_FoaTerminal("x");
@@ -162,8 +155,8 @@ TEST_F(Messages, SettingsBelowTheirLimitsAreRejectedBeforeAnyAllocation) {
       {INT32_MIN, 7, 3, "Quorl_Init: quorlBlockSize is -2147483648, must be at least 2\n"},
       {5, 0, 3, "Quorl_Init: quorlIteCacheSize is 0, must be at least 1\n"},
       {5, -1, 3, "Quorl_Init: quorlIteCacheSize is -1, must be at least 1\n"},
-      {5, 7, 0, "Quorl_Init: quorlEAxCacheSize is 0, must be at least 1\n"},
-      {1, 0, 0, "Quorl_Init: quorlBlockSize is 1, must be at least 2\n"},
+      {5, 7, -1, "Quorl_Init: quorlEAxCacheSize is -1, must be at least 0\n"},
+      {1, 0, -1, "Quorl_Init: quorlBlockSize is 1, must be at least 2\n"},
   };
   std::vector<Case> cases;
   for (const Row &r : rows)
@@ -272,6 +265,27 @@ TEST_F(Messages, EachFailedAllocationHasItsOutOfMemoryMessage) {
                          Quorl_FoaNode(1, quorl_termFalse, quorlVariableTable.table[2].variable);
                      }, "", r.message, false});
   runCases(cases);
+}
+
+// The index of variable names is only an aid: when its memory cannot be had,
+// nothing is reported and look-ups scan the table, with the same answers.
+TEST_F(Messages, ANameIndexWithoutMemoryLeavesLookUpsToAScan) {
+  std::vector<Quorl_Edge> vars;
+  auto name = [](int i) { return "v" + std::to_string(i); };
+  for (int i = 0; i < 30; ++i) vars.push_back(Quorl_FoaTerminal(name(i).c_str()));
+  // The 31st variable fills the table to 32 entries: its entry, its name,
+  // then the index's first array, which fails.
+  allocationsBeforeFailure = 2;
+  vars.push_back(Quorl_FoaTerminal(name(30).c_str()));
+  EXPECT_EQ(allocationsBeforeFailure, -1) << "the index asked for no memory";
+  allocationsBeforeFailure = -1;
+  for (int i = 31; i < 100; ++i) vars.push_back(Quorl_FoaTerminal(name(i).c_str()));
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(Quorl_FindTerminal(name(i).c_str()), vars[i]) << name(i);
+    EXPECT_EQ(Quorl_GetVariable(vars[i]), i + 1);
+  }
+  EXPECT_EQ(Quorl_FindTerminal("v100"), quorl_termNull);
+  EXPECT_QUORL_INVARIANTS();
 }
 
 namespace {

@@ -7,7 +7,7 @@
 
 using namespace quorl_core;
 
-using UniqueTable = Roomy;
+using UniqueTable = LargePool;
 using UniqueTableOneChain = OneChain;
 using UniqueTableTinyPool = TinyPool;
 using UniqueTableSlots = Manager;

@@ -6,7 +6,7 @@
 
 using namespace quorl_core;
 
-using Variables = Roomy;
+using Variables = LargePool;
 using VariablesTinyPool = TinyPool;
 
 TEST_F(Variables, TheFirstVariableTakesIndexOneAndOrderZero) {
@@ -105,3 +105,38 @@ TEST_F(VariablesTinyPool, VariablesOutliveEveryCollection) {
   EXPECT_GT(Quorl_NodeTableGarbage(), 1);
   EXPECT_GT(Quorl_NodeTableBlockNumber(), 1);
 }
+
+// Past a few dozen variables, look-ups go through an index of the names: the
+// answers must stay those of a scan of the table, through its growth and
+// across managers.
+TEST_F(Variables, ManyVariablesAreFoundByNameAsInASmallTable) {
+  const int32_t n = 3000;
+  std::vector<Quorl_Edge> vars;
+  for (int32_t i = 0; i < n; ++i) {
+    std::string name = "v" + std::to_string(i);
+    vars.push_back(Quorl_FoaTerminal(name.c_str()));
+    ASSERT_EQ(Quorl_FindTerminal(name.c_str()), vars.back());
+  }
+  Counters before = counters();
+  for (int32_t i = 0; i < n; ++i) {
+    std::string name = "v" + std::to_string(i);
+    EXPECT_EQ(Quorl_FoaTerminal(name.c_str()), vars[i]);
+    EXPECT_EQ(Quorl_FindTerminal(name.c_str()), vars[i]);
+    EXPECT_EQ(Quorl_GetVariable(vars[i]), i + 1);
+  }
+  EXPECT_EQ(counters(), before);
+  EXPECT_EQ(quorlVariableTable.size, n + 1);
+  for (const char *absent : {"V1", "v", "v3000", "v01", ""})
+    EXPECT_EQ(Quorl_FindTerminal(absent), quorl_termNull) << absent;
+  EXPECT_EQ(Quorl_FoaTerminal("1"), quorl_termNull);
+  EXPECT_EQ(Quorl_FindTerminal("1"), quorl_termNull);
+  EXPECT_EQ(quorlVariableTable.size, n + 1);
+
+  // A new manager knows none of the old names.
+  restart(257, 16, 8);
+  EXPECT_EQ(Quorl_FindTerminal("v5"), quorl_termNull);
+  for (int32_t i = 0; i < 100; ++i) Quorl_FoaTerminal(("w" + std::to_string(i)).c_str());
+  EXPECT_EQ(Quorl_FindTerminal("v5"), quorl_termNull);
+  EXPECT_EQ(Quorl_GetVariable(Quorl_FindTerminal("w99")), 100);
+}
+

@@ -32,11 +32,14 @@ inline bool bitOf(unsigned a, int v) { return (a >> (v - 1)) & 1u; }
 class CxxTest : public ::testing::Test {
 protected:
   virtual int32_t blockSize() const { return 50021; }
-
-  void SetUp() override {
+  virtual quorl::ManagerOptions options() const {
     quorl::ManagerOptions o;
     o.blockSize = blockSize();
-    manager_ = std::make_unique<quorl::Manager>(o);
+    return o;
+  }
+
+  void SetUp() override {
+    manager_ = std::make_unique<quorl::Manager>(options());
     for (int i = 1; i <= kVars; ++i) x.push_back(quorl::var("x" + std::to_string(i)));
   }
   void TearDown() override {
@@ -54,9 +57,7 @@ protected:
       Quorl_Init();
     } else {
       manager_.reset();
-      quorl::ManagerOptions o;
-      o.blockSize = blockSize();
-      manager_ = std::make_unique<quorl::Manager>(o);
+      manager_ = std::make_unique<quorl::Manager>(options());
     }
     for (int i = 1; i <= kVars; ++i) x.push_back(quorl::var("x" + std::to_string(i)));
   }

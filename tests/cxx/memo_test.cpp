@@ -131,14 +131,16 @@ TEST_F(CxxTest, AHitRefreshesAnObsoleteResult) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Bdd first = c.op();
-    quorl::new_generation({f, g, h});
-    EXPECT_FALSE(first.is_valid());
+    // Only a raw edge keeps the first result, so the new generation makes it
+    // obsolete (every Bdd would be refreshed).
+    const Quorl_Edge first = c.op().edge();
+    quorl::new_generation();
+    EXPECT_FALSE(Quorl_isOK(first));
     Bdd again = c.op();
-    EXPECT_EQ(again, first);
+    EXPECT_TRUE(quorl_test::sameEdge(again.edge(), first));
     EXPECT_TRUE(again.is_valid());
     EXPECT_QUORL_INVARIANTS();
-    quorl::new_generation({f, g, h, again});
+    quorl::new_generation();
     fromTable(randomTable(rng)); // garbage for the collection
     quorl::collect();
     EXPECT_EQ(tableOf(again), c.expected);

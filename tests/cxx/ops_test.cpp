@@ -195,43 +195,54 @@ TEST_F(CxxSmallPoolTest, MemoisedOperationsStayCorrectWhileTheyCollect) {
 
 TEST_F(CxxOps, MisuseThrowsInvalidArgumentWithTheFault) {
   Bdd f = x[0] & x[1];
-  Bdd stale = x[2] | x[3];
-  quorl::new_generation({f});
+  // A Bdd is never obsolete, but C code may select its root, which is then
+  // not Quorl_isOK (and Quorl_ITE would end the process for it).
+  Bdd stale = x[2] | x[3], staleCube = x[4] & x[5];
+  Quorl_SelectNode(stale.edge());
+  Quorl_SelectNode(staleCube.edge());
+  const std::string selected = " is selected (Quorl_NodeSelect; repair it with Quorl_NodeRepair first)";
   struct Case {
-    const char *message;
+    std::string message;
     std::function<void()> call;
   };
   const Case cases[] = {
       {"quorl::operator&: right operand is null", [&] { (void)(f & Bdd()); }},
-      {"quorl::operator|: left operand is obsolete (refresh it in the new generation first)",
-       [&] { (void)(stale | f); }},
-      {"quorl::ite: else operand is obsolete (refresh it in the new generation first)",
-       [&] { (void)quorl::ite(f, f, stale); }},
+      {"quorl::operator|: left operand" + selected, [&] { (void)(stale | f); }},
+      {"quorl::ite: else operand" + selected, [&] { (void)quorl::ite(f, f, stale); }},
       {"quorl::Bdd::restrict: no variable of index 13", [&] { (void)f.restrict(13, true); }},
       {"quorl::Bdd::exists: no variable of index 0", [&] { (void)f.exists(0); }},
       {"quorl::exists: the variable set is not a conjunction of variables",
        [&] { (void)quorl::exists(f, x[0] | x[1]); }},
       {"quorl::and_exists: the variable set is not a conjunction of variables",
        [&] { (void)quorl::and_exists(f, f, ~x[0]); }},
-      {"quorl::and_exists: second operand is obsolete (refresh it in the new generation first)",
+      {"quorl::and_exists: second operand" + selected,
        [&] { (void)quorl::and_exists(f, stale, std::vector<int>{1}); }},
       {"quorl::var: the name \"1\" belongs to the constant", [] { (void)quorl::var("1"); }},
       {"quorl::var: no variable of index 13", [] { (void)quorl::var(13); }},
-      {"quorl::substitute: substituted function is obsolete (refresh it in the new generation first)",
+      {"quorl::substitute: substituted function" + selected,
        [&] { (void)quorl::substitute(f, {{1, stale}}); }},
       {"quorl::operator~: operand is null", [] { (void)~Bdd(); }},
+      {"quorl::operator~: operand" + selected, [&] { (void)~stale; }},
+      {"quorl::exists: variable cube" + selected, [&] { (void)quorl::exists(f, staleCube); }},
+      {"quorl::and_exists: variable cube" + selected,
+       [&] { (void)quorl::and_exists(f, f, staleCube); }},
+      {"quorl::Bdd::node_count: operand is null", [] { (void)Bdd().node_count(); }},
+      {"quorl::substitute: variable index 3 appears twice in the map",
+       [&] { (void)quorl::substitute(f, {{3, x[0]}, {2, x[1]}, {3, x[1]}}); }},
   };
   for (const Case &c : cases) {
     try {
       c.call();
       ADD_FAILURE() << "no exception, expected: " << c.message;
     } catch (const std::invalid_argument &e) {
-      EXPECT_STREQ(e.what(), c.message);
+      EXPECT_EQ(e.what(), c.message);
     }
   }
   EXPECT_EQ(quorl::num_vars(), kVars);
-  quorl::refresh(stale);
+  Quorl_DeselectNode(stale.edge());
+  Quorl_DeselectNode(staleCube.edge());
   EXPECT_EQ(stale | f, x[2] | x[3] | (x[0] & x[1]));
+  EXPECT_EQ(quorl::exists(stale, staleCube), x[2] | x[3]);
 }
 
 } // namespace

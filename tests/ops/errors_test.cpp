@@ -13,10 +13,10 @@ namespace {
 
 // x, y, z in this order; a = x AND (y AND z) is alive. The children work on
 // copies of this manager.
-class ErrorsTest : public ManagerTest {
+class ThreeVariablesAndAConjunction : public DefaultManager {
 protected:
   void SetUp() override {
-    ManagerTest::SetUp();
+    DefaultManager::SetUp();
     x = Quorl_FoaTerminal("x");
     y = Quorl_FoaTerminal("y");
     z = Quorl_FoaTerminal("z");
@@ -33,8 +33,8 @@ struct Case {
 
 } // namespace
 
-TEST_F(ErrorsTest, InvalidArgumentsEndTheProcessWithTheirMessage) {
-  const Quorl_Edge N = quorl_termNull, T = quorl_termTrue, F = quorl_termFalse;
+TEST_F(ThreeVariablesAndAConjunction, InvalidArgumentsEndTheProcessWithTheirMessage) {
+  const Quorl_Edge N = quorl_termNull, T = quorl_termTrue;
   const Quorl_Edge x = this->x, y = this->y, z = this->z, a = this->a;
   const int32_t vx = Quorl_GetVariable(x), vz = Quorl_GetVariable(z);
   // a made obsolete by a new generation.
@@ -113,7 +113,7 @@ TEST_F(ErrorsTest, InvalidArgumentsEndTheProcessWithTheirMessage) {
       {"E obsolete f", [=] { Quorl_E(obsolete(), vx); }, "ERROR (Quorl_E): Bad f\n"},
       {"E bad node below the root", [=] { Quorl_E(deepBad(), vz); }, "ERROR (Quorl_E): Bad f\n"},
       {"E v = -1", [=] { Quorl_E(a, -1); }, "ERROR (Quorl_E): Bad v\n"},
-      {"E " + tooHigh, [=] { Quorl_E(F, quorlVariableTable.size); }, "ERROR (Quorl_E): Bad v\n"},
+      {"E " + tooHigh, [=] { Quorl_E(a, quorlVariableTable.size); }, "ERROR (Quorl_E): Bad v\n"},
       {"A null f", [=] { Quorl_A(N, vx); }, "ERROR (Quorl_A): Bad f\n"},
       {"A obsolete f", [=] { Quorl_A(Quorl_NOT(obsolete()), vz); }, "ERROR (Quorl_A): Bad f\n"},
       {"A bad node below the root", [=] { Quorl_A(deepBad(), vz); }, "ERROR (Quorl_A): Bad f\n"},

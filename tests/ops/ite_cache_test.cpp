@@ -23,10 +23,10 @@ struct Counters {
 
 // Three variables x, y, z created in this order, so x lies above y and y
 // above z.
-class IteTest : public ManagerTest {
+class ThreeVariables : public DefaultManager {
 protected:
   void SetUp() override {
-    ManagerTest::SetUp();
+    DefaultManager::SetUp();
     x = Quorl_FoaTerminal("x");
     y = Quorl_FoaTerminal("y");
     z = Quorl_FoaTerminal("z");
@@ -36,14 +36,14 @@ protected:
 
 // The same with a computed table of a single slot, so that every triple
 // falls on the same index.
-class OneSlotIteTest : public IteTest {
+class ThreeVariablesOneSlotTable : public ThreeVariables {
 protected:
   int32_t iteCacheSize() const override { return 1; }
 };
 
 } // namespace
 
-TEST_F(IteTest, TerminalCasesAnswerWithoutTouchingTheTable) {
+TEST_F(ThreeVariables, TerminalCasesAnswerWithoutTouchingTheTable) {
   Quorl_Edge a = AND(x, y);  // a node that is not a variable's
   const Counters before = Counters::now();
   for (Quorl_Edge f : {x, Quorl_NOT(x), a, Quorl_NOT(a)}) {
@@ -77,7 +77,7 @@ TEST_F(IteTest, TerminalCasesAnswerWithoutTouchingTheTable) {
   EXPECT_QUORL_INVARIANTS();
 }
 
-TEST_F(IteTest, ConjunctionOfTwoVariablesIsOneLookupAndOneNode) {
+TEST_F(ThreeVariables, ConjunctionOfTwoVariablesIsOneLookupAndOneNode) {
   const int32_t num = quorlNodeTable.num;
   Quorl_Edge r = Quorl_ITE(x, y, F);
   EXPECT_EQ(quorlIteCache.search, 1);
@@ -112,7 +112,7 @@ struct SharedEntry {
 
 void PrintTo(const SharedEntry &c, std::ostream *os) { *os << c.what; }
 
-class IteSharedEntryTest : public IteTest,
+class ThreeVariablesSharedEntry : public ThreeVariables,
                            public testing::WithParamInterface<SharedEntry> {
 protected:
   Quorl_Edge edge(Operand o) const {
@@ -145,7 +145,7 @@ protected:
 
 } // namespace
 
-TEST_P(IteSharedEntryTest, SecondTripleHitsTheFirstOnesEntry) {
+TEST_P(ThreeVariablesSharedEntry, SecondTripleHitsTheFirstOnesEntry) {
   const SharedEntry &c = GetParam();
   const Operand *a = c.first, *b = c.second;
   Quorl_Edge r1 = Quorl_ITE(edge(a[0]), edge(a[1]), edge(a[2]));
@@ -162,7 +162,7 @@ TEST_P(IteSharedEntryTest, SecondTripleHitsTheFirstOnesEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Normalisation, IteSharedEntryTest,
+    Normalisation, ThreeVariablesSharedEntry,
     testing::Values(
         SharedEntry{"conjunction, either order", {X, Y, FALSE_}, {Y, X, FALSE_}, false},
         SharedEntry{"conjunction, reversed", {Y, X, FALSE_}, {X, Y, FALSE_}, false},
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         SharedEntry{"ITE(f, false, h) as ITE(NOT h, false, NOT f)", {X, FALSE_, Y}, {NY, FALSE_, NX}, false},
         SharedEntry{"ITE(f, g, true) as ITE(NOT g, NOT f, true)", {X, Y, TRUE_}, {NY, NX, TRUE_}, false}));
 
-TEST_F(IteTest, ThenSideIsBuiltBeforeElseSide) {
+TEST_F(ThreeVariables, ThenSideIsBuiltBeforeElseSide) {
   // ITE(y, x, z) splits on x: the then side is y OR z, the else side
   // NOT y AND z; each makes one node, and the root comes last.
   Quorl_Edge r = Quorl_ITE(y, x, z);
@@ -199,7 +199,7 @@ TEST_F(IteTest, ThenSideIsBuiltBeforeElseSide) {
   EXPECT_EQ(tableOf(r), iteTable(variableTable(2), variableTable(1), variableTable(3)));
 }
 
-TEST_F(IteTest, HitAfterANewGenerationRevivesTheResult) {
+TEST_F(ThreeVariables, HitAfterANewGenerationRevivesTheResult) {
   // The arguments are variables, permanent from their creation.
   Quorl_Edge r = Quorl_ITE(x, Quorl_NOT(y), z);
   Quorl_Edge s = AND(y, z);
@@ -219,7 +219,7 @@ TEST_F(IteTest, HitAfterANewGenerationRevivesTheResult) {
   EXPECT_QUORL_INVARIANTS();
 }
 
-TEST_F(IteTest, CollectionPurgesEntriesOfObsoleteNodes) {
+TEST_F(ThreeVariables, CollectionPurgesEntriesOfObsoleteNodes) {
   Quorl_Edge kept = AND(x, y);
   Quorl_Fortify(kept);
   Quorl_Edge refreshed = XOR(y, z);
@@ -259,7 +259,7 @@ TEST_F(IteTest, CollectionPurgesEntriesOfObsoleteNodes) {
   EXPECT_QUORL_INVARIANTS();
 }
 
-TEST_F(IteTest, EntriesStandAtTheirIndexAndHoldTheResultBeforeComplement) {
+TEST_F(ThreeVariables, EntriesStandAtTheirIndexAndHoldTheResultBeforeComplement) {
   // A few diagrams with complemented operands; then every valid entry must
   // sit at the index its key gives, and its result must be the function of
   // its own key (f and g unmarked, h with hmark).
@@ -288,7 +288,7 @@ TEST_F(IteTest, EntriesStandAtTheirIndexAndHoldTheResultBeforeComplement) {
                        Quorl_IteCacheOverwrite());
 }
 
-TEST_F(OneSlotIteTest, SecondTripleOnTheSameSlotReplacesTheFirst) {
+TEST_F(ThreeVariablesOneSlotTable, SecondTripleOnTheSameSlotReplacesTheFirst) {
   Quorl_Edge first = AND(x, y);
   EXPECT_EQ(Quorl_IteCacheOverwrite(), 0);
   Quorl_Edge second = AND(x, z);
@@ -304,7 +304,7 @@ TEST_F(OneSlotIteTest, SecondTripleOnTheSameSlotReplacesTheFirst) {
   EXPECT_QUORL_INVARIANTS();
 }
 
-TEST_F(OneSlotIteTest, EveryMissWritesTheSlotAsItFindsIt) {
+TEST_F(ThreeVariablesOneSlotTable, EveryMissWritesTheSlotAsItFindsIt) {
   // Nested misses write the one slot from the inside out; each write after
   // the first finds it full.
   Quorl_Edge w = Quorl_FoaTerminal("w");
@@ -321,7 +321,7 @@ TEST_F(OneSlotIteTest, EveryMissWritesTheSlotAsItFindsIt) {
   EXPECT_QUORL_INVARIANTS();
 }
 
-TEST_F(OneSlotIteTest, CountersStopAtInt32Max) {
+TEST_F(ThreeVariablesOneSlotTable, CountersStopAtInt32Max) {
   AND(x, y);  // fills the slot
   quorlIteCache.search = INT32_MAX;
   quorlIteCache.find = INT32_MAX;

@@ -21,9 +21,9 @@ constexpr int kVariables = 10;
 constexpr unsigned kAssignments = 1u << kVariables;
 using Table = std::bitset<kAssignments>;
 
-// One manager per test, started with the sizes a derived fixture chooses;
-// the configuration is put back to its defaults afterwards.
-class ManagerTest : public ::testing::Test {
+// A manager with the default sizes for each test (a derived fixture may
+// choose others); the configuration is put back to its defaults afterwards.
+class DefaultManager : public ::testing::Test {
 protected:
   virtual int32_t blockSize() const { return 50021; }
   virtual int32_t iteCacheSize() const { return 500057; }

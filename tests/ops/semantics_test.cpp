@@ -158,9 +158,11 @@ private:
   std::map<Table, Quorl_Edge, TableLess> seen_;
 };
 
-class SemanticsTest : public ManagerTest {};
+using SemanticsTest = DefaultManager;
 
-class TinyPoolTest : public ManagerTest {
+// Five buckets and blocks of five nodes, seven ITE entries: collections and
+// new blocks come inside the recursion.
+class TinyPool : public DefaultManager {
 protected:
   int32_t blockSize() const override { return 5; }
   int32_t iteCacheSize() const override { return 7; }
@@ -283,6 +285,27 @@ TEST_F(SemanticsTest, OperationsOnSmallCasesGiveTheExpectedEdges) {
   EXPECT_QUORL_INVARIANTS();
 }
 
+TEST_F(SemanticsTest, ConstantsComeBackUnchangedForEveryIndexWithoutReadingTheTable) {
+  Quorl_FoaTerminal("x");
+  const Quorl_Edge constants[] = {quorl_termTrue, quorl_termFalse};
+  const int32_t indices[] = {INT32_MIN, -1, 0, 1, quorlVariableTable.size, 99, INT32_MAX};
+  // With the table out of reach, any read of it would crash.
+  Quorl_VariableEntry *table = quorlVariableTable.table;
+  quorlVariableTable.table = nullptr;
+  std::vector<std::string> wrong;
+  for (Quorl_Edge c : constants) {
+    for (int32_t v : indices) {
+      const std::string what = (c.mark ? "false, v = " : "true, v = ") + std::to_string(v);
+      if (!sameEdge(Quorl_Restrict(c, v, 1), c)) wrong.push_back("Restrict " + what);
+      if (!sameEdge(Quorl_Compose(c, v, quorl_termNull), c)) wrong.push_back("Compose " + what);
+      if (!sameEdge(Quorl_E(c, v), c)) wrong.push_back("E " + what);
+      if (!sameEdge(Quorl_A(c, v), c)) wrong.push_back("A " + what);
+    }
+  }
+  quorlVariableTable.table = table;
+  EXPECT_TRUE(wrong.empty()) << wrong.front();
+}
+
 TEST_F(SemanticsTest, ComposeNeverLooksAtGWhereVIsOnNoPath) {
   Quorl_Edge x = Quorl_FoaTerminal("x");
   Quorl_Edge y = Quorl_FoaTerminal("y");
@@ -302,7 +325,7 @@ TEST_F(SemanticsTest, ComposeNeverLooksAtGWhereVIsOnNoPath) {
 // the recursions. Every round starts a generation and refreshes what it
 // keeps; every third round also collects at once, the others leave the
 // collection to the unique table when its pool runs out.
-TEST_F(TinyPoolTest, CollectionsAndNewBlocksInsideTheRecursion) {
+TEST_F(TinyPool, CollectionsAndNewBlocksInsideTheRecursion) {
   Workload work(8, 99u);
   bool collectedInside = false;
   for (int round = 0; round < 40; ++round) {

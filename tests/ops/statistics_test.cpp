@@ -78,19 +78,19 @@ std::map<const Quorl_Node *, int32_t> stampsBelow(Quorl_Edge f) {
   return stamps;
 }
 
-class StatisticsTest : public ManagerTest {};
+using StatisticsTest = DefaultManager;
 
-template <int32_t Buckets> class BucketsTest : public ManagerTest {
+template <int32_t N> class Buckets : public DefaultManager {
 protected:
-  int32_t blockSize() const override { return Buckets; }
+  int32_t blockSize() const override { return N; }
 };
-using ThreeBucketsTest = BucketsTest<3>;
-using SevenBucketsTest = BucketsTest<7>;
-using ElevenBucketsTest = BucketsTest<11>;
+using ThreeBuckets = Buckets<3>;
+using SevenBuckets = Buckets<7>;
+using ElevenBuckets = Buckets<11>;
 
 } // namespace
 
-TEST_F(SevenBucketsTest, FiguresRightAfterStartUp) {
+TEST_F(SevenBuckets, FiguresRightAfterStartUp) {
   EXPECT_EQ(Quorl_NodeTableSize(), 7);
   EXPECT_EQ(Quorl_NodeTableGenerated(), 7);
   EXPECT_EQ(Quorl_NodeTableNum(), 1);
@@ -115,7 +115,7 @@ TEST_F(SevenBucketsTest, FiguresRightAfterStartUp) {
 // takes the residues 0 and 1 and slot 2 the residue 2, so any three
 // consecutive variable indices over the same successors fill one chain of
 // two and one of one.
-TEST_F(ThreeBucketsTest, ChainFiguresOfNodesInKnownChains) {
+TEST_F(ThreeBuckets, ChainFiguresOfNodesInKnownChains) {
   const Quorl_Node *one = quorl_termTrue.p;
   std::map<uint32_t, int> predicted;
   for (const char *name : {"a", "b", "c"}) {
@@ -129,7 +129,7 @@ TEST_F(ThreeBucketsTest, ChainFiguresOfNodesInKnownChains) {
   expectChainFigures(Chains::walk());
 }
 
-TEST_F(ElevenBucketsTest, ChainFiguresFollowNodesMadeWithFoaNode) {
+TEST_F(ElevenBuckets, ChainFiguresFollowNodesMadeWithFoaNode) {
   // Variables and further nodes built directly, each in the bucket the hash
   // gives: the figures follow from the predicted buckets.
   std::vector<Quorl_Edge> vars;
@@ -158,7 +158,7 @@ TEST_F(ElevenBucketsTest, ChainFiguresFollowNodesMadeWithFoaNode) {
   expectChainFigures(expected);
 }
 
-TEST_F(SevenBucketsTest, ChainFiguresMatchAWalkOfTheBuckets) {
+TEST_F(SevenBuckets, ChainFiguresMatchAWalkOfTheBuckets) {
   // Seven buckets and many nodes: long chains, which collections shorten.
   std::vector<Quorl_Edge> v;
   for (int i = 1; i <= 8; ++i) v.push_back(Quorl_FoaTerminal(("v" + std::to_string(i)).c_str()));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -264,6 +266,19 @@ TEST_F(NetlistTest, MalformedInputIsReportedWithFileLineAndReason) {
        "t:1: bad header 'p dnf 2 1' (expected 'p cnf VARIABLES CLAUSES', at most 1048576 "
        "variables)"},
       {Format::Dimacs, "c only a comment\n", "t: no 'p cnf VARIABLES CLAUSES' header"},
+      {Format::Dimacs, "p cnf 2 1\n1 -0 2 0\n",
+       "t:2: bad literal '-0' (a clause ends with 0, not -0)"},
+      // Duplicate AIGER symbols
+      {Format::Aag, "aag 2 2 0 1 0\n2\n4\n2\ni0 a\ni1 b\ni0 c\n",
+       "t:7: symbol 'i0' is given twice (first at line 5)"},
+      {Format::Aig, "aig 1 1 0 1 0\n2\no0 z\no0 y\n",
+       "t:4: symbol 'o0' is given twice (first at line 3)"},
+      // Binary data in the text formats, and in the text parts of aig
+      {Format::Bench, "INPUT(a)\nOUTPUT(z)\nz = NOT(a\x02)\n", "t:3: binary data in a text file"},
+      {Format::Blif, ".model m\n\x01\n", "t:2: binary data in a text file"},
+      {Format::Aag, "aag 1 1 0 1 0\n2\n2\ni0 \x1b\n", "t:4: binary data in a text file"},
+      {Format::Aig, "aig 1 1 0 1 0\n2\x7f\n", "t:2: binary data in a text file"},
+      {Format::Dimacs, "p cnf 1 1\n\x04 1 0\n", "t:2: binary data in a text file"},
   };
   for (const Case &c : cases) {
     try {
@@ -276,6 +291,73 @@ TEST_F(NetlistTest, MalformedInputIsReportedWithFileLineAndReason) {
       EXPECT_EQ(std::string(e.what()), c.message) << "for: " << c.text;
     }
   }
+}
+
+TEST_F(NetlistTest, ANulByteInATextFormatIsBinaryData) {
+  const std::string nul(1, '\0');
+  const struct {
+    Format format;
+    std::string text, message;
+  } cases[] = {
+      {Format::Bench, "INPUT(a)\nOUTPUT(z)\nz = NOT(a" + nul + ")\n", "t:3: binary data in a text file"},
+      {Format::Blif, nul + nul + nul, "t:1: binary data in a text file"},
+      {Format::Aag, "aag 1 1 0 1 0\n2\n2\ni0 " + nul + "\n", "t:4: binary data in a text file"},
+      {Format::Dimacs, "c\np cnf 1 1\n" + nul, "t:3: binary data in a text file"},
+  };
+  for (const auto &c : cases) {
+    try {
+      if (c.format == Format::Dimacs)
+        parseDimacs(c.text, "t");
+      else
+        parseCircuit(c.text, "t", c.format);
+      ADD_FAILURE() << "no error for format " << formatName(c.format);
+    } catch (const ParseError &e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << formatName(c.format);
+    }
+  }
+  // A binary AIGER file holds NUL bytes in its AND gates: a difference of 0.
+  Netlist aig = parseAiger(std::string("aig 2 1 0 1 1\n4\n\x02") + nul, "t");
+  EXPECT_EQ(aig.outputs.size(), 1u);
+}
+
+TEST_F(NetlistTest, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string bom = "\xef\xbb\xbf";
+  Netlist bench = parseBench(bom + "INPUT(a)\nOUTPUT(z)\nz = NOT(a)\n", "t.bench");
+  EXPECT_EQ(bench.nodes[bench.inputs[0]].name, "a");
+  Netlist blif = parseBlif(bom + ".model m\n.inputs a\n.outputs z\n.names a z\n0 1\n", "t");
+  EXPECT_EQ(blif.model, "m");
+  Netlist aag = parseAiger(bom + "aag 1 1 0 1 0\n2\n3\n", "t");
+  EXPECT_EQ(aag.outputs.size(), 1u);
+  Cnf cnf = parseDimacs(bom + "p cnf 1 1\n1 0\n", "t");
+  EXPECT_EQ(cnf.clauses.size(), 1u);
+  EXPECT_EQ(detectFormat("noext", bom + "INPUT(a)\n"), Format::Bench);
+  EXPECT_EQ(detectFormat("noext", bom + "p cnf 1 1\n"), Format::Dimacs);
+  // Line numbers are not shifted by the mark.
+  try {
+    parseBench(bom + "INPUT(a)\nz = FOO(a)\n", "t");
+    ADD_FAILURE() << "no error";
+  } catch (const ParseError &e) {
+    EXPECT_EQ(e.line(), 2);
+  }
+}
+
+TEST_F(NetlistTest, DevicesStopAtTheirFirstNulByteAndLargeFilesAreRefusedWithTheirSize) {
+  // /dev/zero has no end: reading stops at its first NUL byte.
+  EXPECT_EQ(readFile("/dev/zero"), std::string(1, '\0'));
+  char name[] = "/tmp/quorl-netlist-test-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, kMaxInputBytes + 1), 0); // sparse: nothing is written
+  close(fd);
+  try {
+    readFile(name);
+    ADD_FAILURE() << "no error";
+  } catch (const ParseError &e) {
+    EXPECT_EQ(std::string(e.what()), std::string(name) +
+                                         ": 512.0 MiB (536870913 bytes), more than the 512 "
+                                         "MiB an input may have");
+  }
+  unlink(name);
 }
 
 TEST_F(NetlistTest, UnreadableFilesAreReportedWithTheSystemsReason) {

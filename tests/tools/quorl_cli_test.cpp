@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #if !defined(QUORL_TOOL) || !defined(QUORL_TOOLS_DATA) || !defined(QUORL_CIRCUITS) || \
@@ -339,6 +345,7 @@ TEST_F(QuorlCliTest, ErrorsPrintOneMessageOnStandardErrorAndExitWithTwo) {
       {{"dot", "x", "--json"}, "quorl: option --json does not apply to dot\n"},
       {{"queens", "--json", "-q"}, "quorl: options --json and -q exclude each other\n"},
       {{"queens", "--json=yes"}, "quorl: option --json takes no value\n"},
+      {{"stats", "x", "--force"}, "quorl: option --force applies only to dot, not to stats\n"},
   };
   std::vector<std::function<void()>> bodies;
   for (const Case &c : cases)
@@ -605,27 +612,44 @@ TEST_F(QuorlCliTest, DotWritesTextOrRunsGraphvizWithTheSameText) {
 
   ChildResult file = run({"dot", data("small.aag"), "-o", dir_ + "/out.dot"});
   ASSERT_EQ(file.exitCode, 0) << file.err;
-  EXPECT_EQ(file.out, "wrote " + dir_ + "/out.dot\n");
+  EXPECT_EQ(file.out, "wrote " + dir_ + "/out.dot (6 nodes)\n");
   EXPECT_EQ(readText(dir_ + "/out.dot"), all.out);
 
-  // A stand-in for Graphviz on PATH records its arguments and its input.
+  // A stand-in for Graphviz on PATH records its arguments and its input,
+  // and writes the picture where -o says.
   fs::create_directory(dir_ + "/bin");
   const std::string fake = write("bin/dot", "#!/bin/sh\necho \"$@\" > \"" + dir_ +
-                                                "/args\"\ncat > \"" + dir_ + "/stdin\"\n");
+                                                "/args\"\ncat > \"" + dir_ +
+                                                "/stdin\"\necho picture > \"$3\"\n");
   fs::permissions(fake, fs::perms::owner_all);
   const std::string path = dir_ + "/bin:/usr/bin:/bin";
   ChildResult drawn = run({"dot", data("small.aag"), "-o", dir_ + "/pic.png"}, path);
   ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
-  EXPECT_EQ(drawn.out, "wrote " + dir_ + "/pic.png\n");
-  EXPECT_EQ(readText(dir_ + "/args"), "-Tpng -o " + dir_ + "/pic.png\n");
+  EXPECT_EQ(drawn.out, "wrote " + dir_ + "/pic.png (6 nodes)\n");
+  // Graphviz writes a temporary file beside the target, renamed at the end.
+  EXPECT_TRUE(std::regex_match(readText(dir_ + "/args"),
+                               std::regex("-Tpng -o " + dir_ + "/\\.pic\\.png\\.quorl-\\w{6}\n")))
+      << readText(dir_ + "/args");
   EXPECT_EQ(readText(dir_ + "/stdin"), all.out);
+  EXPECT_EQ(readText(dir_ + "/pic.png"), "picture\n");
 
-  write("bin/dot", "#!/bin/sh\ncat > /dev/null\necho 'bad input' >&2\nexit 3\n");
+  // A failing Graphviz leaves the old file as it was, and no temporary file.
+  write("pic.svg", "old picture\n");
+  write("bin/dot", "#!/bin/sh\ncat > /dev/null\necho half > \"$3\"\necho 'bad input' >&2\nexit 3\n");
   ChildResult failed = run({"dot", data("small.aag"), "-o", dir_ + "/pic.svg"}, path);
   EXPECT_EQ(failed.exitCode, 2);
   EXPECT_EQ(failed.out, "");
   EXPECT_EQ(failed.err,
             "bad input\nquorl: Graphviz's dot failed to write " + dir_ + "/pic.svg (exit status 3)\n");
+  EXPECT_EQ(readText(dir_ + "/pic.svg"), "old picture\n");
+  for (const auto &e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".quorl-"), std::string::npos) << e.path();
+
+  // -o - is standard output.
+  ChildResult dash = run({"dot", data("small.aag"), "-o", "-"});
+  EXPECT_EQ(dash.exitCode, 0) << dash.err;
+  EXPECT_EQ(dash.out, all.out);
+  EXPECT_FALSE(fs::exists("-"));
 }
 
 TEST_F(QuorlCliTest, JsonReportsAreValidAndEscapeNames) {
@@ -644,13 +668,15 @@ TEST_F(QuorlCliTest, JsonReportsAreValidAndEscapeNames) {
     EXPECT_EQ(r[k].exitCode, 0) << k << r[k].err;
     EXPECT_TRUE(JsonChecker::valid(r[k].out)) << r[k].out;
   }
-  EXPECT_NE(r[0].out.find("\"solutions\": 10,"), std::string::npos) << r[0].out;
+  EXPECT_NE(r[0].out.find("\"solutions\": 10,\n  \"solutions_str\": \"10\","), std::string::npos)
+      << r[0].out;
   EXPECT_NE(r[1].out.find("\"variable_order\": [\"q\\\"uote\", \"back\\\\slash\"]"),
             std::string::npos)
       << r[1].out;
   EXPECT_NE(r[2].out.find("\"variable_order\": [\"c\", \"b\", \"a\"]"), std::string::npos)
       << r[2].out;
-  EXPECT_NE(r[2].out.find("\"models\": 2\n"), std::string::npos) << r[2].out;
+  EXPECT_NE(r[2].out.find("\"models\": 2,\n      \"models_str\": \"2\"\n"), std::string::npos)
+      << r[2].out;
   EXPECT_NE(r[3].out.find("\"satisfiable\": true"), std::string::npos) << r[3].out;
   EXPECT_NE(r[3].out.find("\"models\": 4,"), std::string::npos) << r[3].out;
   EXPECT_NE(r[4].out.find("\"equivalent\": true"), std::string::npos) << r[4].out;
@@ -670,9 +696,348 @@ TEST_F(QuorlCliTest, VersionHelpAndQuietRuns) {
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, "");
-  ChildResult sized = run({"queens", "6", "--nodes=101", "--cache=7"});
-  EXPECT_NE(sized.out.find("unique table: 101 buckets"), std::string::npos) << sized.out;
-  EXPECT_NE(sized.out.find("6-queens: 4 solutions"), std::string::npos) << sized.out;
+  // 4-queens stays below two nodes a bucket, so the table keeps its start size.
+  ChildResult sized = run({"queens", "4", "--nodes=211", "--cache=7"});
+  EXPECT_NE(sized.out.find("unique table: 211 buckets"), std::string::npos) << sized.out;
+  EXPECT_NE(sized.out.find("ITE cache: 7 entries"), std::string::npos) << sized.out;
+  EXPECT_NE(sized.out.find("4-queens: 2 solutions"), std::string::npos) << sized.out;
+}
+
+TEST_F(QuorlCliTest, AnInputNamedOneKeepsItsNameInReportsAndPictures) {
+  // The library keeps the name "1" for the constant and renames such an
+  // input inside; the user sees the input's own name everywhere.
+  const std::string f = write("one.bench", "INPUT(1)\nINPUT(1')\nOUTPUT(z)\nz = AND(1, 1')\n");
+  const std::string g = write("other.bench", "INPUT(1)\nINPUT(1')\nOUTPUT(z)\nz = OR(1, 1')\n");
+  std::vector<std::function<void()>> bodies = {
+      tool({"dot", f}),
+      tool({"stats", "--json", f}),
+      tool({"equiv", f, g}),
+  };
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  ASSERT_EQ(r[0].exitCode, 0) << r[0].err;
+  EXPECT_NE(r[0].out.find("[shape=circle,label=\"1\"]"), std::string::npos) << r[0].out;
+  EXPECT_NE(r[0].out.find("[shape=circle,label=\"1'\"]"), std::string::npos) << r[0].out;
+  EXPECT_EQ(r[0].out.find("1''"), std::string::npos) << r[0].out;
+  ASSERT_EQ(r[1].exitCode, 0) << r[1].err;
+  EXPECT_NE(r[1].out.find("\"variable_order\": [\"1\", \"1'\"]"), std::string::npos) << r[1].out;
+  EXPECT_EQ(r[2].exitCode, 1) << r[2].err;
+  EXPECT_TRUE(std::regex_search(r[2].out, std::regex("\ninputs: 1=[01] 1'=[01]\n"))) << r[2].out;
+}
+
+TEST_F(QuorlCliTest, AigerStatsCountsAndGatesAndInvertersApart) {
+  ChildResult text = run({"stats", data("small.aag")});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out.rfind(data("small.aag") + ": aag, 3 inputs, 3 outputs, 2 AND gates, "
+                                               "3 inverters; order file\n", 0),
+            0u)
+      << text.out;
+  ChildResult json = run({"stats", "--json", data("small.aig")});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_NE(json.out.find("\"gates\": 2,\n  \"inverters\": 3,"), std::string::npos) << json.out;
+  // Other formats count every gate as before.
+  ChildResult bench = run({"stats", data("gates.bench")});
+  EXPECT_NE(bench.out.find(", 10 outputs, 10 gates; order file\n"), std::string::npos)
+      << bench.out;
+}
+
+TEST_F(QuorlCliTest, JsonCountsAreAlsoExactDecimalStrings) {
+  // 60 inputs, one OR of all: 2^60 - 1 models, beyond a double's 2^53.
+  std::string text;
+  std::string ins;
+  for (int k = 0; k < 60; ++k) {
+    text += "INPUT(x" + std::to_string(k) + ")\n";
+    ins += (k ? ", x" : "x") + std::to_string(k);
+  }
+  text += "OUTPUT(z)\nz = OR(" + ins + ")\n";
+  const std::string f = write("wide.bench", text);
+  const std::string c = write("free.cnf", "p cnf 64 0\n");
+  std::vector<std::function<void()>> bodies = {tool({"stats", "--json", f}),
+                                               tool({"stats", "--json", c})};
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  ASSERT_EQ(r[0].exitCode, 0) << r[0].err;
+  EXPECT_TRUE(JsonChecker::valid(r[0].out));
+  EXPECT_NE(r[0].out.find("\"models\": 1152921504606846975,\n      \"models_str\": "
+                          "\"1152921504606846975\"\n"),
+            std::string::npos)
+      << r[0].out;
+  ASSERT_EQ(r[1].exitCode, 0) << r[1].err;
+  EXPECT_NE(r[1].out.find("\"models\": 18446744073709551616,\n  \"models_str\": "
+                          "\"18446744073709551616\",\n"),
+            std::string::npos)
+      << r[1].out;
+}
+
+TEST_F(QuorlCliTest, DotSaysHowManyNodesAndRefusesLargePicturesWithoutForce) {
+  // x1 y1 + ... + x14 y14 with every x above every y: 2^15 - 1 nodes.
+  std::string text, terms;
+  for (int k = 1; k <= 14; ++k)
+    text += "INPUT(x" + std::to_string(k) + ")\n";
+  for (int k = 1; k <= 14; ++k)
+    text += "INPUT(y" + std::to_string(k) + ")\n";
+  text += "OUTPUT(z)\n";
+  for (int k = 1; k <= 14; ++k) {
+    text += "p" + std::to_string(k) + " = AND(x" + std::to_string(k) + ", y" +
+            std::to_string(k) + ")\n";
+    terms += (k > 1 ? ", p" : "p") + std::to_string(k);
+  }
+  text += "z = OR(" + terms + ")\n";
+  const std::string big = write("big.bench", text);
+  // A stand-in for Graphviz that must not be started.
+  fs::create_directory(dir_ + "/bin");
+  fs::permissions(write("bin/dot", "#!/bin/sh\ntouch \"" + dir_ + "/started\"\n"),
+                  fs::perms::owner_all);
+  std::vector<std::function<void()>> bodies = {
+      tool({"dot", big}),
+      tool({"dot", big, "-o", dir_ + "/big.svg"}, dir_ + "/bin:/usr/bin:/bin"),
+      tool({"dot", big, "--force", "-o", dir_ + "/big.dot"}),
+      tool({"dot", data("small.aag")}),
+  };
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  for (int k : {0, 1}) {
+    EXPECT_EQ(r[static_cast<size_t>(k)].exitCode, 2);
+    EXPECT_EQ(r[static_cast<size_t>(k)].out, "");
+    EXPECT_EQ(r[static_cast<size_t>(k)].err,
+              "quorl: dot: the picture would have 32767 nodes, more than 10000 (use --force "
+              "to draw it anyway)\n");
+  }
+  EXPECT_FALSE(fs::exists(dir_ + "/started"));
+  EXPECT_EQ(r[2].exitCode, 0) << r[2].err;
+  EXPECT_EQ(r[2].out, "wrote " + dir_ + "/big.dot (32767 nodes)\n");
+  const std::string drawn = readText(dir_ + "/big.dot");
+  EXPECT_EQ(drawn.rfind("digraph quorl {\n  // 32767 nodes\n", 0), 0u);
+  EXPECT_EQ(r[3].out.rfind("digraph quorl {\n  // 6 nodes\n", 0), 0u) << r[3].out;
+}
+
+// x1 y1 + ... + xn yn with every x above every y: 2^(n+1) - 1 nodes.
+std::string pairsCircuit(int n) {
+  std::string text, terms;
+  for (int k = 1; k <= n; ++k)
+    text += "INPUT(x" + std::to_string(k) + ")\n";
+  for (int k = 1; k <= n; ++k)
+    text += "INPUT(y" + std::to_string(k) + ")\n";
+  text += "OUTPUT(z)\n";
+  for (int k = 1; k <= n; ++k) {
+    text += "p" + std::to_string(k) + " = AND(x" + std::to_string(k) + ", y" +
+            std::to_string(k) + ")\n";
+    terms += (k > 1 ? ", p" : "p") + std::to_string(k);
+  }
+  return text + "z = OR(" + terms + ")\n";
+}
+
+TEST_F(QuorlCliTest, WideGatesGiveExactCounts) {
+  // Not a timing test (the figures are in the README): the wide gates are
+  // built bottom-up, and their results are right.
+  const int n = 3000;
+  std::string inputs, names, ones, zeros, clause, negated;
+  for (int k = 0; k < n; ++k) {
+    inputs += "INPUT(x" + std::to_string(k) + ")\n";
+    names += (k ? ", x" : "x") + std::to_string(k);
+    ones += '1';
+    zeros += '0';
+    clause += std::to_string(k + 1) + " ";
+    negated += "-" + std::to_string(k + 1) + " ";
+  }
+  std::string blifNames;
+  for (int k = 0; k < n; ++k)
+    blifNames += " x" + std::to_string(k);
+  const std::string a = write("and.bench", inputs + "OUTPUT(z)\nz = AND(" + names + ")\n");
+  const std::string x = write("xor.bench", inputs + "OUTPUT(z)\nz = XNOR(" + names + ")\n");
+  const std::string c = write("cover.blif", ".model w\n.inputs" + blifNames + "\n.outputs z\n.names" +
+                                                blifNames + " z\n" + ones + " 1\n" + zeros +
+                                                " 1\n.end\n");
+  const std::string f =
+      write("clauses.cnf", "p cnf " + std::to_string(n) + " 2\n" + clause + "0\n" + negated + "0\n");
+  std::vector<std::function<void()>> bodies = {tool({"stats", "--json", a}),
+                                               tool({"stats", "--json", x}),
+                                               tool({"stats", "--json", c}),
+                                               tool({"stats", "--json", f})};
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  // 2^2999 and 2^3000 - 2 in decimal, by doubling.
+  std::string half = "1", all = "1";
+  auto twice = [](std::string d) {
+    int carry = 0;
+    for (auto it = d.rbegin(); it != d.rend(); ++it) {
+      int v = (*it - '0') * 2 + carry;
+      *it = static_cast<char>('0' + v % 10);
+      carry = v / 10;
+    }
+    return carry ? "1" + d : d;
+  };
+  for (int k = 0; k < n - 1; ++k)
+    half = twice(half);
+  all = twice(half);
+  std::string allButTwo = all;
+  allButTwo.back() = static_cast<char>(allButTwo.back() - 2); // 2^3000 ends in 6
+  const std::string expected[] = {"1", half, "2", allButTwo};
+  for (size_t k = 0; k < r.size(); ++k) {
+    ASSERT_EQ(r[k].exitCode, 0) << k << r[k].err;
+    EXPECT_NE(r[k].out.find("\"models_str\": \"" + expected[k] + "\""), std::string::npos)
+        << k << r[k].out.substr(0, 400);
+  }
+}
+
+TEST_F(QuorlCliTest, RunningOutOfMemoryIsAnErrorNeverAVerdict) {
+  // Sizes beyond the machine's memory are refused before they are asked for.
+  const std::string c17 = write("c17.bench", readText(data("gates.bench")));
+  ChildResult huge = run({"--nodes", "2147483647", "queens", "4"});
+  EXPECT_EQ(huge.exitCode, 2);
+  EXPECT_TRUE(std::regex_match(huge.err,
+                               std::regex("quorl: --nodes 2147483647 needs [0-9.]+ GiB at the "
+                                          "start \\(.*\\), more than the [0-9.]+ [GM]iB that "
+                                          "physical memory and ulimit leave; give smaller "
+                                          "sizes\n")))
+      << huge.err;
+#ifndef QUORL_TEST_ASAN // AddressSanitizer's shadow memory needs an unlimited address space
+  // The same under ulimit -v, for equiv: status 2, not 1.
+  auto limited = [&](const std::vector<std::string> &args, unsigned long long bytes) {
+    return quorl_test::runInChild(tool(args), bytes);
+  };
+  ChildResult refused = limited({"--nodes", "100000000", "equiv", c17, c17}, 400ULL << 20);
+  EXPECT_EQ(refused.exitCode, 2) << refused.err;
+  EXPECT_NE(refused.err.find("quorl: --nodes 100000000 needs "), std::string::npos) << refused.err;
+  // Memory that runs out inside the library: its own message, then the
+  // program's, and status 2 (equiv of a circuit with itself would be 0).
+  const std::string big = write("big.bench", pairsCircuit(22));
+  ChildResult ran = limited({"--nodes", "500009", "equiv", big, big}, 300ULL << 20);
+  EXPECT_EQ(ran.exitCode, 2) << ran.err;
+  EXPECT_EQ(ran.out, "");
+  EXPECT_TRUE(std::regex_search(ran.err, std::regex("(^|\n)quorl: out of memory: [0-9]+ nodes in "
+                                                    "use, [0-9.]+ MiB of address space, [0-9.]+ "
+                                                    "MiB resident \\(ulimit -v 307200\\)\n$")))
+      << ran.err;
+#endif
+}
+
+TEST_F(QuorlCliTest, AnOutputIsNeverAnInput) {
+  const std::string in = write("x.bench", readText(data("gates.bench")));
+  fs::create_symlink(in, dir_ + "/link.bench");
+  std::vector<std::function<void()>> bodies = {
+      tool({"dot", in, "-o", in}),
+      tool({"dot", in, "-o", dir_ + "/link.bench"}),
+      tool({"dot", dir_ + "/link.bench", "-o", dir_ + "/./x.bench"}),
+  };
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  const std::string outs[] = {in, dir_ + "/link.bench", dir_ + "/./x.bench"};
+  const std::string ins[] = {in, in, dir_ + "/link.bench"};
+  for (size_t k = 0; k < r.size(); ++k) {
+    EXPECT_EQ(r[k].exitCode, 2) << k;
+    EXPECT_EQ(r[k].out, "");
+    EXPECT_EQ(r[k].err, "quorl: dot: -o " + outs[k] + " would overwrite the input " + ins[k] + "\n");
+  }
+  EXPECT_EQ(readText(in), readText(data("gates.bench")));
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/link.bench"));
+}
+
+TEST_F(QuorlCliTest, EmptyCircuitsBinaryDataAndHugeFilesAreRefused) {
+  const std::string empty = write("empty.bench", "");
+  const std::string comments = write("comments.bench", "# nothing here\n\n");
+  const std::string noOutputs = write("inputs.blif", ".model m\n.inputs a b\n.end\n");
+  const std::string noClauses = write("true.cnf", "p cnf 3 0\n");
+  const std::string nul = write("nul.bench", "INPUT(a)\nOUTPUT(z)\nz = NOT(a" + std::string(1, '\0') + ")\n");
+  const std::string big = dir_ + "/big.bench";
+  { std::ofstream(big, std::ios::binary) << ""; }
+  fs::resize_file(big, 600ULL << 20); // sparse: nothing is written
+  std::vector<std::function<void()>> bodies = {
+      tool({"equiv", empty, comments}),
+      tool({"stats", noOutputs}),
+      tool({"stats", noClauses}),
+      tool({"stats", "/dev/zero"}),
+      tool({"stats", nul}),
+      tool({"stats", big}),
+  };
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  EXPECT_EQ(r[0].exitCode, 2);
+  EXPECT_EQ(r[0].err, empty + ": no outputs (a circuit needs at least one)\n");
+  EXPECT_EQ(r[1].exitCode, 2);
+  EXPECT_EQ(r[1].err, noOutputs + ": no outputs (a circuit needs at least one)\n");
+  // A formula without clauses is true.
+  EXPECT_EQ(r[2].exitCode, 0) << r[2].err;
+  EXPECT_NE(r[2].out.find("\nSAT\nmodels: 8\n"), std::string::npos) << r[2].out;
+  EXPECT_EQ(r[3].exitCode, 2);
+  EXPECT_EQ(r[3].err, "/dev/zero:1: binary data in a text file\n");
+  EXPECT_EQ(r[4].exitCode, 2);
+  EXPECT_EQ(r[4].err, nul + ":3: binary data in a text file\n");
+  EXPECT_EQ(r[5].exitCode, 2);
+  EXPECT_EQ(r[5].err, big + ": 600.0 MiB (629145600 bytes), more than the 512 MiB an input may "
+                            "have\n");
+  for (const ChildResult &c : r) {
+    if (c.exitCode == 2) {
+      EXPECT_EQ(c.out, "");
+    }
+  }
+}
+
+TEST_F(QuorlCliTest, SmallThingsUsersMet) {
+  const std::string bom = write("bom.bench", "\xef\xbb\xbfINPUT(a)\nOUTPUT(z)\nz = NOT(a)\n");
+  const std::string dup = write("dup.aag", "aag 2 2 0 1 0\n2\n4\n2\ni0 a\ni1 b\ni0 c\n");
+  const std::string minusZero = write("m0.cnf", "p cnf 2 1\n1 -0 2 0\n");
+  std::vector<std::function<void()>> bodies = {
+      tool({"queens", "-1"}),
+      tool({"stats", bom}),
+      tool({"stats", dup}),
+      tool({"stats", minusZero}),
+      tool({"--help"}),
+  };
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  EXPECT_EQ(r[0].exitCode, 2);
+  EXPECT_EQ(r[0].err, "quorl: queens: N must be a whole number from 1 to 32, not '-1'\n");
+  EXPECT_EQ(r[1].exitCode, 0) << r[1].err;
+  EXPECT_EQ(r[1].out.rfind(bom + ": bench, 1 input, 1 output, 1 gate;", 0), 0u) << r[1].out;
+  EXPECT_EQ(r[2].exitCode, 2);
+  EXPECT_EQ(r[2].err, dup + ":7: symbol 'i0' is given twice (first at line 5)\n");
+  EXPECT_EQ(r[3].exitCode, 2);
+  EXPECT_EQ(r[3].err, minusZero + ":2: bad literal '-0' (a clause ends with 0, not -0)\n");
+  EXPECT_NE(r[4].out.find("130 interrupted (SIGINT, SIGTERM)"), std::string::npos) << r[4].out;
+}
+
+// Runs the program with standard error on a terminal (a pseudo-terminal),
+// sends it a signal once its progress line is shown, and returns its exit
+// status and everything it wrote on the terminal.
+std::pair<int, std::string> interruptedOnATerminal(const std::vector<std::string> &args, int sig) {
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, STDOUT_FILENO); // the report would be on the terminal too
+    tool(args)();
+  }
+  std::string screen;
+  bool sent = false;
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) {
+      char buf[4096];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0)
+        break;
+      screen.append(buf, static_cast<size_t>(n));
+    }
+    if (!sent && screen.find(" nodes in use, ") != std::string::npos) {
+      kill(pid, sig);
+      sent = true;
+    }
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
+      kill(pid, SIGKILL);
+      break;
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), screen};
+}
+
+TEST_F(QuorlCliTest, AnInterruptEndsWithStatus130AndClearsTheProgressLine) {
+  // 14-queens runs for many seconds; its progress line shows after half of
+  // one.
+  for (int sig : {SIGINT, SIGTERM}) {
+    auto [status, screen] = interruptedOnATerminal({"queens", "14"}, sig);
+    EXPECT_EQ(status, 130) << sig << screen;
+    EXPECT_NE(screen.find("rows "), std::string::npos) << screen;
+    ASSERT_GE(screen.size(), 4u);
+    EXPECT_EQ(screen.substr(screen.size() - 4), "\r\033[K") << screen;
+  }
 }
 
 } // namespace

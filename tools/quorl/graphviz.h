@@ -11,9 +11,9 @@ std::string findDotProgram();
 
 // Runs `dot -T<format> -o <outFile>` with dotText on its standard input
 // (fork and exec, no shell). Throws ToolError when dot is not installed,
-// cannot be started, or fails.
-void runDot(const std::string &dotText, const std::string &format,
-            const std::string &outFile);
+// cannot be started, or fails; the messages name the file as shownName.
+void runDot(const std::string &dotText, const std::string &format, const std::string &outFile,
+            const std::string &shownName);
 
 } // namespace quorl_cli
 

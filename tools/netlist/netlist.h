@@ -5,7 +5,11 @@
 // Every reader takes the whole text of a file and the file's name, which it
 // uses only in messages. A reader never crashes on malformed input: every
 // problem it finds is thrown as a ParseError whose what() reads
-// "FILE:LINE: what is wrong".
+// "FILE:LINE: what is wrong". The text formats (BENCH, BLIF, aag, DIMACS)
+// skip a UTF-8 byte-order mark at the start and refuse binary data (a NUL
+// byte or another control character but tab, vertical tab, form feed,
+// carriage return and line feed) with "FILE:LINE: binary data in a text
+// file"; so do the text parts of a binary AIGER file.
 #ifndef QUORL_TOOLS_NETLIST_H
 #define QUORL_TOOLS_NETLIST_H
 
@@ -114,8 +118,19 @@ Cnf parseDimacs(std::istream &in, const std::string &file);
 Netlist parseCircuit(const std::string &text, const std::string &file,
                      Format format);
 
+// Throws ParseError "FILE:LINE: binary data in a text file" at the first
+// byte from `from` on that no text file holds: NUL and the other control
+// characters but tab, line feed, vertical tab, form feed and carriage
+// return, and DEL.
+void refuseBinary(const std::string &text, const std::string &file, size_t from = 0);
+
+// The largest input file that readFile reads: 512 MiB.
+constexpr long long kMaxInputBytes = 512LL << 20;
+
 // The whole contents of a file. Throws ParseError (line 0) with the system's
-// reason when it cannot be opened or read.
+// reason when it cannot be opened or read, or when it is larger than
+// kMaxInputBytes (with its size). A file that is not binary AIGER is read up
+// to its first NUL byte only (the readers then refuse it as binary data).
 std::string readFile(const std::string &path);
 
 // Simulates 64 input vectors at once: bit b of inputWords[i] is the value of

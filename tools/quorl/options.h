@@ -1,6 +1,6 @@
 // options.h - the command line of the quorl program.
-#ifndef QUORL_TOOLS_OPTIONS_H
-#define QUORL_TOOLS_OPTIONS_H
+#ifndef QUORL_TOOLS_QUORL_OPTIONS_H
+#define QUORL_TOOLS_QUORL_OPTIONS_H
 
 #include <cstdint>
 #include <stdexcept>
@@ -9,17 +9,20 @@
 
 namespace quorl_cli {
 
+struct CommandSpec;
+
 // A bad command line. what() is the message, without the "quorl: " prefix.
 class UsageError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
 
-enum class Command { None, Help, Version, Queens, Stats, Equiv, Dot };
+enum class Action { Help, Version, Run };
 enum class Order { File, Dfs };
 
 struct Options {
-  Command command = Command::None;
+  Action action = Action::Run;
+  const CommandSpec *command = nullptr; // with Action::Run
   std::vector<std::string> args; // the command's operands
   Order order = Order::File;
   long long check = 0;           // random vectors to simulate, 0 for none
@@ -30,6 +33,7 @@ struct Options {
   bool byPosition = false;       // equiv
   std::string outFile;           // dot -o
   std::string outputName;        // dot --output
+  bool force = false;            // dot --force: draw above the node limit
   int queens = 8;                // queens N
 };
 
@@ -37,7 +41,12 @@ struct Options {
 Options parseOptions(const std::vector<std::string> &argv);
 
 // The text of quorl --help.
-const char *usageText();
+std::string usageText();
+
+// A whole number from min to max, or a UsageError "OPTION: WHAT must be a
+// whole number from MIN to MAX, not 'TEXT'".
+long long parseNumber(const std::string &option, const std::string &text, long long min,
+                      long long max, const char *what);
 
 } // namespace quorl_cli
 

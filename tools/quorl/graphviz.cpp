@@ -1,7 +1,7 @@
 // graphviz.cpp - running Graphviz's dot program with fork and exec.
 #include "graphviz.h"
 
-#include "build.h"
+#include "command.h"
 
 #include <cerrno>
 #include <csignal>
@@ -37,26 +37,26 @@ std::string findDotProgram() {
   return std::string();
 }
 
-void runDot(const std::string &dotText, const std::string &format,
-            const std::string &outFile) {
-  const std::string program = findDotProgram();
-  if (program.empty())
-    throw ToolError("cannot draw " + outFile +
-                    ": Graphviz's 'dot' program is not installed (install Graphviz, "
-                    "or write DOT text with -o FILE.dot)");
+namespace {
+
+[[noreturn]] void cannotRun(int e) {
+  throw ToolError(std::string("cannot run dot: ") + std::strerror(e));
+}
+
+// Starts program with argv and a pipe on its standard input, whose writing
+// end is returned in toChild. A second pipe, closed by a successful exec,
+// carries exec's errno back, so a program that cannot start is an error
+// here rather than a failing child.
+pid_t startWithPipe(const std::string &program, std::vector<char *> &argv, int &toChild) {
   int fds[2];
   if (pipe(fds) != 0)
-    throw ToolError(std::string("cannot run dot: ") + std::strerror(errno));
-  const std::string typeArg = "-T" + format;
-  std::vector<char *> argv = {const_cast<char *>("dot"), const_cast<char *>(typeArg.c_str()),
-                              const_cast<char *>("-o"), const_cast<char *>(outFile.c_str()),
-                              nullptr};
-  // A second pipe, closed by a successful exec, carries exec's errno back.
+    cannotRun(errno);
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
+    const int e = errno;
     close(fds[0]);
     close(fds[1]);
-    throw ToolError(std::string("cannot run dot: ") + std::strerror(errno));
+    cannotRun(e);
   }
   pid_t pid = fork();
   if (pid < 0) {
@@ -65,7 +65,7 @@ void runDot(const std::string &dotText, const std::string &format,
     close(fds[1]);
     close(report[0]);
     close(report[1]);
-    throw ToolError(std::string("cannot run dot: ") + std::strerror(e));
+    cannotRun(e);
   }
   if (pid == 0) {
     dup2(fds[0], STDIN_FILENO);
@@ -91,14 +91,21 @@ void runDot(const std::string &dotText, const std::string &format,
     }
     throw ToolError("cannot run " + program + ": " + std::strerror(execErrno));
   }
+  toChild = fds[1];
+  return pid;
+}
+
+// Writes text into fd and closes it, then waits for the child; returns its
+// wait status.
+int feedAndWait(pid_t pid, int fd, const std::string &text) {
   // dot may end early; then writing fails with EPIPE instead of a signal.
   struct sigaction ignore {}, saved {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &saved);
-  const char *p = dotText.data();
-  size_t left = dotText.size();
+  const char *p = text.data();
+  size_t left = text.size();
   while (left > 0) {
-    ssize_t n = write(fds[1], p, left);
+    ssize_t n = write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR)
         continue;
@@ -107,13 +114,32 @@ void runDot(const std::string &dotText, const std::string &format,
     p += n;
     left -= static_cast<size_t>(n);
   }
-  close(fds[1]);
+  close(fd);
   sigaction(SIGPIPE, &saved, nullptr);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  return status;
+}
+
+} // namespace
+
+void runDot(const std::string &dotText, const std::string &format, const std::string &outFile,
+            const std::string &shownName) {
+  const std::string program = findDotProgram();
+  if (program.empty())
+    throw ToolError("cannot draw " + shownName +
+                    ": Graphviz's 'dot' program is not installed (install Graphviz, "
+                    "or write DOT text with -o FILE.dot)");
+  const std::string typeArg = "-T" + format;
+  std::vector<char *> argv = {const_cast<char *>("dot"), const_cast<char *>(typeArg.c_str()),
+                              const_cast<char *>("-o"), const_cast<char *>(outFile.c_str()),
+                              nullptr};
+  int toChild = -1;
+  const pid_t pid = startWithPipe(program, argv, toChild);
+  const int status = feedAndWait(pid, toChild, dotText);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw ToolError("Graphviz's dot failed to write " + outFile +
+    throw ToolError("Graphviz's dot failed to write " + shownName +
                     (WIFEXITED(status) ? " (exit status " + std::to_string(WEXITSTATUS(status)) + ")"
                                        : " (killed by signal " + std::to_string(WTERMSIG(status)) + ")"));
 }

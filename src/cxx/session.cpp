@@ -1,0 +1,314 @@
+// The layer and the running manager: the Manager object, the root set of
+// every Bdd, the purge function that keeps the roots alive in every
+// collection, and the safe points where the layer collects by itself.
+#include "quorlxxDetail.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace quorl {
+
+namespace detail {
+
+// The sentinel of the circular list of registered Bdd values; constant
+// initialised, so that a Bdd may be registered before any dynamic
+// initialisation runs.
+constinit RootLink rootList{&rootList, &rootList};
+
+Session session;
+
+namespace {
+
+// The nodes in use after growth by max(minimum, live / divisor), without
+// overflow.
+int32_t grown(int32_t live, int32_t divisor) {
+  const int64_t t = static_cast<int64_t>(live) + std::max(session.collectMinimum, live / divisor);
+  return static_cast<int32_t>(std::min<int64_t>(t, INT32_MAX));
+}
+
+// The first threshold of each kind of safe point.
+void setChecks() {
+  session.innerAt = std::min(session.growAt, session.maxNodes);
+  session.checkAt = std::min(session.collectAt, session.innerAt);
+}
+
+// After a collection (whoever ran it): the next automatic one comes when the
+// nodes in use have doubled, or when the pool has run out and a fifth of it
+// may be garbage (rather than growing the pool further). Between
+// collections the nodes in use only grow, so their growth is the number of
+// nodes made since.
+void rebase() {
+  const int32_t live = quorlNodeTable.num;
+  session.live = live;
+  session.overBudget = false;
+  session.seenGarbage = quorlNodeTable.garbage;
+  session.collectAt = session.autoCollect ? grown(live, 1) : INT32_MAX;
+  session.poolAt = session.autoCollect ? grown(live, 4) : INT32_MAX;
+  session.poolRecords = quorlNodeTable.generated;
+  setChecks();
+}
+
+// The bucket count that the nodes in use ask for next.
+void setGrowth() {
+  const int32_t size = quorlNodeTable.size;
+  session.growAt = session.growTable && size <= INT32_MAX / 2 ? 2 * size : INT32_MAX;
+  setChecks();
+}
+
+// About twice the buckets (Quorl_ResizeUniqueTable rounds up to a prime),
+// enough to bring the nodes in use to at most two a bucket. When memory for a
+// larger bucket array is short, the table stays and tries again at twice
+// the nodes.
+void growTable() {
+  const int64_t wanted = std::max<int64_t>(2 * static_cast<int64_t>(quorlNodeTable.size),
+                                           quorlNodeTable.num / 2);
+  const int32_t growAt = session.growAt;
+  if (Quorl_ResizeUniqueTable(static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX / 2))) == 0) {
+    setGrowth();
+  } else {
+    session.growAt = growAt <= INT32_MAX / 2 ? 2 * growAt : INT32_MAX;
+    setChecks();
+  }
+}
+
+double secondsUsed() {
+  return std::chrono::duration<double>(Session::Clock::now() - session.start).count();
+}
+
+void requireTime() {
+  if (session.timed && Session::Clock::now() > session.deadline)
+    throw ResourceExhausted(ResourceExhausted::Budget::Time, secondsUsed(), session.maxSeconds);
+}
+
+// Budgets are counted in nodes in use (within the library's int32_t) and
+// seconds (at most about 30 years, so that the deadline is representable).
+void checkBudgets(int64_t maxNodes, double maxSeconds, const char *op) {
+  if (maxNodes < 0 || !(maxSeconds >= 0))
+    throw std::invalid_argument(std::string("quorl::") + op + ": a budget cannot be negative");
+}
+
+void setBudgets(int64_t maxNodes, double maxSeconds) {
+  session.maxNodes = maxNodes == 0 ? INT32_MAX : static_cast<int32_t>(std::min<int64_t>(maxNodes, INT32_MAX));
+  session.timed = maxSeconds > 0;
+  session.maxSeconds = maxSeconds;
+  session.start = Session::Clock::now();
+  session.deadline = session.start + std::chrono::duration_cast<Session::Clock::duration>(
+                                         std::chrono::duration<double>(std::min(maxSeconds, 1e9)));
+  session.ticks = kTicks;
+  setChecks();
+}
+
+// Run by every collection before it frees a node: the roots first, so that
+// the layer's tables keep the entries that mention them.
+void purgeRoots() {
+  Roots::refreshAll();
+  purgeTables();
+}
+
+} // namespace
+
+bool attachedHere() {
+  for (const Quorl_CacheHook *h = quorlCacheList; h; h = h->next)
+    if (h->gc == purgeRoots) return true;
+  return false;
+}
+
+void attachSlow() {
+  // The layer knew another manager: its Bdds hold freed nodes.
+  if (session.attached) Roots::dropAll();
+  resetTables();
+  Quorl_AddCache(purgeRoots);
+  session.attached = true;
+  session.synced = quorlCount;
+  rebase();
+  setGrowth();
+}
+
+void Roots::refreshAll() {
+  for (RootLink *l = rootList.next; l != &rootList; l = l->next) {
+    Quorl_Edge e = edgeOf(l);
+    if (!nodeOK(e.p)) Quorl_Fresh(e);
+  }
+  session.synced = quorlCount;
+}
+
+void Roots::dropAll() {
+  for (RootLink *l = rootList.next; l != &rootList;) {
+    RootLink *next = l->next;
+    edgeOf(l) = Quorl_Edge{nullptr, 0};
+    l->prev = l->next = nullptr;
+    l = next;
+  }
+  rootList.prev = rootList.next = &rootList;
+}
+
+void collectNow() {
+  Quorl_IncCounter();
+  Roots::refreshAll();
+  Quorl_Garbage();
+  rebase();
+}
+
+void requireNodeBudget() {
+  if (quorlNodeTable.num <= session.maxNodes) return;
+  session.overBudget = true;
+  throw ResourceExhausted(ResourceExhausted::Budget::Nodes, quorlNodeTable.num, session.maxNodes);
+}
+
+void safePointSlow() {
+  if (quorlNodeTable.garbage != session.seenGarbage) rebase();
+  if (quorlCount != session.synced) Roots::refreshAll();
+  const Quorl_NodeTable &nt = quorlNodeTable;
+  bool collected = false;
+  if (nt.num > session.collectAt || (nt.generated > session.poolRecords && nt.num > session.poolAt)) {
+    collectNow();
+    collected = true;
+  }
+  if (nt.num > session.maxNodes) {
+    // Garbage may be among the nodes in use: new nodes, or diagrams that no
+    // Bdd holds any more since the client met the exception. Near the
+    // budget that would be a collection at nearly every operation: between
+    // two, a sixteenth of the budget at least is made.
+    if (!collected && (session.overBudget || nt.num - session.live > session.maxNodes / 16))
+      collectNow();
+    requireNodeBudget();
+  }
+  if (nt.num > session.growAt) growTable();
+  requireTime();
+}
+
+void innerPointSlow() {
+  if (quorlNodeTable.num > session.growAt) growTable();
+  if (quorlNodeTable.num > session.maxNodes) {
+    if (session.retrying) requireNodeBudget();
+    throw NodeBudgetHit{};
+  }
+  if (session.timed && session.ticks <= 0) {
+    session.ticks = kTicks;
+    requireTime();
+  }
+}
+
+} // namespace detail
+
+using namespace detail;
+
+// --- Manager ---------------------------------------------------------------
+
+Manager::Manager() : Manager(ManagerOptions()) {}
+
+Manager::Manager(const ManagerOptions &options)
+    : savedBlock_(quorlBlockSize), savedIte_(quorlIteCacheSize), savedEAx_(quorlEAxCacheSize) {
+  if (session.managerLive)
+    throw std::logic_error("quorl::Manager: a manager is already running (the library has one "
+                           "manager per process: destroy the first Manager before making another)");
+  checkBudgets(options.maxNodes, options.maxSeconds, "Manager");
+  // Every size a prime (see ManagerOptions); the C library judges the
+  // values it is given (an empty EAx table is allowed).
+  auto prime = [](int32_t n) { return n >= 2 ? Quorl_NextPrime(n) : n; };
+  quorlBlockSize = prime(options.blockSize);
+  quorlIteCacheSize = prime(options.iteCacheSize);
+  quorlEAxCacheSize = prime(options.eaxCacheSize);
+  Quorl_Init();
+  // Whatever the layer held belonged to an earlier manager.
+  Roots::dropAll();
+  session.attached = false;
+  session.managerLive = true;
+  session.autoCollect = options.autoCollect;
+  session.collectMinimum = options.collectMinimum;
+  session.growTable = options.growTable;
+  attachSlow();
+  setBudgets(options.maxNodes, options.maxSeconds);
+}
+
+Manager::~Manager() {
+  Roots::dropAll();
+  resetTables();
+  session = Session();
+  Quorl_Exit();
+  quorlBlockSize = savedBlock_;
+  quorlIteCacheSize = savedIte_;
+  quorlEAxCacheSize = savedEAx_;
+}
+
+// --- Budgets -------------------------------------------------------------------
+
+namespace {
+
+std::string budgetMessage(ResourceExhausted::Budget budget, double used, double limit) {
+  char text[160];
+  if (budget == ResourceExhausted::Budget::Nodes)
+    snprintf(text, sizeof text,
+             "quorl: node budget exhausted: %.0f nodes in use, budget %.0f",
+             used, limit);
+  else
+    snprintf(text, sizeof text, "quorl: time budget exhausted: %.2f s used, budget %g s", used,
+             limit);
+  return text;
+}
+
+} // namespace
+
+ResourceExhausted::ResourceExhausted(Budget budget, double used, double limit)
+    : Error(budgetMessage(budget, used, limit)), budget_(budget), used_(used), limit_(limit) {}
+
+void set_budgets(int64_t maxNodes, double maxSeconds) {
+  checkBudgets(maxNodes, maxSeconds, "set_budgets");
+  setBudgets(maxNodes, maxSeconds);
+}
+
+// --- The root set ------------------------------------------------------------
+
+Bdd::Bdd(Quorl_Edge e) : RootLink{nullptr, nullptr}, e_(e) {
+  if (!e_.p) return;
+  attach();
+  if (!nodeOK(e_.p)) Quorl_Fresh(e_);
+  link();
+}
+
+void for_each_root(const std::function<void(Quorl_Edge &)> &visit) {
+  for (RootLink *l = rootList.next; l != &rootList; l = l->next) visit(Roots::edgeOf(l));
+}
+
+std::vector<Quorl_Edge> root_edges() {
+  std::vector<Quorl_Edge> edges;
+  for (RootLink *l = rootList.next; l != &rootList; l = l->next) edges.push_back(Roots::edgeOf(l));
+  return edges;
+}
+
+std::size_t root_count() {
+  std::size_t n = 0;
+  for (RootLink *l = rootList.next; l != &rootList; l = l->next) ++n;
+  return n;
+}
+
+// --- Lifetime ------------------------------------------------------------------
+
+void new_generation(std::initializer_list<Bdd>) {
+  attach();
+  Quorl_IncCounter();
+  Roots::refreshAll();
+}
+
+void new_generation(const std::vector<Bdd> &) { new_generation(); }
+
+void new_generation(const std::vector<std::pair<std::string, Bdd>> &) { new_generation(); }
+
+void refresh(const Bdd &f) {
+  requireNode(f, "refresh");
+  Quorl_Fresh(f.edge());
+}
+
+void fortify(const Bdd &f) {
+  requireNode(f, "fortify");
+  Quorl_Fortify(f.edge());
+}
+
+void collect() {
+  attach();
+  Quorl_Garbage();
+}
+
+} // namespace quorl

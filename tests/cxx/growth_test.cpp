@@ -1,0 +1,146 @@
+// The Manager's unique table grows with the work: chains stay short, every
+// rebuild keeps the chain rules, and sizes are rounded to primes.
+#include "cxxTestSupport.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using quorl::Bdd;
+
+// A token ring of n cells with k tokens: the transition relation over
+// interleaved present (x) and next (y) variables, and the states reachable
+// from the first k cells holding the tokens, by image computation.
+struct Ring {
+  int n;
+  std::vector<Bdd> x, y;
+
+  explicit Ring(int cells) : n(cells) {
+    for (int i = 0; i < n; ++i) {
+      x.push_back(quorl::var("x" + std::to_string(i)));
+      y.push_back(quorl::var("y" + std::to_string(i)));
+    }
+  }
+  // Runs every operation through visit, so a test can look at the table
+  // between any two.
+  Bdd reachable(int k, const std::function<void()> &visit) const {
+    Bdd trans = quorl::bdd_false();
+    for (int i = 0; i < n; ++i) {
+      const int j = (i + 1) % n;
+      Bdd move = x[i] & ~x[j] & ~y[i] & y[j];
+      for (int m = 0; m < n; ++m)
+        if (m != i && m != j) {
+          move &= x[m].iff(y[m]);
+          visit();
+        }
+      trans |= move;
+      visit();
+    }
+    std::vector<int> present;
+    std::vector<std::pair<int, Bdd>> rename;
+    for (int i = 0; i < n; ++i) {
+      present.push_back(x[i].top_var());
+      rename.emplace_back(y[i].top_var(), x[i]);
+    }
+    Bdd reached = quorl::bdd_true();
+    for (int i = 0; i < n; ++i) reached &= i < k ? x[i] : ~x[i];
+    for (Bdd frontier = reached; !frontier.is_false();) {
+      frontier = quorl::substitute(quorl::and_exists(frontier, trans, present), rename) - reached;
+      reached |= frontier;
+      visit();
+    }
+    return reached;
+  }
+};
+
+std::unique_ptr<quorl::Manager> start(int32_t buckets, bool grow) {
+  quorl::ManagerOptions o;
+  o.blockSize = buckets;
+  o.iteCacheSize = 4093;
+  o.growTable = grow;
+  return std::make_unique<quorl::Manager>(o);
+}
+
+TEST(TableGrowth, ChainsStayShortAndKeepTheirRulesThroughEveryRebuild) {
+  auto m = start(101, true);
+  Ring ring(20);
+  int32_t size = Quorl_NodeTableSize();
+  int rebuilds = 0;
+  const Bdd reached = ring.reachable(10, [&] {
+    if (Quorl_NodeTableSize() == size) return;
+    // Grown by the operation just done: about twice at least, to a prime.
+    EXPECT_GE(Quorl_NodeTableSize(), 2 * size);
+    EXPECT_EQ(Quorl_NextPrime(Quorl_NodeTableSize()), Quorl_NodeTableSize());
+    size = Quorl_NodeTableSize();
+    ++rebuilds;
+    EXPECT_QUORL_INVARIANTS();
+  });
+  // C(20, 10) states over the present variables.
+  EXPECT_EQ(quorl::count(reached, ring.n), quorl::BigUint(184756));
+  EXPECT_GE(rebuilds, 4);
+  EXPECT_LE(Quorl_NodeTableNum(), 2 * Quorl_NodeTableSize());
+  EXPECT_LE(Quorl_ListAvgLength(), 2.0f);
+  EXPECT_QUORL_INVARIANTS();
+}
+
+TEST(TableGrowth, WithGrowthOffTheTableKeepsItsSize) {
+  auto m = start(101, false);
+  Ring ring(12);
+  ring.reachable(6, [] {});
+  EXPECT_EQ(Quorl_NodeTableSize(), 101);
+  EXPECT_GT(Quorl_NodeTableNum(), 4 * 101);
+  EXPECT_QUORL_INVARIANTS();
+}
+
+// One call that makes many nodes grows the table inside its own recursion.
+TEST(TableGrowth, OneLargeCallGrowsTheTableWhileItRuns) {
+  auto m = start(101, true);
+  // [sum of w(i) v_i = 0 (mod 13)] for distinct weights over 60 variables,
+  // by Shannon expansion from the bottom: 13 nodes a level at most.
+  const int n = 60, mod = 13;
+  std::vector<Bdd> v;
+  for (int i = 0; i < n; ++i) v.push_back(quorl::var("v" + std::to_string(i)));
+  std::vector<Bdd> level(mod);
+  for (int r = 0; r < mod; ++r) level[static_cast<std::size_t>(r)] = quorl::constant(r == 0);
+  for (int i = n - 1; i >= 0; --i) {
+    std::vector<Bdd> above(mod);
+    for (int r = 0; r < mod; ++r)
+      above[static_cast<std::size_t>(r)] =
+          quorl::ite(v[static_cast<std::size_t>(i)],
+                     level[static_cast<std::size_t>((r + 1 + i % (mod - 1)) % mod)],
+                     level[static_cast<std::size_t>(r)]);
+    level = above;
+  }
+  const Bdd f = level[0];
+  level.clear();
+  // Reversing the order of the variables changes every weight's place: the
+  // result is made in one substitution.
+  std::vector<std::pair<int, Bdd>> reverse;
+  for (int i = 0; i < n; ++i)
+    reverse.emplace_back(v[static_cast<std::size_t>(i)].top_var(), v[static_cast<std::size_t>(n - 1 - i)]);
+  quorl::new_generation();
+  quorl::collect();
+  const int32_t before = Quorl_NodeTableSize();
+  ASSERT_LE(Quorl_NodeTableNum(), 2 * before);
+  const Bdd g = quorl::substitute(f, reverse);
+  EXPECT_GT(Quorl_NodeTableSize(), before) << Quorl_NodeTableNum();
+  EXPECT_EQ(quorl::substitute(g, reverse), f);
+  EXPECT_QUORL_INVARIANTS();
+}
+
+TEST(TableGrowth, EverySizeAManagerIsGivenIsRoundedToAPrime) {
+  quorl::ManagerOptions o;
+  o.blockSize = 1000;
+  o.iteCacheSize = 34952;
+  o.eaxCacheSize = 0;
+  quorl::Manager m(o);
+  EXPECT_EQ(Quorl_NodeTableSize(), 1009);
+  EXPECT_EQ(quorlBlockSize, 1009);
+  EXPECT_EQ(quorlIteCache.size, 34961);
+  EXPECT_EQ(quorlEAxCache.size, 0);
+}
+
+} // namespace

@@ -1,0 +1,322 @@
+// builder.cpp - building the diagrams of netlists and CNF formulas.
+#include "builder.h"
+
+#include "combine.h"
+#include "command.h"
+#include "memory.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace quorl_cli {
+
+using quorl::Bdd;
+using quorl_netlist::Cnf;
+using quorl_netlist::Netlist;
+using quorl_netlist::Node;
+using quorl_netlist::Op;
+
+// ---------------------------------------------------------------------------
+// Sizes given to the library
+
+namespace {
+
+// The C++ layer's unique table grows with the work, so nodes start at its
+// default; a larger input gets the larger if-then-else cache.
+int32_t defaultCacheSize(long long work) { return work > 1000 ? 1000003 : 500057; }
+
+} // namespace
+
+quorl::ManagerOptions managerOptions(const Options &o, long long work) {
+  quorl::ManagerOptions m;
+  if (o.nodes)
+    m.blockSize = o.nodes;
+  m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(work);
+  const long long available = availableBytes();
+  if (available < 0)
+    return m;
+  // Default sizes shrink to take at most a quarter of what is left; sizes
+  // the user gave are refused when they cannot fit at all.
+  while (!o.nodes && managerStartBytes(m) > available / 4 && m.blockSize > 1021)
+    m.blockSize = nextPrime(m.blockSize / 2);
+  while (!o.cache && managerStartBytes(m) > available / 4 && m.iteCacheSize > 1021)
+    m.iteCacheSize = nextPrime(m.iteCacheSize / 2);
+  const long long need = managerStartBytes(m);
+  if (need > available) {
+    std::string given;
+    if (o.nodes)
+      given += "--nodes " + std::to_string(o.nodes);
+    if (o.cache)
+      given += (given.empty() ? "--cache " : " and --cache ") + std::to_string(o.cache);
+    const bool both = o.nodes && o.cache;
+    throw ToolError((given.empty() ? std::string("the library's tables") : given) +
+                    (given.empty() || both ? " need " : " needs ") +
+                    bytesText(need) +
+                    " at the start (a block of nodes with as many buckets, and the caches), "
+                    "more than the " +
+                    bytesText(available) +
+                    " that physical memory and ulimit leave; give smaller sizes");
+  }
+  return m;
+}
+
+int32_t nextPrime(long long n) {
+  if (n <= 2)
+    return 2;
+  for (long long p = n | 1;; p += 2) {
+    bool prime = true;
+    for (long long d = 3; d * d <= p; d += 2)
+      if (p % d == 0) {
+        prime = false;
+        break;
+      }
+    if (prime)
+      return static_cast<int32_t>(p);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Names and orders
+
+std::string variableName(const std::string &signal) {
+  size_t k = 1;
+  while (k < signal.size() && signal[k] == '\'')
+    ++k;
+  if (!signal.empty() && signal[0] == '1' && k == signal.size())
+    return signal + "'";
+  return signal;
+}
+
+std::vector<int> inputOrder(const Netlist &net, Order order) {
+  std::vector<int> positions;
+  if (order == Order::File) {
+    for (size_t k = 0; k < net.inputs.size(); ++k)
+      positions.push_back(static_cast<int>(k));
+    return positions;
+  }
+  std::vector<int> inputPos(net.nodes.size(), -1);
+  for (size_t k = 0; k < net.inputs.size(); ++k)
+    inputPos[net.inputs[k]] = static_cast<int>(k);
+  std::vector<char> seen(net.nodes.size(), 0);
+  // Depth first, fan-ins left to right; an explicit stack, pushed in
+  // reverse, so the leftmost fan-in is visited first.
+  std::vector<int> stack;
+  for (const quorl_netlist::Output &o : net.outputs) {
+    stack.push_back(o.node);
+    while (!stack.empty()) {
+      int v = stack.back();
+      stack.pop_back();
+      if (seen[v])
+        continue;
+      seen[v] = 1;
+      if (inputPos[v] >= 0)
+        positions.push_back(inputPos[v]);
+      const std::vector<int> &in = net.nodes[v].fanins;
+      for (auto it = in.rbegin(); it != in.rend(); ++it)
+        if (!seen[*it])
+          stack.push_back(*it);
+    }
+  }
+  for (size_t k = 0; k < net.inputs.size(); ++k)
+    if (!seen[net.inputs[k]])
+      positions.push_back(static_cast<int>(k));
+  return positions;
+}
+
+std::vector<int> cnfOrder(const Cnf &cnf, Order order) {
+  std::vector<int> vars;
+  std::vector<char> seen(static_cast<size_t>(cnf.numVars) + 1, 0);
+  if (order == Order::Dfs)
+    for (const std::vector<int> &clause : cnf.clauses)
+      for (int lit : clause) {
+        int v = lit > 0 ? lit : -lit;
+        if (!seen[v]) {
+          seen[v] = 1;
+          vars.push_back(v);
+        }
+      }
+  for (int v = 1; v <= cnf.numVars; ++v)
+    if (!seen[v])
+      vars.push_back(v);
+  return vars;
+}
+
+std::vector<Bdd> makeInputVars(const Netlist &net, const std::vector<int> &order) {
+  std::vector<Bdd> vars(net.inputs.size());
+  for (int k : order)
+    vars[static_cast<size_t>(k)] =
+        quorl::var(variableName(net.nodes[net.inputs[static_cast<size_t>(k)]].name));
+  return vars;
+}
+
+std::vector<Bdd> makeCnfVars(const Cnf &cnf, const std::vector<int> &order) {
+  std::vector<Bdd> vars(static_cast<size_t>(cnf.numVars));
+  for (int v : order)
+    vars[static_cast<size_t>(v) - 1] = quorl::var("x" + std::to_string(v));
+  return vars;
+}
+
+std::vector<int> indicesOf(const std::vector<Bdd> &vars) {
+  std::vector<int> idx;
+  for (const Bdd &v : vars)
+    idx.push_back(v.top_var());
+  return idx;
+}
+
+// ---------------------------------------------------------------------------
+// Building
+
+namespace {
+
+// The fan-ins' diagrams, complemented where negate says so.
+std::vector<Bdd> operands(const Node &n, const std::vector<Bdd> &val) {
+  std::vector<Bdd> ops;
+  ops.reserve(n.fanins.size());
+  for (int f : n.fanins)
+    ops.push_back(val[f]);
+  return ops;
+}
+
+// A row of a BLIF cover: the conjunction of its literals.
+Bdd cubeOf(const std::string &cube, const Node &n, const std::vector<Bdd> &val) {
+  std::vector<Bdd> literals;
+  for (size_t k = 0; k < cube.size(); ++k) {
+    if (cube[k] == '1')
+      literals.push_back(val[n.fanins[k]]);
+    else if (cube[k] == '0')
+      literals.push_back(~val[n.fanins[k]]);
+  }
+  return combine(std::move(literals), Combine::And);
+}
+
+Bdd gate(const Node &n, const std::vector<Bdd> &val) {
+  switch (n.op) {
+  case Op::Input: break; // variables are bound before
+  case Op::Const0: return quorl::bdd_false();
+  case Op::Const1: return quorl::bdd_true();
+  case Op::Buf: return val[n.fanins[0]];
+  case Op::Not: return ~val[n.fanins[0]];
+  case Op::And: return combine(operands(n, val), Combine::And);
+  case Op::Nand: return ~combine(operands(n, val), Combine::And);
+  case Op::Or: return combine(operands(n, val), Combine::Or);
+  case Op::Nor: return ~combine(operands(n, val), Combine::Or);
+  case Op::Xor: return combine(operands(n, val), Combine::Xor);
+  case Op::Xnor: return ~combine(operands(n, val), Combine::Xor);
+  case Op::Cover: {
+    std::vector<Bdd> cubes;
+    cubes.reserve(n.cubes.size());
+    for (const std::string &cube : n.cubes)
+      cubes.push_back(cubeOf(cube, n, val));
+    Bdd sum = combine(std::move(cubes), Combine::Or);
+    return n.onSet ? sum : ~sum;
+  }
+  }
+  return Bdd();
+}
+
+} // namespace
+
+namespace {
+
+// The cone of the wanted outputs, and how often each node is still needed:
+// once per fan-out inside the cone, and for good when it is an output.
+struct Cone {
+  std::vector<char> inCone, isOutput;
+  std::vector<int> uses, outputsAt;
+  long long total = 0; // outputs wanted
+
+  Cone(const Netlist &net, const std::vector<bool> &wanted)
+      : inCone(net.nodes.size(), 0), isOutput(net.nodes.size(), 0),
+        uses(net.nodes.size(), 0), outputsAt(net.nodes.size(), 0) {
+    std::vector<int> stack;
+    for (size_t k = 0; k < net.outputs.size(); ++k) {
+      if (!wanted.empty() && !wanted[k])
+        continue;
+      ++total;
+      int root = net.outputs[k].node;
+      isOutput[root] = 1;
+      ++outputsAt[root];
+      stack.push_back(root);
+    }
+    while (!stack.empty()) {
+      int v = stack.back();
+      stack.pop_back();
+      if (inCone[v])
+        continue;
+      inCone[v] = 1;
+      for (int f : net.nodes[v].fanins) {
+        ++uses[f];
+        if (!inCone[f])
+          stack.push_back(f);
+      }
+    }
+  }
+};
+
+} // namespace
+
+std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputVars,
+                              const std::vector<bool> &wanted, Progress &progress) {
+  std::vector<Bdd> val(net.nodes.size());
+  for (size_t k = 0; k < net.inputs.size(); ++k)
+    val[net.inputs[k]] = inputVars[k];
+  Cone cone(net, wanted);
+  long long done = 0;
+  for (int v : net.topological) {
+    if (!cone.inCone[v])
+      continue;
+    const Node &node = net.nodes[v];
+    if (node.op != Op::Input)
+      val[v] = gate(node, val);
+    for (int f : node.fanins)
+      if (--cone.uses[f] == 0 && !cone.isOutput[f] && net.nodes[f].op != Op::Input)
+        val[f] = Bdd(); // no longer needed
+    done += cone.outputsAt[v];
+    progress.update("outputs", done, cone.total);
+  }
+  progress.finish();
+
+  std::vector<Bdd> out(net.outputs.size());
+  for (size_t k = 0; k < net.outputs.size(); ++k)
+    if (wanted.empty() || wanted[k])
+      out[k] = val[net.outputs[k].node];
+  return out;
+}
+
+Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress) {
+  // Clauses over the bottom variables first: the conjunction then grows from
+  // the bottom of the order upwards, and its upper levels stay narrow. A
+  // clause is keyed by the orders of its variables, topmost first; larger
+  // keys come first.
+  std::vector<std::vector<int>> key(cnf.clauses.size());
+  for (size_t k = 0; k < cnf.clauses.size(); ++k) {
+    for (int lit : cnf.clauses[k])
+      key[k].push_back(vars[static_cast<size_t>(lit > 0 ? lit : -lit) - 1].top_order());
+    std::sort(key[k].begin(), key[k].end());
+  }
+  std::vector<size_t> sequence(cnf.clauses.size());
+  for (size_t k = 0; k < sequence.size(); ++k)
+    sequence[k] = k;
+  std::stable_sort(sequence.begin(), sequence.end(),
+                   [&](size_t a, size_t b) { return key[a] > key[b]; });
+
+  Bdd f = quorl::bdd_true();
+  const long long total = static_cast<long long>(cnf.clauses.size());
+  long long done = 0;
+  for (size_t k : sequence) {
+    std::vector<Bdd> literals;
+    literals.reserve(cnf.clauses[k].size());
+    for (int lit : cnf.clauses[k]) {
+      const Bdd &x = vars[static_cast<size_t>(lit > 0 ? lit : -lit) - 1];
+      literals.push_back(lit > 0 ? x : ~x);
+    }
+    f &= combine(std::move(literals), Combine::Or);
+    progress.update("clauses", ++done, total);
+    if (f.is_false())
+      break; // unsatisfiable: the remaining clauses change nothing
+  }
+  progress.finish();
+  return f;
+}
+
+} // namespace quorl_cli

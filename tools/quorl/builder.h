@@ -1,0 +1,67 @@
+// builder.h - the diagram builder of the quorl program: the library's sizes
+// for an input, the variables and their order, and the diagrams of netlists
+// and CNF formulas, built with collections between gates.
+#ifndef QUORL_TOOLS_QUORL_BUILDER_H
+#define QUORL_TOOLS_QUORL_BUILDER_H
+
+#include "netlist.h"
+#include "options.h"
+#include "progress.h"
+
+#include <quorl.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorl_cli {
+
+// The manager's sizes: those of the command line, or else derived from the
+// size of the work (about the number of gates or clauses).
+quorl::ManagerOptions managerOptions(const Options &o, long long work);
+
+// The smallest prime at least n (n below 2^31 - 1).
+int32_t nextPrime(long long n);
+
+// The name of the manager's variable for an input signal. The library keeps
+// the name "1" for the constant, so "1", "1'", "1''", ... get one more "'".
+std::string variableName(const std::string &signal);
+
+// The positions (into net.inputs) of the inputs in variable order: in file
+// order, or in the order a depth-first walk from the outputs (in order,
+// fan-ins left to right) first reaches them, unreached inputs last.
+std::vector<int> inputOrder(const quorl_netlist::Netlist &net, Order order);
+
+// For CNF: the variables 1..V in numeric order, or in the order of their
+// first appearance in the clauses (unused ones last).
+std::vector<int> cnfOrder(const quorl_netlist::Cnf &cnf, Order order);
+
+// The manager's variables of a netlist's inputs, created in the given order
+// (positions into net.inputs); entry k is input k's.
+std::vector<quorl::Bdd> makeInputVars(const quorl_netlist::Netlist &net,
+                                      const std::vector<int> &order);
+
+// The variables x1 .. xV of a formula, created in the given order (as
+// cnfOrder gives it); entry k - 1 is variable k's.
+std::vector<quorl::Bdd> makeCnfVars(const quorl_netlist::Cnf &cnf,
+                                    const std::vector<int> &order);
+
+// The variable index of each variable.
+std::vector<int> indicesOf(const std::vector<quorl::Bdd> &vars);
+
+// Builds the diagram of every output of net whose entry in wanted is true
+// (all when wanted is empty); input k of net is the variable inputVars[k].
+// Entries of the result for outputs that are not wanted are null. A gate's
+// diagram is dropped when its last fan-out is built, and the C++ layer
+// collects what no Bdd holds by itself.
+std::vector<quorl::Bdd> buildOutputs(const quorl_netlist::Netlist &net,
+                                     const std::vector<quorl::Bdd> &inputVars,
+                                     const std::vector<bool> &wanted, Progress &progress);
+
+// The conjunction of the clauses; variable k is vars[k - 1].
+quorl::Bdd buildCnf(const quorl_netlist::Cnf &cnf, const std::vector<quorl::Bdd> &vars,
+                    Progress &progress);
+
+} // namespace quorl_cli
+
+#endif

@@ -1,0 +1,35 @@
+// commands.cpp - the table of the quorl program's commands. A new command is
+// its own file, defining its CommandSpec, and one line here.
+#include "command.h"
+
+#include "options.h"
+
+namespace quorl_cli {
+
+extern const CommandSpec queensCommand, statsCommand, equivCommand, dotCommand;
+
+const std::vector<const CommandSpec *> &commandTable() {
+  static const std::vector<const CommandSpec *> table = {
+      &queensCommand,
+      &statsCommand,
+      &equivCommand,
+      &dotCommand,
+  };
+  return table;
+}
+
+const CommandSpec *findCommand(const std::string &name) {
+  for (const CommandSpec *c : commandTable())
+    if (name == c->name)
+      return c;
+  return nullptr;
+}
+
+void requireOneFile(const std::vector<std::string> &words, const char *command) {
+  if (words.size() != 1)
+    throw UsageError(std::string(command) + (words.empty() ? " needs a FILE"
+                                                           : " takes one FILE, not also '" +
+                                                                 words[1] + "'"));
+}
+
+} // namespace quorl_cli

@@ -1,0 +1,190 @@
+// dot.cpp - quorl dot FILE: the diagrams of a circuit's outputs, or of a CNF
+// formula, as Graphviz DOT text, on standard output or in a file; .svg, .png
+// and .pdf files are drawn by Graphviz's dot program.
+#include "builder.h"
+#include "check.h"
+#include "command.h"
+#include "graphviz.h"
+#include "inputs.h"
+#include "outputs.h"
+#include "picture.h"
+#include "report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace quorl_cli {
+
+namespace {
+
+using quorl::Bdd;
+using quorl_netlist::Netlist;
+
+// Pictures larger than this are refused without --force: Graphviz may take
+// many minutes over them.
+constexpr std::size_t kMaxDrawnNodes = 10000;
+
+// The extension of a file name, in lower case; empty when it has none.
+std::string extensionOf(const std::string &f) {
+  std::string ext;
+  size_t dot = f.find_last_of('.');
+  size_t slash = f.find_last_of('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    ext = f.substr(dot + 1);
+  for (char &c : ext)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+// The outputs that --output selects (empty: all of them).
+std::vector<bool> selectedOutputs(const Options &o, const Input &in) {
+  std::vector<bool> wanted;
+  if (o.outputName.empty())
+    return wanted;
+  if (in.isCnf())
+    throw ToolError("dot: --output selects an output of a circuit; " + o.args[0] +
+                    " is a CNF formula");
+  std::vector<std::string> all;
+  for (const quorl_netlist::Output &out : in.net.outputs) {
+    wanted.push_back(out.name == o.outputName);
+    all.push_back(out.name);
+  }
+  if (std::find(wanted.begin(), wanted.end(), true) == wanted.end())
+    throw ToolError("dot: " + o.args[0] + " has no output named " + o.outputName +
+                    " (outputs: " + nameList(all) + ")");
+  return wanted;
+}
+
+// The named diagrams to draw: the formula's, or the wanted outputs'; labels
+// gets the input's own name for each input variable.
+std::vector<quorl::NamedBdd> buildRoots(const Options &o, const Input &in,
+                                        const std::vector<bool> &wanted, Progress &progress,
+                                        std::vector<std::string> &labels) {
+  std::vector<quorl::NamedBdd> roots;
+  if (in.isCnf()) {
+    const std::vector<Bdd> vars = makeCnfVars(in.cnf, cnfOrder(in.cnf, o.order));
+    Bdd f = buildCnf(in.cnf, vars, progress);
+    if (o.check) {
+      std::mt19937_64 rng(kCheckSeed);
+      checkCnf(in.cnf, indicesOf(vars), f, o.check, rng);
+    }
+    roots.push_back({"cnf", f});
+    return roots;
+  }
+  const Netlist &net = in.net;
+  const std::vector<Bdd> inputs = makeInputVars(net, inputOrder(net, o.order));
+  labels.assign(static_cast<size_t>(quorl::num_vars()) + 1, std::string());
+  for (size_t k = 0; k < inputs.size(); ++k)
+    labels[static_cast<size_t>(inputs[k].top_var())] = net.nodes[net.inputs[k]].name;
+  const std::vector<Bdd> outputs = buildOutputs(net, inputs, wanted, progress);
+  if (o.check) {
+    std::mt19937_64 rng(kCheckSeed);
+    checkCircuit(net, indicesOf(inputs), outputs, o.check, rng);
+  }
+  for (size_t k = 0; k < outputs.size(); ++k)
+    if (!outputs[k].is_null())
+      roots.push_back({net.outputs[k].name, outputs[k]});
+  return roots;
+}
+
+// "drawing N nodes with Graphviz's dot ..." on standard error while dot
+// runs, when standard error is a terminal and the program is not quiet.
+class DrawingNote {
+public:
+  DrawingNote(bool quiet, std::size_t nodes) : shown_(!quiet && isatty(STDERR_FILENO)) {
+    if (shown_) {
+      std::fprintf(stderr, "drawing %zu %s with Graphviz's dot ...", nodes,
+                   nodes == 1 ? "node" : "nodes");
+      std::fflush(stderr);
+    }
+  }
+  ~DrawingNote() {
+    if (shown_) {
+      std::fprintf(stderr, "\r\033[K");
+      std::fflush(stderr);
+    }
+  }
+
+private:
+  bool shown_;
+};
+
+void writeFile(const std::string &path, const std::string &shown, const std::string &text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out)
+    out << text;
+  out.close();
+  if (!out)
+    throw ToolError("cannot write " + shown + ": " + std::strerror(errno));
+}
+
+int runDotCommand(const Options &o) {
+  const bool toStdout = o.outFile.empty() || o.outFile == "-";
+  if (!toStdout)
+    refuseOverwritingInput(o.outFile, {o.args[0]}, "dot");
+  Input in = readInput(o.args[0]);
+  const std::string ext = toStdout ? std::string() : extensionOf(o.outFile);
+  const bool draw = ext == "svg" || ext == "png" || ext == "pdf";
+  if (draw && findDotProgram().empty())
+    throw ToolError("cannot draw " + o.outFile +
+                    ": Graphviz's 'dot' program is not installed (install Graphviz, "
+                    "or write DOT text with -o FILE.dot)");
+  const std::vector<bool> wanted = selectedOutputs(o, in);
+
+  std::ostringstream text;
+  std::size_t drawn = 0;
+  const long long work = in.isCnf()
+                             ? static_cast<long long>(in.cnf.clauses.size()) + in.cnf.numVars
+                             : static_cast<long long>(in.net.nodes.size());
+  {
+    quorl::ManagerOptions mo = managerOptions(o, work);
+    quorl::Manager manager(mo);
+    Progress progress(o.quiet);
+    std::vector<std::string> labels;
+    const Picture picture(buildRoots(o, in, wanted, progress, labels));
+    drawn = picture.nodeCount();
+    if (drawn > kMaxDrawnNodes && !o.force)
+      throw ToolError("dot: the picture would have " + std::to_string(drawn) +
+                      " nodes, more than " + std::to_string(kMaxDrawnNodes) +
+                      " (use --force to draw it anyway)");
+    picture.write(text, labels);
+  }
+
+  if (toStdout) {
+    std::cout << text.str();
+    return 0;
+  }
+  // Beside the target first: a failure leaves the old file as it was.
+  ReplacingFile file(o.outFile);
+  if (draw) {
+    DrawingNote note(o.quiet, drawn);
+    runDot(text.str(), ext, file.path(), o.outFile);
+  } else {
+    writeFile(file.path(), o.outFile, text.str());
+  }
+  file.commit();
+  if (!o.quiet)
+    std::cout << "wrote " << o.outFile << " (" << plural(static_cast<long long>(drawn), "node", "nodes")
+              << ")\n";
+  return 0;
+}
+
+} // namespace
+
+extern const CommandSpec dotCommand = {
+    "dot",
+    "  dot FILE          writes the diagrams as Graphviz DOT\n",
+    [](Options &, const std::vector<std::string> &words) { requireOneFile(words, "dot"); },
+    runDotCommand,
+    {{"--json", ""}},
+};
+
+} // namespace quorl_cli

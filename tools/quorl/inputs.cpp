@@ -1,0 +1,38 @@
+// inputs.cpp - reading the input files of the commands.
+#include "inputs.h"
+
+#include "command.h"
+
+namespace quorl_cli {
+
+using quorl_netlist::Format;
+
+Input readInput(const std::string &path) {
+  std::string text = quorl_netlist::readFile(path);
+  Input in;
+  in.format = quorl_netlist::detectFormat(path, text);
+  if (in.format == Format::Unknown && text.compare(0, 4, "aig ") != 0)
+    quorl_netlist::refuseBinary(text, path);
+  if (in.format == Format::Unknown)
+    throw quorl_netlist::ParseError(
+        path, 0,
+        "unknown format (expected ISCAS BENCH .bench, BLIF .blif, AIGER .aag or .aig, "
+        "or DIMACS CNF .cnf)");
+  if (in.isCnf()) {
+    in.cnf = quorl_netlist::parseDimacs(text, path);
+  } else {
+    in.net = quorl_netlist::parseCircuit(text, path, in.format);
+    if (in.net.outputs.empty())
+      throw quorl_netlist::ParseError(path, 0, "no outputs (a circuit needs at least one)");
+  }
+  return in;
+}
+
+quorl_netlist::Netlist readCircuit(const std::string &path, const char *command) {
+  Input in = readInput(path);
+  if (in.isCnf())
+    throw ToolError(std::string(command) + ": " + path + " is a CNF formula, not a circuit");
+  return std::move(in.net);
+}
+
+} // namespace quorl_cli

@@ -1,0 +1,241 @@
+// options.cpp - parsing the command line of the quorl program: the options
+// common to all commands, then the command, whose own file checks its
+// operands.
+#include "options.h"
+
+#include "command.h"
+
+#include <climits>
+
+namespace quorl_cli {
+
+namespace {
+
+const char kUsageHead[] =
+    "Usage: quorl [OPTIONS] COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Builds binary decision diagrams of puzzles, circuits and CNF formulas\n"
+    "with libquorl and reports on them.\n"
+    "\n"
+    "Commands:\n";
+
+const char kUsageTail[] =
+    "\n"
+    "Formats, from the file's extension or else its first line: ISCAS BENCH\n"
+    "(.bench), BLIF (.blif), AIGER (.aag, .aig; combinational) and DIMACS CNF\n"
+    "(.cnf).\n"
+    "\n"
+    "Options:\n"
+    "  --order file|dfs  variable order: inputs in file order (the default) or\n"
+    "                    depth-first from the outputs\n"
+    "  --check K         simulate K random input vectors against the diagrams and\n"
+    "                    stop with an error on any mismatch\n"
+    "  --nodes N         nodes per block and hash buckets at the start\n"
+    "                    (quorlBlockSize; the table grows with the work);\n"
+    "                    default 131071\n"
+    "  --cache N         entries of the if-then-else cache (quorlIteCacheSize);\n"
+    "                    default derived from the input's size\n"
+    "  --by-position     equiv: match inputs and outputs by position, not name\n"
+    "  -o OUT            dot: write to OUT instead of standard output (- is\n"
+    "                    standard output); OUT.svg, OUT.png or OUT.pdf is drawn\n"
+    "                    by Graphviz's dot program\n"
+    "  --output NAME     dot: only the diagram of output NAME\n"
+    "  --force           dot: draw even more than 10000 nodes\n"
+    "  --json            print the report as JSON; exact counts (models,\n"
+    "                    solutions) come as numbers and as decimal strings\n"
+    "                    (models_str, solutions_str), for readers whose\n"
+    "                    numbers are doubles\n"
+    "  -q, --quiet       print no report; the exit status tells the result\n"
+    "  -h, --help        print this help\n"
+    "  --version         print the versions of quorl and libquorl\n"
+    "\n"
+    "Exit status: 0 success (equiv: equivalent), 1 not equivalent, 2 error\n"
+    "(also when memory runs out), 130 interrupted (SIGINT, SIGTERM).\n"
+    "\n"
+    "Inputs larger than 512 MiB are refused.\n";
+
+// What the options say while the command line is read.
+struct Parse {
+  Options o;
+  bool help = false, version = false;
+};
+
+struct OptionSpec {
+  const char *name;
+  const char *alias;   // a second name, or null
+  bool takesValue;
+  const char *onlyFor; // the one command it applies to, null: all of them
+  void (*apply)(Parse &p, const std::string &value);
+};
+
+const OptionSpec kOptions[] = {
+    {"--help", "-h", false, nullptr, [](Parse &p, const std::string &) { p.help = true; }},
+    {"--version", nullptr, false, nullptr,
+     [](Parse &p, const std::string &) { p.version = true; }},
+    {"--quiet", "-q", false, nullptr, [](Parse &p, const std::string &) { p.o.quiet = true; }},
+    {"--by-position", nullptr, false, "equiv",
+     [](Parse &p, const std::string &) { p.o.byPosition = true; }},
+    {"-o", nullptr, true, "dot",
+     [](Parse &p, const std::string &v) {
+       if (v.empty())
+         throw UsageError("option -o needs a file name");
+       p.o.outFile = v;
+     }},
+    {"--output", nullptr, true, "dot",
+     [](Parse &p, const std::string &v) { p.o.outputName = v; }},
+    {"--force", nullptr, false, "dot", [](Parse &p, const std::string &) { p.o.force = true; }},
+    {"--order", nullptr, true, nullptr,
+     [](Parse &p, const std::string &v) {
+       if (v == "file")
+         p.o.order = Order::File;
+       else if (v == "dfs")
+         p.o.order = Order::Dfs;
+       else
+         throw UsageError("--order: the order must be 'file' or 'dfs', not '" + v + "'");
+     }},
+    {"--json", nullptr, false, nullptr, [](Parse &p, const std::string &) { p.o.json = true; }},
+    {"--check", nullptr, true, nullptr,
+     [](Parse &p, const std::string &v) {
+       p.o.check = parseNumber("--check", v, 1, 1000000000, "the number of vectors");
+     }},
+    {"--nodes", nullptr, true, nullptr,
+     [](Parse &p, const std::string &v) {
+       p.o.nodes = static_cast<int32_t>(parseNumber("--nodes", v, 2, INT32_MAX, "N"));
+     }},
+    {"--cache", nullptr, true, nullptr,
+     [](Parse &p, const std::string &v) {
+       p.o.cache = static_cast<int32_t>(parseNumber("--cache", v, 1, INT32_MAX, "N"));
+     }},
+};
+constexpr size_t kNumOptions = sizeof kOptions / sizeof kOptions[0];
+
+const OptionSpec *findOption(const std::string &name) {
+  for (const OptionSpec &s : kOptions)
+    if (name == s.name || (s.alias && name == s.alias))
+      return &s;
+  return nullptr;
+}
+
+// Reads the options out of argv; the other words (the command and its
+// operands) are returned in order. seen[k] tells whether kOptions[k] was
+// given.
+std::vector<std::string> readOptions(const std::vector<std::string> &argv, Parse &p,
+                                     std::vector<bool> &seen) {
+  std::vector<std::string> words;
+  bool endOfOptions = false;
+  for (size_t i = 0; i < argv.size(); ++i) {
+    const std::string &arg = argv[i];
+    // A negative number is an operand (queens -1 is told the range of N).
+    const bool negativeNumber =
+        arg.size() > 1 && arg[0] == '-' && arg.find_first_not_of("0123456789", 1) == std::string::npos;
+    if (endOfOptions || arg.empty() || arg[0] != '-' || arg == "-" || negativeNumber) {
+      words.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      endOfOptions = true;
+      continue;
+    }
+    std::string name = arg, value;
+    bool hasValue = false;
+    size_t eq = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      hasValue = true;
+    }
+    const OptionSpec *spec = findOption(name);
+    if (!spec)
+      throw UsageError("unknown option '" + arg + "' (see quorl --help)");
+    if (spec->takesValue && !hasValue) {
+      if (i + 1 >= argv.size())
+        throw UsageError("option " + name + " needs a value");
+      value = argv[++i];
+    } else if (!spec->takesValue && hasValue) {
+      throw UsageError("option " + name + " takes no value");
+    }
+    spec->apply(p, value);
+    seen[static_cast<size_t>(spec - kOptions)] = true;
+  }
+  return words;
+}
+
+std::string commandList() {
+  std::string list;
+  for (const CommandSpec *c : commandTable())
+    list += (list.empty() ? "" : ", ") + std::string(c->name);
+  return list;
+}
+
+// Refuses the options given that do not apply to the command.
+void checkApplies(const CommandSpec &command, const std::vector<bool> &seen) {
+  const std::string c = command.name;
+  for (size_t k = 0; k < kNumOptions; ++k)
+    if (seen[k] && kOptions[k].onlyFor && c != kOptions[k].onlyFor)
+      throw UsageError(std::string("option ") + kOptions[k].name + " applies only to " +
+                       kOptions[k].onlyFor + ", not to " + c);
+  for (const auto &[option, reason] : command.refused) {
+    const OptionSpec *spec = findOption(option);
+    if (spec && seen[static_cast<size_t>(spec - kOptions)])
+      throw UsageError("option " + option + " does not apply to " + c +
+                       (reason.empty() ? "" : " (" + reason + ")"));
+  }
+}
+
+} // namespace
+
+std::string usageText() {
+  std::string text = kUsageHead;
+  for (const CommandSpec *c : commandTable())
+    text += c->help;
+  return text + kUsageTail;
+}
+
+long long parseNumber(const std::string &option, const std::string &text, long long min,
+                      long long max, const char *what) {
+  bool ok = !text.empty() && text.size() <= 18;
+  long long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') {
+      ok = false;
+      break;
+    }
+    v = v * 10 + (c - '0');
+  }
+  if (!ok || v < min || v > max)
+    throw UsageError(option + ": " + what + " must be a whole number from " +
+                     std::to_string(min) + " to " + std::to_string(max) + ", not '" + text +
+                     "'");
+  return v;
+}
+
+Options parseOptions(const std::vector<std::string> &argv) {
+  Parse p;
+  std::vector<bool> seen(kNumOptions, false);
+  std::vector<std::string> words = readOptions(argv, p, seen);
+  Options &o = p.o;
+  if (p.help || p.version) {
+    o.action = p.help ? Action::Help : Action::Version;
+    return o;
+  }
+  if (words.empty())
+    throw UsageError("no command given (see quorl --help)");
+  const std::string name = words[0];
+  words.erase(words.begin());
+  if (name == "help") {
+    o.action = Action::Help;
+    return o;
+  }
+  o.command = findCommand(name);
+  if (!o.command)
+    throw UsageError("unknown command '" + name + "' (commands: " + commandList() +
+                     "; see quorl --help)");
+  checkApplies(*o.command, seen);
+  if (o.json && o.quiet)
+    throw UsageError("options --json and -q exclude each other");
+  o.command->operands(o, words);
+  o.args = words;
+  return o;
+}
+
+} // namespace quorl_cli

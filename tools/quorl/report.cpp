@@ -1,0 +1,119 @@
+// report.cpp - the parts that every report shares.
+#include "report.h"
+
+#include <quorl.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <iostream>
+
+namespace quorl_cli {
+
+LibraryStats libraryStats() {
+  LibraryStats s;
+  s.size = Quorl_NodeTableSize();
+  s.max = Quorl_NodeTableMax();
+  s.num = Quorl_NodeTableNum();
+  s.numf = Quorl_NodeTableNumF();
+  s.foa = Quorl_NodeTableFOA();
+  s.compare = Quorl_NodeTableCompare();
+  s.add = Quorl_NodeTableAdd();
+  s.garbage = Quorl_NodeTableGarbage();
+  s.generated = Quorl_NodeTableGenerated();
+  s.blocks = Quorl_NodeTableBlockNumber();
+  s.cacheSize = quorlIteCache.size;
+  s.search = quorlIteCache.search;
+  s.find = Quorl_IteCacheFind();
+  s.overwrite = Quorl_IteCacheOverwrite();
+  s.chainsUsed = Quorl_ListUsed();
+  s.longestChain = Quorl_ListMaxLength();
+  s.averageChain = Quorl_ListAvgLength();
+  return s;
+}
+
+std::string fmt(const char *format, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  return buf;
+}
+
+std::string libraryText(const LibraryStats &s) {
+  std::string t = "library:\n";
+  t += fmt("  unique table: %d buckets, %d nodes in use (at most %d), %d permanent\n", s.size,
+           s.num, s.max, s.numf);
+  t += fmt("  find-or-add: %d calls, %d chain steps, %d nodes added\n", s.foa, s.compare,
+           s.add);
+  t += fmt("  node memory: %d %s, %d node places, %d %s\n", s.blocks,
+           s.blocks == 1 ? "block" : "blocks", s.generated, s.garbage,
+           s.garbage == 1 ? "collection" : "collections");
+  if (s.chainsUsed > 0)
+    t += fmt("  hash chains: %d used, longest %d, average length %.2f\n", s.chainsUsed,
+             s.longestChain, static_cast<double>(s.averageChain));
+  else
+    t += "  hash chains: none used\n";
+  t += fmt("  ITE cache: %d entries, %d look-ups, %d hits, %d overwrites\n", s.cacheSize,
+           s.search, s.find, s.overwrite);
+  return t;
+}
+
+Json libraryJson(const LibraryStats &s) {
+  Json j = Json::object();
+  j.set("buckets", Json::number(static_cast<long long>(s.size)));
+  j.set("nodes_in_use", Json::number(static_cast<long long>(s.num)));
+  j.set("max_nodes_in_use", Json::number(static_cast<long long>(s.max)));
+  j.set("permanent_nodes", Json::number(static_cast<long long>(s.numf)));
+  j.set("find_or_add_calls", Json::number(static_cast<long long>(s.foa)));
+  j.set("chain_steps", Json::number(static_cast<long long>(s.compare)));
+  j.set("nodes_added", Json::number(static_cast<long long>(s.add)));
+  j.set("collections", Json::number(static_cast<long long>(s.garbage)));
+  j.set("node_places", Json::number(static_cast<long long>(s.generated)));
+  j.set("node_blocks", Json::number(static_cast<long long>(s.blocks)));
+  j.set("chains_used", Json::number(static_cast<long long>(s.chainsUsed)));
+  j.set("longest_chain", Json::number(static_cast<long long>(s.longestChain)));
+  j.set("average_chain", s.chainsUsed > 0
+                             ? Json::number(static_cast<double>(s.averageChain))
+                             : Json());
+  j.set("ite_cache_entries", Json::number(static_cast<long long>(s.cacheSize)));
+  j.set("ite_cache_lookups", Json::number(static_cast<long long>(s.search)));
+  j.set("ite_cache_hits", Json::number(static_cast<long long>(s.find)));
+  j.set("ite_cache_overwrites", Json::number(static_cast<long long>(s.overwrite)));
+  return j;
+}
+
+std::string plural(long long n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string orderName(Order o) { return o == Order::File ? "file" : "dfs"; }
+
+std::string nameList(const std::vector<std::string> &names) {
+  std::string s;
+  for (size_t k = 0; k < names.size() && k < 10; ++k)
+    s += (k ? ", " : "") + names[k];
+  if (names.size() > 10)
+    s += " and " + std::to_string(names.size() - 10) + " more";
+  return s;
+}
+
+void printJson(Json &j, double seconds, long long check, const char *checkKey,
+               const LibraryStats &lib) {
+  j.set("seconds", Json::digits(fmt("%.6f", seconds)));
+  if (check)
+    j.set(checkKey, Json::number(check));
+  j.set("library", libraryJson(lib));
+  std::cout << j.dump();
+}
+
+void printText(std::string t, double seconds, long long check, const char *agreesOne,
+               const char *agreesMany, const char *against, const LibraryStats &lib) {
+  t += fmt("time: %.3f s\n", seconds);
+  if (check)
+    t += "check: " + plural(check, agreesOne, agreesMany) + against;
+  t += libraryText(lib);
+  std::cout << t;
+}
+
+} // namespace quorl_cli

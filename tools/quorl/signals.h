@@ -1,0 +1,23 @@
+// signals.h - Ctrl-C and kill: SIGINT and SIGTERM end the program with
+// status 130, after clearing the progress line and removing a temporary
+// file that is being written.
+#ifndef QUORL_TOOLS_QUORL_SIGNALS_H
+#define QUORL_TOOLS_QUORL_SIGNALS_H
+
+namespace quorl_cli {
+
+// The exit status of an interrupted run.
+constexpr int kInterruptedStatus = 130;
+
+void installSignalHandlers();
+
+// Whether the progress line is on the screen now (the handler clears it).
+void noteProgressLine(bool shown);
+
+// The temporary file being written (copied; null or empty: none), which the
+// handler removes.
+void noteTemporaryFile(const char *path);
+
+} // namespace quorl_cli
+
+#endif
