@@ -21,38 +21,26 @@ using quorl_netlist::Op;
 
 namespace {
 
-int32_t defaultBlockSize(long long work) {
-  // Small inputs use the library's defaults; larger ones get blocks (and
-  // hash buckets) in proportion, up to about four million.
-  const long long wanted = std::min<long long>(work * 64, 4000000);
-  return wanted <= 50021 ? 50021 : nextPrime(wanted);
-}
-
-int32_t defaultCacheSize(int32_t blockSize) {
-  // The library's default ratio, about ten entries per node of a block, up
-  // to a million entries (48 MB).
-  if (blockSize <= 50021)
-    return 500057;
-  const long long wanted = std::min<long long>(static_cast<long long>(blockSize) * 10, 1000000);
-  return nextPrime(wanted);
-}
+// The C++ layer's unique table grows with the work, so nodes start at its
+// default; a larger input gets the larger if-then-else cache.
+int32_t defaultCacheSize(long long work) { return work > 1000 ? 1000003 : 500057; }
 
 } // namespace
 
 quorl::ManagerOptions managerOptions(const Options &o, long long work) {
   quorl::ManagerOptions m;
-  m.blockSize = o.nodes ? o.nodes : defaultBlockSize(work);
-  m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(m.blockSize);
+  if (o.nodes)
+    m.blockSize = o.nodes;
+  m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(work);
   const long long available = availableBytes();
   if (available < 0)
     return m;
-  // Derived sizes shrink to take at most a quarter of what is left; sizes
+  // Default sizes shrink to take at most a quarter of what is left; sizes
   // the user gave are refused when they cannot fit at all.
-  while (!o.nodes && managerStartBytes(m) > available / 4 && m.blockSize > 50021) {
-    m.blockSize = nextPrime(std::max<long long>(m.blockSize / 2, 50021));
-    if (!o.cache)
-      m.iteCacheSize = defaultCacheSize(m.blockSize);
-  }
+  while (!o.nodes && managerStartBytes(m) > available / 4 && m.blockSize > 1021)
+    m.blockSize = nextPrime(m.blockSize / 2);
+  while (!o.cache && managerStartBytes(m) > available / 4 && m.iteCacheSize > 1021)
+    m.iteCacheSize = nextPrime(m.iteCacheSize / 2);
   const long long need = managerStartBytes(m);
   if (need > available) {
     std::string given;
@@ -176,24 +164,6 @@ std::vector<int> indicesOf(const std::vector<Bdd> &vars) {
 }
 
 // ---------------------------------------------------------------------------
-// Generations
-
-Generations::Generations() {
-  threshold_ = Quorl_NodeTableNum() + std::max<int32_t>(Quorl_NodeTableSize() / 2, 1000);
-}
-
-bool Generations::due() const { return Quorl_NodeTableNum() > threshold_; }
-
-void Generations::collect(const std::vector<Bdd> &keep) {
-  quorl::new_generation(keep);
-  quorl::collect();
-  const int32_t live = Quorl_NodeTableNum();
-  const long long next =
-      static_cast<long long>(live) + std::max<long long>(live, Quorl_NodeTableSize() / 2);
-  threshold_ = static_cast<int32_t>(std::min<long long>(next, INT32_MAX));
-}
-
-// ---------------------------------------------------------------------------
 // Building
 
 namespace {
@@ -286,13 +256,11 @@ struct Cone {
 } // namespace
 
 std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputVars,
-                              const std::vector<bool> &wanted, const std::vector<Bdd> &keep,
-                              Progress &progress) {
+                              const std::vector<bool> &wanted, Progress &progress) {
   std::vector<Bdd> val(net.nodes.size());
   for (size_t k = 0; k < net.inputs.size(); ++k)
     val[net.inputs[k]] = inputVars[k];
   Cone cone(net, wanted);
-  Generations generations;
   long long done = 0;
   for (int v : net.topological) {
     if (!cone.inCone[v])
@@ -305,13 +273,6 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
         val[f] = Bdd(); // no longer needed
     done += cone.outputsAt[v];
     progress.update("outputs", done, cone.total);
-    if (generations.due()) {
-      std::vector<Bdd> live = keep;
-      for (const Bdd &b : val)
-        if (!b.is_null())
-          live.push_back(b);
-      generations.collect(live);
-    }
   }
   progress.finish();
 
@@ -340,7 +301,6 @@ Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress) {
                    [&](size_t a, size_t b) { return key[a] > key[b]; });
 
   Bdd f = quorl::bdd_true();
-  Generations generations;
   const long long total = static_cast<long long>(cnf.clauses.size());
   long long done = 0;
   for (size_t k : sequence) {
@@ -354,8 +314,6 @@ Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress) {
     progress.update("clauses", ++done, total);
     if (f.is_false())
       break; // unsatisfiable: the remaining clauses change nothing
-    if (generations.due())
-      generations.collect({f});
   }
   progress.finish();
   return f;

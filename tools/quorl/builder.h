@@ -49,29 +49,14 @@ std::vector<quorl::Bdd> makeCnfVars(const quorl_netlist::Cnf &cnf,
 // The variable index of each variable.
 std::vector<int> indicesOf(const std::vector<quorl::Bdd> &vars);
 
-// Keeps the number of nodes in use bounded while diagrams are built: when
-// enough nodes were made since the last time, starts a new generation that
-// keeps only the diagrams the caller lists, and collects.
-class Generations {
-public:
-  Generations();
-  // True when it is time to collect (call collect then).
-  bool due() const;
-  void collect(const std::vector<quorl::Bdd> &keep);
-
-private:
-  int32_t threshold_;
-};
-
 // Builds the diagram of every output of net whose entry in wanted is true
 // (all when wanted is empty); input k of net is the variable inputVars[k].
-// keep lists further diagrams that must stay valid meanwhile. Entries of
-// the result for outputs that are not wanted are null.
+// Entries of the result for outputs that are not wanted are null. A gate's
+// diagram is dropped when its last fan-out is built, and the C++ layer
+// collects what no Bdd holds by itself.
 std::vector<quorl::Bdd> buildOutputs(const quorl_netlist::Netlist &net,
                                      const std::vector<quorl::Bdd> &inputVars,
-                                     const std::vector<bool> &wanted,
-                                     const std::vector<quorl::Bdd> &keep,
-                                     Progress &progress);
+                                     const std::vector<bool> &wanted, Progress &progress);
 
 // The conjunction of the clauses; variable k is vars[k - 1].
 quorl::Bdd buildCnf(const quorl_netlist::Cnf &cnf, const std::vector<quorl::Bdd> &vars,

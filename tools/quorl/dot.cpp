@@ -84,7 +84,7 @@ std::vector<quorl::NamedBdd> buildRoots(const Options &o, const Input &in,
   labels.assign(static_cast<size_t>(quorl::num_vars()) + 1, std::string());
   for (size_t k = 0; k < inputs.size(); ++k)
     labels[static_cast<size_t>(inputs[k].top_var())] = net.nodes[net.inputs[k]].name;
-  const std::vector<Bdd> outputs = buildOutputs(net, inputs, wanted, {}, progress);
+  const std::vector<Bdd> outputs = buildOutputs(net, inputs, wanted, progress);
   if (o.check) {
     std::mt19937_64 rng(kCheckSeed);
     checkCircuit(net, indicesOf(inputs), outputs, o.check, rng);

@@ -209,8 +209,8 @@ int runEquiv(const Options &o) {
   std::vector<Bdd> varsB(b.inputs.size());
   for (size_t k = 0; k < a.inputs.size(); ++k)
     varsB[static_cast<size_t>(pair.inputs[k])] = varsA[k];
-  const std::vector<Bdd> outA = buildOutputs(a, varsA, {}, {}, progress);
-  const std::vector<Bdd> outB = buildOutputs(b, varsB, {}, outA, progress);
+  const std::vector<Bdd> outA = buildOutputs(a, varsA, {}, progress);
+  const std::vector<Bdd> outB = buildOutputs(b, varsB, {}, progress);
   EquivResult r;
   r.diff = findDifference(a, b, pair, varsA, outA, outB);
   r.seconds = secondsSince(start);

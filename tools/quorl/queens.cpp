@@ -60,13 +60,12 @@ Bdd rowRule(const Board &b, int r) {
 
 // Row by row from the bottom: after row r the diagram is the set of legal
 // placements of one queen in each of the rows r .. n-1, so it depends only
-// on the variables below row r's and stays small. Each row is a new
-// generation that keeps only the board, so the garbage can be collected.
+// on the variables below row r's and stays small. The C++ layer collects
+// the rest by itself.
 Bdd buildBoard(const Board &b, Progress &progress) {
   Bdd board = quorl::bdd_true();
   for (int r = b.n() - 1; r >= 0; --r) {
     board &= rowRule(b, r);
-    quorl::new_generation({board});
     progress.update("rows", b.n() - r, b.n());
   }
   progress.finish();

@@ -221,7 +221,7 @@ int statsCircuit(const Options &o, const Netlist &net) {
   CircuitResult r;
   r.order = inputOrder(net, o.order);
   const std::vector<Bdd> inputs = makeInputVars(net, r.order);
-  const std::vector<Bdd> outputs = buildOutputs(net, inputs, {}, {}, progress);
+  const std::vector<Bdd> outputs = buildOutputs(net, inputs, {}, progress);
   const int numInputs = static_cast<int>(net.inputs.size());
   for (const Bdd &f : outputs) {
     r.nodes.push_back(f.node_count());
