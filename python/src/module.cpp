@@ -318,6 +318,40 @@ py::dict managerOptions(const py::kwargs &changes) {
   return before;
 }
 
+// configure: the settings of the running shared manager, as they were
+// before the call.
+py::dict configure(const py::kwargs &changes) {
+  Running &r = shared().running;
+  py::dict before;
+  before["max_nodes"] = r.maxNodes;
+  before["max_seconds"] = r.maxSeconds;
+  Running next = r;
+  for (auto [k, val] : changes) {
+    std::string key = k.cast<std::string>();
+    const bool number = (py::isinstance<py::int_>(val) || py::isinstance<py::float_>(val)) &&
+                        !py::isinstance<py::bool_>(val);
+    if (key != "max_nodes" && key != "max_seconds")
+      throw std::invalid_argument("configure: unknown setting \"" + key + "\"");
+    if (key == "max_nodes") {
+      if (!py::isinstance<py::int_>(val) || py::isinstance<py::bool_>(val))
+        throw py::type_error("configure: max_nodes must be an int, not " + typeName(val));
+      long long n = val.cast<long long>();
+      if (n < 0) throw std::invalid_argument("configure: max_nodes must be 0 (no budget) or more, not " + std::to_string(n));
+      next.maxNodes = n;
+    } else {
+      if (!number) throw py::type_error("configure: max_seconds must be a number, not " + typeName(val));
+      double t = val.cast<double>();
+      if (!(t >= 0)) throw std::invalid_argument("configure: max_seconds must be 0 (no budget) or more");
+      next.maxSeconds = t;
+    }
+  }
+  if (!changes.empty()) {
+    quorl::set_budgets(next.maxNodes, next.maxSeconds);
+    r = next;
+  }
+  return before;
+}
+
 std::string describe(const py::object &self) {
   Space &s = spaceOf(self);
   return "quorl.BDD: " + std::to_string(s.numVars()) + " variables, " + std::to_string(nodesInUse(s)) +
@@ -329,6 +363,7 @@ std::string describe(const py::object &self) {
 
 PyObject *unknownVariableError = nullptr;
 PyObject *parseError = nullptr;
+PyObject *resourceExhausted = nullptr;
 
 void registerExceptions(py::module_ &m) {
   py::object bases = py::make_tuple(py::handle(PyExc_ValueError), py::handle(PyExc_KeyError));
@@ -351,6 +386,16 @@ void registerExceptions(py::module_ &m) {
       PyExc_ValueError, nullptr);
   m.add_object("ParseError", py::handle(parseError));
 
+  resourceExhausted = PyErr_NewExceptionWithDoc(
+      "quorl.ResourceExhausted",
+      "A budget set with configure(max_nodes=..., max_seconds=...) is spent (a\n"
+      "RuntimeError). ``budget`` is 'nodes' or 'time', ``used`` and ``limit`` the\n"
+      "nodes in use or the seconds. The manager stays usable and every function\n"
+      "keeps its diagram; a spent time budget stops every operation that makes\n"
+      "nodes until configure sets a new one.",
+      PyExc_RuntimeError, nullptr);
+  m.add_object("ResourceExhausted", py::handle(resourceExhausted));
+
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);
@@ -360,6 +405,12 @@ void registerExceptions(py::module_ &m) {
       py::object err = py::handle(parseError)(e.what());
       err.attr("position") = e.position;
       PyErr_SetObject(parseError, err.ptr());
+    } catch (const quorl::ResourceExhausted &e) {
+      py::object err = py::handle(resourceExhausted)(e.what());
+      err.attr("budget") = e.budget() == quorl::ResourceExhausted::Budget::Nodes ? "nodes" : "time";
+      err.attr("used") = e.used();
+      err.attr("limit") = e.limit();
+      PyErr_SetObject(resourceExhausted, err.ptr());
     }
   });
 }
@@ -489,6 +540,8 @@ void bindBDD(py::module_ &m) {
       .def("load", [](const py::object &self, const py::object &filename) {
              return load(self, spaceOf(self), filename);
            }, py::arg("filename"), doc::load)
+      .def("configure", [](const py::object &, const py::kwargs &changes) { return configure(changes); },
+           doc::configure)
       .def("collect_garbage", [](const py::object &) {
              quorl::new_generation();
              quorl::collect();

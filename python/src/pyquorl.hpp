@@ -59,9 +59,17 @@ struct ManagerSettings {
   quorl::ManagerOptions options;
 };
 
+// The settings of the running manager that configure() changes; back to
+// these defaults whenever the manager ends.
+struct Running {
+  int64_t maxNodes = 0;    // node budget (0: none)
+  double maxSeconds = 0;   // time budget from when it was set (0: none)
+};
+
 struct Shared {
   std::unique_ptr<quorl::Manager> manager;
   ManagerSettings settings;
+  Running running;
   long liveSpaces = 0;
   uint64_t nextSerial = 1;
   // Bumped whenever a variable is put anywhere but below all others, or the

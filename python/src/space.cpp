@@ -27,7 +27,10 @@ Space::Space() {
 
 Space::~Space() {
   Shared &s = shared();
-  if (--s.liveSpaces == 0) s.manager.reset();
+  if (--s.liveSpaces == 0) {
+    s.manager.reset();
+    s.running = Running();
+  }
 }
 
 std::size_t Space::position(const std::string &name) const {
