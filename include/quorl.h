@@ -438,6 +438,118 @@ QUORL_API int32_t Quorl_NextPrime(int32_t n);
  * allocated. Call it between operations (not from a purge function). */
 QUORL_API int Quorl_ResizeUniqueTable(int32_t buckets);
 
+/* ------------------------------------------------------------------------
+ * Extensions: variable reordering
+ * ------------------------------------------------------------------------
+ * The variable order decides the size of a diagram. These functions change
+ * it while the diagrams exist: every node keeps its address and its
+ * function, so an edge that is kept means the same function afterwards;
+ * indices, names and variable table entries never change, and the variables
+ * exchange their order values (the level of a variable is its order; level 0
+ * is nearest the root). A client that never calls them keeps the orders
+ * 0, 1, 2, ... in the order of creation.
+ *
+ * Each call takes the edges the client keeps, keep[0 .. nkeep - 1] (null
+ * edges are ignored, obsolete ones are refreshed), and first reclaims every
+ * other node that is not permanent: it starts a new generation, refreshes
+ * only those edges and collects (Quorl_IncCounter, Quorl_Fresh,
+ * Quorl_Garbage). Any other edge that is not permanent is invalid
+ * afterwards. Permanent nodes stay permanent, and nodes made below a
+ * permanent node are permanent too. After the call the kept edges are OK,
+ * every node in use is permanent or alive, and a collection has nothing to
+ * examine until the next Quorl_IncCounter.
+ *
+ * The purge registry runs whenever nodes that the reordering reclaimed are
+ * about to be reused, and at its end if it reclaimed any; each such run
+ * counts as a collection (quorlNodeTable.garbage). A purge function sees the
+ * nodes in use as OK and the reclaimed ones as not OK, as in Quorl_Garbage;
+ * it must only test its entries (with Quorl_isOK), as it always must.
+ * Computed-table entries on kept nodes stay valid, since no node changes its
+ * function. The pool of node records grows as in Quorl_FoaNode when more
+ * records are needed.
+ *
+ * No diagram may be selected (Quorl_NodeSelect without Quorl_NodeRepair)
+ * during a call: a selected node ends the process with "ERROR (function):
+ * Selected node". A negative nkeep, or a null keep with a positive nkeep,
+ * ends it with "ERROR (function): Bad keep". Like the other invalid
+ * arguments, these go to standard output, followed by a pause of 5 seconds
+ * and exit status 1. */
+
+/* Settings of Quorl_Sift. Quorl_SiftDefaults fills in the defaults; a
+ * client sets the fields it wants to change afterwards. */
+typedef struct Quorl_SiftOptions {
+  /* A variable stops moving in one direction once the nodes in use exceed
+   * maxGrowth times the fewest seen while moving it (at least 1; 1.2). */
+  double maxGrowth;
+  /* Sifting stops after this many swaps in the call, or after this many
+   * seconds, and leaves the variable it is moving at its best place so far
+   * (0: no limit; 0 and 0). */
+  int64_t maxSwaps;
+  double maxSeconds;
+  /* At most this many variables are sifted in each pass, the largest
+   * levels first (0: all; 0). */
+  int32_t maxVariables;
+  /* Non-zero: passes are repeated while the last one made the diagrams
+   * smaller (0). */
+  Quorl_Bool converge;
+} Quorl_SiftOptions;
+
+/* What the reorderings of this manager did, reset by Quorl_Init. */
+typedef struct Quorl_ReorderStats {
+  int32_t reorderings; /* calls of Quorl_SwapLevels, Quorl_Sift, Quorl_SetOrder */
+  int64_t swaps;       /* swaps of adjacent levels made by them */
+  double seconds;      /* time spent in them */
+  int32_t sizeBefore;  /* nodes in use when the latest one started, after
+                        * its collection (the constant node included) */
+  int32_t sizeAfter;   /* nodes in use when it ended */
+} Quorl_ReorderStats;
+
+extern QUORL_API Quorl_ReorderStats quorlReorderStats;
+
+/* Fills options with the defaults above. */
+QUORL_API void Quorl_SiftDefaults(Quorl_SiftOptions *options);
+
+/* Exchanges the variables at levels level and level + 1. Each node of the
+ * upper variable that depends on the lower one is rewritten in place into a
+ * node of the lower variable. Ends the process with "ERROR
+ * (Quorl_SwapLevels): Bad level" unless 0 <= level < number of variables
+ * - 1. Its cost is that of a collection plus the nodes of the two levels. */
+QUORL_API void Quorl_SwapLevels(int32_t level, const Quorl_Edge *keep,
+                                int32_t nkeep);
+
+/* Sifting: each variable in turn, those with the most nodes first, is moved
+ * through the levels and left where the nodes in use were fewest, within
+ * the limits of options (null: the defaults). Ends the process with "ERROR
+ * (Quorl_Sift): Bad options" when a setting is out of range. */
+QUORL_API void Quorl_Sift(const Quorl_Edge *keep, int32_t nkeep,
+                          const Quorl_SiftOptions *options);
+
+/* Moves the variables vars[0 .. nvars - 1] (indices) to levels 0 .. nvars -
+ * 1 in this order, by swaps of adjacent levels; the other variables keep
+ * their relative order below them. Ends the process with "ERROR
+ * (Quorl_SetOrder): Bad vars" for a negative nvars, a null vars with a
+ * positive nvars, an index that is not a variable's, or one given twice. */
+QUORL_API void Quorl_SetOrder(const int32_t *vars, int32_t nvars,
+                              const Quorl_Edge *keep, int32_t nkeep);
+
+/* Writes the variable index at each level, vars[0] for level 0, for all
+ * quorlVariableTable.size - 1 variables. */
+QUORL_API void Quorl_GetOrder(int32_t *vars);
+
+/* A limit on the nodes in use, for reordering automatically while a large
+ * diagram is being built. Whenever Quorl_ITE (also inside Quorl_Compose,
+ * Quorl_E and Quorl_A) misses its computed table while quorlNodeTable.num is
+ * at least limit, it calls reached, at a point where the manager is
+ * consistent and the call has changed nothing yet. reached may return, and
+ * the operation goes on (it should raise the limit, or it is called again at
+ * the next miss); or it may leave by longjmp or a C++ exception to a point
+ * outside the library, which abandons the operation: the nodes it made so far
+ * are alive but kept by nothing, and the next reordering or collection over
+ * the client's edges reclaims them. reached may call Quorl_SetNodeLimit and
+ * read the manager's state, but call no other function of the library. A
+ * null reached removes the limit; Quorl_Init removes it too. */
+QUORL_API void Quorl_SetNodeLimit(int32_t limit, void (*reached)(void));
+
 #ifdef __cplusplus
 }
 #endif

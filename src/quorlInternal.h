@@ -53,6 +53,29 @@ inline bool nodeOK(const Quorl_Node *n) {
   return n->count == 0 || n->count == quorlCount;
 }
 
+// An invalid argument: the message on standard output, a pause of 5
+// seconds, exit status 1.
+[[noreturn]] void badArgument(const char *message);
+
+// Exhausted memory while nodes or variables are added: the message naming
+// function and the number of nodes in use on standard error, exit status 1.
+[[noreturn]] void outOfMemory(const char *function);
+
+// Adds a node block of quorlBlockSize records (at least one) and makes it
+// the free list; out of memory is reported as in function.
+void growPool(const char *function);
+
+// Puts node n into its chain of the bucket array table (size buckets):
+// behind the nodes of larger variables and the older nodes of its own.
+void insertInCreationOrder(Quorl_Node **table, int32_t size, Quorl_Node *n);
+
+// The reordering's state (quorlReorder.cpp): its statistics and the node
+// limit are reset by Quorl_Init; Quorl_ITE calls nodeLimitReached on a
+// computed-table miss while the nodes in use number at least nodeLimit.
+void resetReordering();
+extern int32_t nodeLimit;
+void nodeLimitReached();
+
 } // namespace quorl_detail
 
 #endif

@@ -15,10 +15,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-using quorl_detail::saturatingIncrement;
+using quorl_detail::badArgument;
 using quorl_detail::creationCounter;
 using quorl_detail::creationNumber;
+using quorl_detail::growPool;
+using quorl_detail::insertInCreationOrder;
 using quorl_detail::nodeOK;
+using quorl_detail::outOfMemory;
+using quorl_detail::saturatingIncrement;
 using quorl_detail::setCreationNumber;
 
 // ---------------------------------------------------------------------------
@@ -65,28 +69,32 @@ void dropNameIndex() {
   nameIndex = NameIndex();
 }
 
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Failure reporting
 // ---------------------------------------------------------------------------
 
 // An invalid argument: the message on standard output, a pause, exit 1.
-[[noreturn]] void badArgument(const char *message) {
+[[noreturn]] void quorl_detail::badArgument(const char *message) {
   fwrite(message, 1, strlen(message), stdout);
   fflush(stdout);
   sleep(5);
   exit(1);
 }
 
-// Exhausted memory at start-up: the message on standard error, exit 1.
-[[noreturn]] void initOutOfMemory(const char *message) {
-  fwrite(message, 1, strlen(message), stderr);
+// Exhausted memory while nodes or variables are added.
+[[noreturn]] void quorl_detail::outOfMemory(const char *function) {
+  fprintf(stderr, "\nQUORL (%s): Out of memory error!\n", function);
+  fprintf(stderr, "Currently, there exist %d nodes.\n", quorlNodeTable.num);
   exit(1);
 }
 
-// Exhausted memory while nodes or variables are added.
-[[noreturn]] void outOfMemory(const char *function) {
-  fprintf(stderr, "\nQUORL (%s): Out of memory error!\n", function);
-  fprintf(stderr, "Currently, there exist %d nodes.\n", quorlNodeTable.num);
+namespace {
+
+// Exhausted memory at start-up: the message on standard error, exit 1.
+[[noreturn]] void initOutOfMemory(const char *message) {
+  fwrite(message, 1, strlen(message), stderr);
   exit(1);
 }
 
@@ -302,6 +310,7 @@ void Quorl_Init(void) {
   quorlCount = 1;
   creationCounter = 0;
   dropNameIndex();
+  quorl_detail::resetReordering();
   quorlCacheList = nullptr;
   allocateComputedTables();
 }
@@ -512,24 +521,28 @@ inline uint32_t nextCreationNumber() {
   return ++creationCounter;
 }
 
+} // namespace
+
 // Adds a node block of quorlBlockSize records (at least one) and makes it the
 // free list.
-void growPool() {
+void quorl_detail::growPool(const char *function) {
   Quorl_NodeTable &nt = quorlNodeTable;
   int32_t count = quorlBlockSize < 1 ? 1 : quorlBlockSize;
   Quorl_Node *block = static_cast<Quorl_Node *>(
       malloc(static_cast<size_t>(count) * sizeof(Quorl_Node)));
-  if (!block) outOfMemory("Quorl_FoaNode");
+  if (!block) outOfMemory(function);
   adviseHugePages(block, static_cast<size_t>(count) * sizeof(Quorl_Node));
   ++nt.blocknumber;
   Quorl_Node **blocks = static_cast<Quorl_Node **>(realloc(
       nt.blocktable, static_cast<size_t>(nt.blocknumber) * sizeof(Quorl_Node *)));
-  if (!blocks) outOfMemory("Quorl_FoaNode");
+  if (!blocks) outOfMemory(function);
   nt.blocktable = blocks;
   blocks[nt.blocknumber - 1] = block;
   quorlFreeNodes = threadBlock(block, count);
   nt.generated += count;
 }
+
+namespace {
 
 // Takes a record from the free list (adding a block when it is empty) and
 // puts it into its chain right behind pred and at the tail of the new-node
@@ -542,7 +555,7 @@ Quorl_Node *addNode(Quorl_Node *pred, int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
   // Numbered before it enters a chain: numbering the nodes again (before the
   // counter wraps) reads the number of every node in the chains.
   const uint32_t born = nextCreationNumber();
-  if (!quorlFreeNodes) growPool();
+  if (!quorlFreeNodes) growPool("Quorl_FoaNode");
   Quorl_Node *r = quorlFreeNodes;
   quorlFreeNodes = r->list;
 
@@ -637,9 +650,11 @@ bool isPrime(int64_t n) {
   return true;
 }
 
+} // namespace
+
 // Puts node n into its chain of the bucket array table (size buckets):
 // behind the nodes of larger variables and the older nodes of its own.
-void insertInCreationOrder(Quorl_Node **table, int32_t size, Quorl_Node *n) {
+void quorl_detail::insertInCreationOrder(Quorl_Node **table, int32_t size, Quorl_Node *n) {
   uint32_t h = bucketIndex(n->v, n->elseEdge.p, n->thenEdge.p, size);
   char *slot = reinterpret_cast<char *>(&table[h]);
   Quorl_Node *pred = reinterpret_cast<Quorl_Node *>(slot - offsetof(Quorl_Node, next));
@@ -652,8 +667,6 @@ void insertInCreationOrder(Quorl_Node **table, int32_t size, Quorl_Node *n) {
   n->prev = pred;
   if (n->next) n->next->prev = n;
 }
-
-} // namespace
 
 int32_t Quorl_NextPrime(int32_t n) {
   // INT32_MAX is prime, so the search always ends within the type.
@@ -941,6 +954,11 @@ Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
       return flipMarkIf(e.result, complement);
     }
   }
+
+  // A client's node limit (quorlReorder.cpp) is tested here, where nothing
+  // of this call has been written yet, so that its handler may abandon the
+  // operation.
+  if (quorlNodeTable.num >= quorl_detail::nodeLimit) quorl_detail::nodeLimitReached();
 
   // Cofactors for the top variable v; after normalisation only h may carry
   // a mark, which its cofactors inherit.

@@ -175,17 +175,22 @@ struct FileRoot {
 
 } // namespace
 
-std::vector<NamedBdd> load(std::istream &is) {
-  Reader r(is);
+namespace {
 
-  // Header.
-  {
-    const std::string &l = r.next("the header \"quorl-bdd 1\"");
-    if (l.compare(0, 10, "quorl-bdd ") != 0) r.fail("not a quorl-bdd file (expected \"quorl-bdd 1\")");
-    if (l != kHeader) r.fail("unsupported version \"" + l.substr(10) + "\" (expected 1)");
-  }
+// A saved file, read and checked.
+struct SavedFile {
+  std::vector<std::string> names; // the variables, top first
+  std::vector<FileNode> nodes;    // nodes 1..N
+  std::vector<FileRoot> roots;
+};
 
-  // Variables, top first.
+void readHeader(Reader &r) {
+  const std::string &l = r.next("the header \"quorl-bdd 1\"");
+  if (l.compare(0, 10, "quorl-bdd ") != 0) r.fail("not a quorl-bdd file (expected \"quorl-bdd 1\")");
+  if (l != kHeader) r.fail("unsupported version \"" + l.substr(10) + "\" (expected 1)");
+}
+
+std::vector<std::string> readVariables(Reader &r) {
   uint64_t nv = r.countLine("variables");
   std::vector<std::string> names;
   names.reserve(static_cast<std::size_t>(std::min<uint64_t>(nv, 1u << 16)));
@@ -201,43 +206,40 @@ std::vector<NamedBdd> load(std::istream &is) {
              std::to_string(it->second) + ")");
     names.push_back(name);
   }
+  return names;
+}
 
-  // Nodes, bottom-up.
-  uint64_t nn = r.countLine("nodes");
-  std::vector<FileNode> nodes;
-  nodes.reserve(static_cast<std::size_t>(std::min<uint64_t>(nn, 1u << 20)));
+// Node k: "<id> <var> <else> <emark> <then> <tmark>", its children earlier
+// nodes below its variable.
+FileNode readNode(Reader &r, uint64_t k, uint64_t nv, const std::vector<FileNode> &nodes) {
   static const char *const side[2] = {"else", "then"};
-  for (uint64_t k = 1; k <= nn; ++k) {
-    const std::string &l = r.next("node " + std::to_string(k));
-    std::vector<std::string> t = split(l, 7);
-    if (t.size() != 6)
-      r.fail("expected \"<id> <var> <else> <else-mark> <then> <then-mark>\"");
-    uint64_t id = r.number(t[0], "node id", std::numeric_limits<uint64_t>::max() / 2);
-    if (id != k)
-      r.fail("node id " + t[0] + " out of sequence (expected " + std::to_string(k) + ")");
-    FileNode n{};
-    uint64_t var = r.number(t[1], "variable position", std::numeric_limits<uint32_t>::max());
-    if (var >= nv)
-      r.fail("variable position " + t[1] + " out of range (the file has " + std::to_string(nv) +
-             " variables)");
-    n.var = static_cast<uint32_t>(var);
-    for (int s = 0; s < 2; ++s) {
-      const std::string &ct = t[static_cast<std::size_t>(2 + 2 * s)];
-      const std::string &mt = t[static_cast<std::size_t>(3 + 2 * s)];
-      uint64_t c = r.number(ct, (std::string(side[s]) + " child").c_str(),
-                            std::numeric_limits<uint64_t>::max() / 2);
-      if (c >= k) r.fail(std::string(side[s]) + " child " + ct + " is not an earlier node");
-      if (mt != "0" && mt != "1")
-        r.fail(std::string(side[s]) + " mark \"" + mt + "\" is not 0 or 1");
-      if (c != 0 && nodes[c - 1].var <= n.var)
-        r.fail(std::string(side[s]) + " child " + ct + " is not below the node's variable");
-      n.child[s] = static_cast<uint32_t>(c);
-      n.mark[s] = mt == "1";
-    }
-    nodes.push_back(n);
+  const std::string &l = r.next("node " + std::to_string(k));
+  std::vector<std::string> t = split(l, 7);
+  if (t.size() != 6) r.fail("expected \"<id> <var> <else> <else-mark> <then> <then-mark>\"");
+  uint64_t id = r.number(t[0], "node id", std::numeric_limits<uint64_t>::max() / 2);
+  if (id != k) r.fail("node id " + t[0] + " out of sequence (expected " + std::to_string(k) + ")");
+  FileNode n{};
+  uint64_t var = r.number(t[1], "variable position", std::numeric_limits<uint32_t>::max());
+  if (var >= nv)
+    r.fail("variable position " + t[1] + " out of range (the file has " + std::to_string(nv) +
+           " variables)");
+  n.var = static_cast<uint32_t>(var);
+  for (int s = 0; s < 2; ++s) {
+    const std::string &ct = t[static_cast<std::size_t>(2 + 2 * s)];
+    const std::string &mt = t[static_cast<std::size_t>(3 + 2 * s)];
+    uint64_t c = r.number(ct, (std::string(side[s]) + " child").c_str(),
+                          std::numeric_limits<uint64_t>::max() / 2);
+    if (c >= k) r.fail(std::string(side[s]) + " child " + ct + " is not an earlier node");
+    if (mt != "0" && mt != "1") r.fail(std::string(side[s]) + " mark \"" + mt + "\" is not 0 or 1");
+    if (c != 0 && nodes[c - 1].var <= n.var)
+      r.fail(std::string(side[s]) + " child " + ct + " is not below the node's variable");
+    n.child[s] = static_cast<uint32_t>(c);
+    n.mark[s] = mt == "1";
   }
+  return n;
+}
 
-  // Roots.
+std::vector<FileRoot> readRoots(Reader &r, uint64_t nn) {
   uint64_t nr = r.countLine("roots");
   std::vector<FileRoot> roots;
   roots.reserve(static_cast<std::size_t>(std::min<uint64_t>(nr, 1u << 16)));
@@ -253,22 +255,37 @@ std::vector<NamedBdd> load(std::istream &is) {
     roots.push_back(FileRoot{static_cast<uint32_t>(node), static_cast<unsigned char>(t[1] == "1"),
                              t.size() > 2 ? t[2] : std::string()});
   }
+  return roots;
+}
+
+SavedFile readFile(std::istream &is) {
+  Reader r(is);
+  SavedFile file;
+  readHeader(r);
+  file.names = readVariables(r);
+  uint64_t nn = r.countLine("nodes");
+  file.nodes.reserve(static_cast<std::size_t>(std::min<uint64_t>(nn, 1u << 20)));
+  for (uint64_t k = 1; k <= nn; ++k) file.nodes.push_back(readNode(r, k, file.names.size(), file.nodes));
+  file.roots = readRoots(r, nn);
   if (r.next("\"end\"") != "end") r.fail("expected \"end\"");
   if (!r.atEnd()) r.fail("trailing data after \"end\"");
+  return file;
+}
 
-  // The file is sound: map its variables, then build.
-  safePoint();
-  std::vector<int32_t> index(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i)
-    index[i] = Quorl_FoaTerminal(names[i].c_str()).p->v;
+// Maps the file's variables onto the manager (creating the missing ones)
+// and builds its nodes bottom-up.
+std::vector<NamedBdd> build(const SavedFile &file) {
+  std::vector<int32_t> index(file.names.size());
+  for (std::size_t i = 0; i < file.names.size(); ++i)
+    index[i] = Quorl_FoaTerminal(file.names[i].c_str()).p->v;
   bool sameOrder = true;
   for (std::size_t i = 1; i < index.size(); ++i)
     if (orderOf(index[i - 1]) >= orderOf(index[i])) sameOrder = false;
 
   std::vector<Quorl_Edge> built;
-  built.reserve(nodes.size() + 1);
+  built.reserve(file.nodes.size() + 1);
   built.push_back(quorl_termTrue);
-  for (const FileNode &n : nodes) {
+  for (const FileNode &n : file.nodes) {
     innerPoint();
     Quorl_Edge lo = Quorl_TransferMark(built[n.child[0]], n.mark[0]);
     Quorl_Edge hi = Quorl_TransferMark(built[n.child[1]], n.mark[1]);
@@ -277,10 +294,19 @@ std::vector<NamedBdd> load(std::istream &is) {
                               : Quorl_ITE(quorlVariableTable.table[v].variable, hi, lo));
   }
   std::vector<NamedBdd> out;
-  out.reserve(roots.size());
-  for (const FileRoot &fr : roots)
+  out.reserve(file.roots.size());
+  for (const FileRoot &fr : file.roots)
     out.emplace_back(fr.name, Roots::adopt(Quorl_TransferMark(built[fr.node], fr.mark)));
   return out;
+}
+
+} // namespace
+
+// The whole file is read and checked before anything is made.
+std::vector<NamedBdd> load(std::istream &is) {
+  const SavedFile file = readFile(is);
+  safePoint();
+  return budgeted([&] { return build(file); });
 }
 
 } // namespace quorl

@@ -156,10 +156,12 @@ Bdd Bdd::restrict(int v, bool value) const {
   requireLive(*this, "Bdd::restrict");
   requireIndex(v, "Bdd::restrict");
   safePoint();
-  MemoTables &t = tables();
-  CallScope scope(t.replaceCall);
-  Restrictor r{v, orderOf(v), value ? kOpRestrict1 : kOpRestrict0, t.replace, t.replaceCall};
-  return Bdd(r.run(e_), Adopt{});
+  return budgeted([&] {
+    MemoTables &t = tables();
+    CallScope scope(t.replaceCall);
+    Restrictor r{v, orderOf(v), value ? kOpRestrict1 : kOpRestrict0, t.replace, t.replaceCall};
+    return Bdd(r.run(e_), Adopt{});
+  });
 }
 
 Bdd Bdd::compose(int v, const Bdd &g) const {
@@ -214,6 +216,19 @@ Bdd var(int index) {
   requireIndex(index, "var");
   attach();
   return Roots::adopt(quorlVariableTable.table[index].variable);
+}
+
+std::optional<Bdd> find_var(const std::string &name) {
+  const int v = var_index(name);
+  if (v < 0) return std::nullopt;
+  attach();
+  return Roots::adopt(quorlVariableTable.table[v].variable);
+}
+
+Bdd existing_var(const std::string &name) {
+  std::optional<Bdd> v = find_var(name);
+  if (!v) throw std::invalid_argument("quorl::existing_var: no variable named \"" + name + "\"");
+  return *v;
 }
 
 int var_index(const std::string &name) {

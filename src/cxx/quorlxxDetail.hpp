@@ -5,6 +5,7 @@
 
 #include "quorl.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -84,15 +85,18 @@ inline bool nodeOK(const Quorl_Node *p) { return p->count == 0 || p->count == qu
 // the layer knew has ended, and every registered Bdd (which held its nodes)
 // is made null.
 struct Session {
+  using Clock = std::chrono::steady_clock;
+
   bool attached = false;
   bool managerLive = false; // a quorl::Manager exists
   // The collection policy (a Manager's options; none without a Manager).
   bool autoCollect = false;
   int32_t collectMinimum = 1 << 18;
   // quorlCount when the roots were last refreshed; quorlNodeTable.garbage
-  // when the layer last looked.
+  // when the layer last looked; the nodes in use after the last collection.
   int32_t synced = 0;
   int32_t seenGarbage = 0;
+  int32_t live = 0;
   // The nodes in use that start the next automatic collection: collectAt
   // when they have doubled since the last collection; poolAt when the pool
   // of node records ran out since (the C library added a block: generated
@@ -104,6 +108,21 @@ struct Session {
   // pass growAt (twice the buckets; never when growth is off).
   bool growTable = false;
   int32_t growAt = INT32_MAX;
+  // The budgets: nodes in use (INT32_MAX: none) and a deadline; the clock
+  // is read at every safe point of an operation's entry, and at every
+  // kTicks-th inner one.
+  int32_t maxNodes = INT32_MAX;
+  bool timed = false;
+  double maxSeconds = 0;
+  Clock::time_point start, deadline;
+  int ticks = 0;
+  // The first of checkAt (the entry's) and innerAt (inside a recursion).
+  int32_t checkAt = INT32_MAX;
+  int32_t innerAt = INT32_MAX;
+  // An operation runs again after a collection (see budgeted()); the node
+  // budget was found spent since the last collection.
+  bool retrying = false;
+  bool overBudget = false;
 };
 extern Session session;
 
@@ -131,14 +150,15 @@ inline Bdd wrap(Quorl_Edge e) { return e.p && !nodeOK(e.p) ? Bdd(e) : Roots::ado
 
 // A safe point, on entry to an operation that can make nodes, before any
 // node is made: attaches the layer, refreshes the roots when C code started a
-// generation, and collects when the policy says so.
+// generation, collects when the policy says so, grows the unique table, and
+// throws ResourceExhausted when a budget is spent.
 void safePointSlow();
 inline void safePoint() {
   attach();
   const Quorl_NodeTable &nt = quorlNodeTable;
-  if (quorlCount != session.synced || nt.num > session.collectAt || nt.num > session.growAt ||
+  if (nt.num > session.checkAt || quorlCount != session.synced ||
       (nt.generated > session.poolRecords && nt.num > session.poolAt) ||
-      nt.garbage != session.seenGarbage)
+      nt.garbage != session.seenGarbage || session.timed)
     safePointSlow();
 }
 // A new generation, every registered diagram refreshed, a collection.
@@ -146,10 +166,41 @@ void collectNow();
 
 // A safe point inside one of the layer's own recursions, between two calls
 // of the C library: nothing may be collected there (the recursion holds
-// edges that no Bdd holds), but the unique table may grow.
+// edges that no Bdd holds), but the unique table may grow, and a spent
+// budget ends the operation (see budgeted()).
+constexpr int kTicks = 256;
 void innerPointSlow();
 inline void innerPoint() {
-  if (quorlNodeTable.num > session.growAt) innerPointSlow();
+  if (quorlNodeTable.num > session.innerAt || (session.timed && --session.ticks <= 0))
+    innerPointSlow();
+}
+
+// Thrown by an inner safe point when the nodes in use pass the node budget:
+// garbage of earlier operations may be among them, so budgeted() collects
+// and runs the operation once more before it gives up.
+struct NodeBudgetHit {};
+// Throws ResourceExhausted when the nodes in use are over the budget.
+void requireNodeBudget();
+class RetryScope {
+public:
+  RetryScope() { session.retrying = true; }
+  ~RetryScope() { session.retrying = false; }
+  RetryScope(const RetryScope &) = delete;
+  RetryScope &operator=(const RetryScope &) = delete;
+};
+// Runs compute (the body of an operation whose recursion has inner safe
+// points) and returns its result; when the recursion passes the node budget,
+// collects, and runs it again once.
+template <class Compute> auto budgeted(Compute &&compute) -> decltype(compute()) {
+  if (session.maxNodes == INT32_MAX || session.retrying) return compute();
+  try {
+    return compute();
+  } catch (const NodeBudgetHit &) {
+  }
+  collectNow();
+  requireNodeBudget();
+  RetryScope retry;
+  return compute();
 }
 
 // Argument checks; they throw std::invalid_argument naming the operation.
@@ -162,6 +213,10 @@ inline void requireLive(const Bdd &f, const char *op, const char *what = "operan
 // requireNode: not null (for operations that only read).
 void requireNode(const Bdd &f, const char *op, const char *what = "operand");
 void requireIndex(int v, const char *op);
+// The index of a Bdd that must be a variable's diagram, and of each in a
+// list; throw std::invalid_argument otherwise.
+int32_t indexOfVariable(const Bdd &v, const char *op);
+std::vector<int> indicesOf(const std::vector<Bdd> &vars, const char *op);
 
 // The number of distinct nodes below e (Quorl_NodeNumber).
 std::size_t nodesOf(Quorl_Edge e);

@@ -4,7 +4,9 @@
 #include "quorlxxDetail.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 namespace quorl {
 
@@ -26,22 +28,33 @@ int32_t grown(int32_t live, int32_t divisor) {
   return static_cast<int32_t>(std::min<int64_t>(t, INT32_MAX));
 }
 
+// The first threshold of each kind of safe point.
+void setChecks() {
+  session.innerAt = std::min(session.growAt, session.maxNodes);
+  session.checkAt = std::min(session.collectAt, session.innerAt);
+}
+
 // After a collection (whoever ran it): the next automatic one comes when the
 // nodes in use have doubled, or when the pool has run out and a fifth of it
-// may be garbage (rather than growing the pool further). Between collections the nodes in use only grow, so their
-// growth is the number of nodes made since.
+// may be garbage (rather than growing the pool further). Between
+// collections the nodes in use only grow, so their growth is the number of
+// nodes made since.
 void rebase() {
   const int32_t live = quorlNodeTable.num;
+  session.live = live;
+  session.overBudget = false;
   session.seenGarbage = quorlNodeTable.garbage;
   session.collectAt = session.autoCollect ? grown(live, 1) : INT32_MAX;
   session.poolAt = session.autoCollect ? grown(live, 4) : INT32_MAX;
   session.poolRecords = quorlNodeTable.generated;
+  setChecks();
 }
 
 // The bucket count that the nodes in use ask for next.
 void setGrowth() {
   const int32_t size = quorlNodeTable.size;
   session.growAt = session.growTable && size <= INT32_MAX / 2 ? 2 * size : INT32_MAX;
+  setChecks();
 }
 
 // About twice the buckets (Quorl_ResizeUniqueTable rounds up to a prime),
@@ -56,7 +69,35 @@ void growTable() {
     setGrowth();
   } else {
     session.growAt = growAt <= INT32_MAX / 2 ? 2 * growAt : INT32_MAX;
+    setChecks();
   }
+}
+
+double secondsUsed() {
+  return std::chrono::duration<double>(Session::Clock::now() - session.start).count();
+}
+
+void requireTime() {
+  if (session.timed && Session::Clock::now() > session.deadline)
+    throw ResourceExhausted(ResourceExhausted::Budget::Time, secondsUsed(), session.maxSeconds);
+}
+
+// Budgets are counted in nodes in use (within the library's int32_t) and
+// seconds (at most about 30 years, so that the deadline is representable).
+void checkBudgets(int64_t maxNodes, double maxSeconds, const char *op) {
+  if (maxNodes < 0 || !(maxSeconds >= 0))
+    throw std::invalid_argument(std::string("quorl::") + op + ": a budget cannot be negative");
+}
+
+void setBudgets(int64_t maxNodes, double maxSeconds) {
+  session.maxNodes = maxNodes == 0 ? INT32_MAX : static_cast<int32_t>(std::min<int64_t>(maxNodes, INT32_MAX));
+  session.timed = maxSeconds > 0;
+  session.maxSeconds = maxSeconds;
+  session.start = Session::Clock::now();
+  session.deadline = session.start + std::chrono::duration_cast<Session::Clock::duration>(
+                                         std::chrono::duration<double>(std::min(maxSeconds, 1e9)));
+  session.ticks = kTicks;
+  setChecks();
 }
 
 // Run by every collection before it frees a node: the roots first, so that
@@ -110,17 +151,44 @@ void collectNow() {
   rebase();
 }
 
+void requireNodeBudget() {
+  if (quorlNodeTable.num <= session.maxNodes) return;
+  session.overBudget = true;
+  throw ResourceExhausted(ResourceExhausted::Budget::Nodes, quorlNodeTable.num, session.maxNodes);
+}
+
 void safePointSlow() {
   if (quorlNodeTable.garbage != session.seenGarbage) rebase();
   if (quorlCount != session.synced) Roots::refreshAll();
   const Quorl_NodeTable &nt = quorlNodeTable;
-  if (nt.num > session.collectAt || (nt.generated > session.poolRecords && nt.num > session.poolAt))
+  bool collected = false;
+  if (nt.num > session.collectAt || (nt.generated > session.poolRecords && nt.num > session.poolAt)) {
     collectNow();
+    collected = true;
+  }
+  if (nt.num > session.maxNodes) {
+    // Garbage may be among the nodes in use: new nodes, or diagrams that no
+    // Bdd holds any more since the client met the exception. Near the
+    // budget that would be a collection at nearly every operation: between
+    // two, a sixteenth of the budget at least is made.
+    if (!collected && (session.overBudget || nt.num - session.live > session.maxNodes / 16))
+      collectNow();
+    requireNodeBudget();
+  }
   if (nt.num > session.growAt) growTable();
+  requireTime();
 }
 
 void innerPointSlow() {
   if (quorlNodeTable.num > session.growAt) growTable();
+  if (quorlNodeTable.num > session.maxNodes) {
+    if (session.retrying) requireNodeBudget();
+    throw NodeBudgetHit{};
+  }
+  if (session.timed && session.ticks <= 0) {
+    session.ticks = kTicks;
+    requireTime();
+  }
 }
 
 } // namespace detail
@@ -136,6 +204,7 @@ Manager::Manager(const ManagerOptions &options)
   if (session.managerLive)
     throw std::logic_error("quorl::Manager: a manager is already running (the library has one "
                            "manager per process: destroy the first Manager before making another)");
+  checkBudgets(options.maxNodes, options.maxSeconds, "Manager");
   // Every size a prime (see ManagerOptions); the C library judges the
   // values it is given (an empty EAx table is allowed).
   auto prime = [](int32_t n) { return n >= 2 ? Quorl_NextPrime(n) : n; };
@@ -151,6 +220,7 @@ Manager::Manager(const ManagerOptions &options)
   session.collectMinimum = options.collectMinimum;
   session.growTable = options.growTable;
   attachSlow();
+  setBudgets(options.maxNodes, options.maxSeconds);
 }
 
 Manager::~Manager() {
@@ -161,6 +231,32 @@ Manager::~Manager() {
   quorlBlockSize = savedBlock_;
   quorlIteCacheSize = savedIte_;
   quorlEAxCacheSize = savedEAx_;
+}
+
+// --- Budgets -------------------------------------------------------------------
+
+namespace {
+
+std::string budgetMessage(ResourceExhausted::Budget budget, double used, double limit) {
+  char text[160];
+  if (budget == ResourceExhausted::Budget::Nodes)
+    snprintf(text, sizeof text,
+             "quorl: node budget exhausted: %.0f nodes in use, budget %.0f",
+             used, limit);
+  else
+    snprintf(text, sizeof text, "quorl: time budget exhausted: %.2f s used, budget %g s", used,
+             limit);
+  return text;
+}
+
+} // namespace
+
+ResourceExhausted::ResourceExhausted(Budget budget, double used, double limit)
+    : Error(budgetMessage(budget, used, limit)), budget_(budget), used_(used), limit_(limit) {}
+
+void set_budgets(int64_t maxNodes, double maxSeconds) {
+  checkBudgets(maxNodes, maxSeconds, "set_budgets");
+  setBudgets(maxNodes, maxSeconds);
 }
 
 // --- The root set ------------------------------------------------------------

@@ -22,10 +22,17 @@
 // Quorl_IncCounter an edge whose function is not known to be permanent is
 // "stale" until it is refreshed or fortified, and is dropped before the next
 // call that may collect.
+//
+// Reordering operations (a swap of adjacent levels, sifting, a given order)
+// keep a chosen subset of the held edges; the others are dropped, unless
+// their function is known to be permanent. Every check below follows the
+// variables' current order, not their indices.
 #include "fuzzCheck.h"
 #include "quorlTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstring>
 #include <set>
 #include <string>
@@ -135,6 +142,7 @@ private:
     return r;
   }
   int pickVariableIndex() { return in.byte() % (nvars + 1); } // 0 included
+  int32_t orderOf(int32_t v) const { return quorlVariableTable.table[v].order; }
   void dropStale() {
     for (Held &h : slot)
       if (h.state == Held::Stale) h.state = Held::Empty;
@@ -185,6 +193,11 @@ private:
   void opBlockSize();
   void opLookups();
   void opRestart();
+  std::vector<Quorl_Edge> keepSome();
+  void opSwap();
+  void opSift();
+  void opSetOrder();
+  void opNodeLimit();
 
   void verify();
 };
@@ -291,8 +304,8 @@ void Program::opQuantify(bool exists) {
   store(exists ? Quorl_E(f.e, v) : Quorl_A(f.e, v), tt);
 }
 
-// Quorl_FoaNode with children whose variables lie below v, so that the
-// result is an ordered diagram.
+// Quorl_FoaNode with children whose variables lie below v in the current
+// order, so that the result is an ordered diagram.
 void Program::opFoaNode() {
   if (nvars == 0) return;
   dropStale();
@@ -300,7 +313,7 @@ void Program::opFoaNode() {
   std::vector<Operand> below;
   for (const Operand &o : operands()) {
     int32_t top = Quorl_GetVariable(o.e);
-    if (top == 0 || top > v) below.push_back(o);
+    if (top == 0 || orderOf(top) > orderOf(v)) below.push_back(o);
   }
   Operand pf = pick(below), pt = pick(below);
   int32_t add = quorlNodeTable.add;
@@ -504,8 +517,12 @@ void Program::opLookups() {
   Quorl_Edge again = Quorl_FoaTerminal(name.c_str());
   expect(found.p == e.p && found.mark == e.mark && again.p == e.p && again.mark == e.mark,
          "a variable's name does not give its diagram");
+  std::vector<int32_t> order(static_cast<size_t>(nvars));
+  Quorl_GetOrder(order.data());
+  int32_t level = Quorl_GetVariableOrder(e);
   expect(Quorl_GetVariableName(e) == name && Quorl_GetIthVariableName(k + 1) == name &&
-             Quorl_GetVariableChar(e) == 'x' && Quorl_GetVariableOrder(e) == k,
+             Quorl_GetVariableChar(e) == 'x' && level >= 0 && level < nvars &&
+             order[static_cast<size_t>(level)] == k + 1,
          "a variable's name or order read back wrong");
   expect(quorlVariableTable.size == nvars + 1, "Quorl_FoaTerminal of a known name added one");
 }
@@ -521,6 +538,113 @@ void traceManager(int steps) {
           quorlNodeTable.num, quorlNodeTable.max, quorlNodeTable.garbage,
           quorlNodeTable.blocknumber, quorlIteCache.search, quorlIteCache.find,
           quorlIteCache.overwrite);
+}
+
+// ---------------------------------------------------------------------------
+// Reordering
+// ---------------------------------------------------------------------------
+
+// The held edges that a reordering keeps, chosen by two mask bytes: stale
+// ones included, since the reordering refreshes what it keeps. The others
+// are dropped unless their function is known to be permanent.
+std::vector<Quorl_Edge> Program::keepSome() {
+  unsigned mask = in.byte() | (unsigned(in.byte()) << 8);
+  std::vector<Quorl_Edge> keep;
+  for (int i = 0; i < kSlots; ++i) {
+    Held &h = slot[i];
+    if (h.state == Held::Empty) continue;
+    if (mask >> i & 1) {
+      keep.push_back(h.e);
+      h.state = Held::Current;
+    } else if (h.state == Held::Current && permanent.count(h.tt)) {
+      // still valid: its node is permanent
+    } else {
+      h.state = Held::Empty;
+    }
+  }
+  // With the top bits, a null edge and a constant are kept as well.
+  if (mask & 0x8000) keep.push_back(quorl_termNull);
+  if (mask & 0x4000) keep.push_back(quorl_termFalse);
+  return keep;
+}
+
+void Program::opSwap() {
+  if (nvars < 2) return;
+  int32_t level = in.byte() % (nvars - 1);
+  std::vector<int32_t> before(static_cast<size_t>(nvars)), after(before);
+  Quorl_GetOrder(before.data());
+  std::vector<Quorl_Edge> keep = keepSome();
+  int64_t swaps = quorlReorderStats.swaps;
+  Quorl_SwapLevels(level, keep.data(), static_cast<int32_t>(keep.size()));
+  Quorl_GetOrder(after.data());
+  std::swap(before[static_cast<size_t>(level)], before[static_cast<size_t>(level) + 1]);
+  expect(after == before, "Quorl_SwapLevels did not exchange the two levels");
+  expect(quorlReorderStats.swaps == swaps + 1, "a swap not counted");
+  expect(quorlFirstNewNode == quorlFreshNodes, "a collection has something to examine after a swap");
+}
+
+void Program::opSift() {
+  uint8_t b = in.byte();
+  Quorl_SiftOptions options;
+  Quorl_SiftDefaults(&options);
+  static const double growth[4] = {1.0, 1.2, 1.5, 4.0};
+  options.maxGrowth = growth[b & 3];
+  options.converge = (b >> 2) & 1;
+  if (b & 0x08) options.maxSwaps = 1 + (b >> 4);
+  if (b & 0x80) options.maxVariables = 1 + ((b >> 4) & 3);
+  std::vector<Quorl_Edge> keep = keepSome();
+  int32_t reorderings = quorlReorderStats.reorderings;
+  int64_t swaps = quorlReorderStats.swaps;
+  Quorl_Sift(keep.data(), static_cast<int32_t>(keep.size()), &options);
+  expect(quorlReorderStats.reorderings == reorderings + 1, "a sift not counted");
+  // A limit stops sifting, which then only takes the variable it is moving
+  // back to its best level.
+  if (options.maxSwaps > 0)
+    expect(quorlReorderStats.swaps - swaps <= options.maxSwaps + nvars,
+           "sifting went past its swap limit");
+  expect(quorlReorderStats.sizeAfter == quorlNodeTable.num, "sizeAfter is not the nodes in use");
+}
+
+// A prefix of a permutation of the variables goes to the top, the rest keeps
+// its order below.
+void Program::opSetOrder() {
+  std::vector<int32_t> vars;
+  for (int v = 1; v <= nvars; ++v) vars.push_back(v);
+  for (int i = nvars - 1; i > 0; --i) std::swap(vars[static_cast<size_t>(i)], vars[in.byte() % (i + 1)]);
+  int32_t listed = nvars == 0 ? 0 : in.byte() % (nvars + 1);
+  std::vector<int32_t> before(static_cast<size_t>(nvars)), after(before);
+  Quorl_GetOrder(before.data());
+  std::vector<Quorl_Edge> keep = keepSome();
+  Quorl_SetOrder(vars.data(), listed, keep.data(), static_cast<int32_t>(keep.size()));
+  Quorl_GetOrder(after.data());
+  std::vector<int32_t> expected(vars.begin(), vars.begin() + listed);
+  for (int32_t v : before)
+    if (std::find(expected.begin(), expected.end(), v) == expected.end()) expected.push_back(v);
+  expect(after == expected, "Quorl_SetOrder left another order");
+}
+
+// An ITE under a node limit a few nodes away, whose handler leaves by
+// longjmp: the operation may be abandoned half-way, which must leave the
+// manager consistent and every held edge as it was.
+jmp_buf *limitJump;
+void leaveAtLimit() { longjmp(*limitJump, 1); }
+
+void Program::opNodeLimit() {
+  dropStale();
+  std::vector<Operand> ops = operands();
+  Operand f = pick(ops), g = pick(ops), h = pick(ops);
+  volatile int32_t limit = quorlNodeTable.num + in.byte() % 4;
+  jmp_buf here;
+  limitJump = &here;
+  if (setjmp(here) == 0) {
+    Quorl_SetNodeLimit(limit, leaveAtLimit);
+    Quorl_Edge r = Quorl_ITE(f.e, g.e, h.e);
+    Quorl_SetNodeLimit(0, nullptr);
+    store(r, iteTable(f.tt, g.tt, h.tt));
+  } else {
+    Quorl_SetNodeLimit(0, nullptr);
+    expect(quorlNodeTable.num >= limit, "the node limit stopped an operation below it");
+  }
 }
 
 void Program::opRestart() {
@@ -547,7 +671,8 @@ uint64_t Program::nodeFunction(const Quorl_Node *n, int depth) {
   expect(t.mark == 0, "a then edge carries a mark");
   expect(!(t.p == e.p && t.mark == e.mark), "a node with equal successors");
   int32_t vt = Quorl_GetVariable(t), ve = Quorl_GetVariable(e);
-  expect((vt == 0 || vt > v) && (ve == 0 || ve > v), "successor not below in the order");
+  expect((vt == 0 || orderOf(vt) > orderOf(v)) && (ve == 0 || orderOf(ve) > orderOf(v)),
+         "successor not below in the order");
   uint64_t ft = edgeFunction(t, depth + 1), fe = edgeFunction(e, depth + 1);
   uint64_t f = iteTable(kVarMask[v - 1], ft, fe);
   memo[n] = f;
@@ -602,7 +727,7 @@ void Program::run() {
   verify();
   while (!in.done() && step < kMaxSteps) {
     ++step;
-    switch (in.byte() % 20) {
+    switch (in.byte() % 24) {
     case 0: case 1: case 2: case 3: opIte(); break;
     case 4: opNot(); break;
     case 5: opRestrict(); break;
@@ -620,6 +745,10 @@ void Program::run() {
     case 17: opBlockSize(); break;
     case 18: if (nvars < kMaxVars) addVariable(); else opLookups(); break;
     case 19: if (in.byte() % 8 == 0) opRestart(); else opLookups(); break;
+    case 20: opSwap(); break;
+    case 21: opSift(); break;
+    case 22: opSetOrder(); break;
+    case 23: opNodeLimit(); break;
     }
     verify();
   }

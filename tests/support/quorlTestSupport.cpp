@@ -1,5 +1,7 @@
 #include "quorlTestSupport.h"
 
+#include "quorlInternal.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace quorl_test {
 
@@ -47,6 +50,22 @@ std::string invariantViolation() {
   if (nt.table[nt.size] != one) return "slot size does not hold the constant";
   if (nt.table[0] != nullptr) return "slot 0 holds a chain";
 
+  // The variables' orders are the levels 0 .. n - 1, each once, and the
+  // constant's entry holds n, below every level.
+  const int32_t nvars = quorlVariableTable.size - 1;
+  if (quorlVariableTable.table[0].order != nvars)
+    return "the constant's order is not the number of variables";
+  std::vector<bool> levelTaken(static_cast<size_t>(nvars), false);
+  for (int32_t v = 1; v <= nvars; ++v) {
+    int32_t level = quorlVariableTable.table[v].order;
+    if (level < 0 || level >= nvars || levelTaken[static_cast<size_t>(level)]) {
+      why << "variable " << v << " has order " << level
+          << ", not a level of its own";
+      return why.str();
+    }
+    levelTaken[static_cast<size_t>(level)] = true;
+  }
+
   using Key = std::tuple<int32_t, const void *, int, const void *, int>;
   std::set<Key> keys;
   std::set<const Quorl_Node *> inUse;
@@ -58,6 +77,9 @@ std::string invariantViolation() {
       if (n->prev != prev) return describe(n) + ": prev link broken";
       if (n->next && n->next->v > n->v)
         return describe(n) + ": chain not ordered by variable, largest first";
+      if (n->next && n->next->v == n->v &&
+          quorl_detail::creationNumber(n->next) < quorl_detail::creationNumber(n))
+        return describe(n) + ": nodes of one variable not in creation order";
       uint32_t slot = (low32(n->elseEdge.p) + static_cast<uint32_t>(n->v) +
                        low32(n->thenEdge.p)) %
                       static_cast<uint32_t>(nt.size);

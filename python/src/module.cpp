@@ -1,0 +1,628 @@
+// The Python module quorl: quorl.BDD and quorl.Function over the C++ layer,
+// with the interface of the dd package's autoref module.
+#include "pyquorl.hpp"
+
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include <unistd.h>
+
+namespace pyquorl {
+
+namespace {
+
+// --- Small helpers ---------------------------------------------------------------
+
+Space &spaceOf(const py::object &self) { return *self.cast<BDD &>().space; }
+
+std::string typeName(const py::handle &o) {
+  return py::str(py::type::of(o).attr("__name__")).cast<std::string>();
+}
+
+const Function &functionArg(const py::handle &o, const char *op, const char *what) {
+  if (!py::isinstance<Function>(o))
+    throw py::type_error(std::string(op) + ": " + what + " must be a quorl.Function, not " + typeName(o));
+  return o.cast<const Function &>();
+}
+
+py::int_ bigToInt(const quorl::BigUint &n) {
+  std::string s = n.to_string();
+  return py::reinterpret_steal<py::int_>(PyLong_FromString(s.c_str(), nullptr, 10));
+}
+
+py::set namesSet(const std::vector<std::string> &names) {
+  py::set s;
+  for (const std::string &n : names) s.add(py::str(n));
+  return s;
+}
+
+// The regular node's cofactors (the then edge carries no mark, as in the
+// dd package's succ); None for a constant.
+py::object lowOf(const Function &u) {
+  const quorl::Bdd &f = u.live();
+  if (f.is_const()) return py::none();
+  quorl::Bdd lo = f.low();
+  return wrapLike(u, f.edge().mark ? ~lo : lo);
+}
+
+py::object highOf(const Function &u) {
+  const quorl::Bdd &f = u.live();
+  if (f.is_const()) return py::none();
+  quorl::Bdd hi = f.high();
+  return wrapLike(u, f.edge().mark ? ~hi : hi);
+}
+
+// --- Operators of apply -------------------------------------------------------------
+
+enum class Op { Not, And, Or, Xor, Implies, Equiv, Diff, Ite };
+
+struct OpInfo {
+  Op op;
+  int arity;
+};
+
+const std::unordered_map<std::string, OpInfo> &operators() {
+  static const std::unordered_map<std::string, OpInfo> ops = {
+      {"not", {Op::Not, 1}},     {"!", {Op::Not, 1}},       {"~", {Op::Not, 1}},
+      {"and", {Op::And, 2}},     {"/\\", {Op::And, 2}},     {"&", {Op::And, 2}},
+      {"&&", {Op::And, 2}},      {"or", {Op::Or, 2}},       {"\\/", {Op::Or, 2}},
+      {"|", {Op::Or, 2}},        {"||", {Op::Or, 2}},       {"xor", {Op::Xor, 2}},
+      {"#", {Op::Xor, 2}},       {"^", {Op::Xor, 2}},       {"implies", {Op::Implies, 2}},
+      {"=>", {Op::Implies, 2}},  {"->", {Op::Implies, 2}},  {"equiv", {Op::Equiv, 2}},
+      {"<=>", {Op::Equiv, 2}},   {"<->", {Op::Equiv, 2}},   {"diff", {Op::Diff, 2}},
+      {"-", {Op::Diff, 2}},      {"ite", {Op::Ite, 3}},
+  };
+  return ops;
+}
+
+py::object apply(const std::string &name, const py::object &u, const py::object &v,
+                 const py::object &w) {
+  auto it = operators().find(name);
+  if (it == operators().end()) throw std::invalid_argument("apply: unknown operator \"" + name + "\"");
+  const int given = 1 + !v.is_none() + !w.is_none();
+  if (given != it->second.arity || (it->second.arity == 2 && !w.is_none()))
+    throw std::invalid_argument("apply: operator \"" + name + "\" takes " +
+                                std::to_string(it->second.arity) + " operand" +
+                                (it->second.arity == 1 ? "" : "s") + ", given " + std::to_string(given));
+  const Function &a = functionArg(u, "apply", "u");
+  const quorl::Bdd &f = a.live();
+  if (it->second.op == Op::Not) return wrapLike(a, ~f);
+  const Function &b = functionArg(v, "apply", "v");
+  sameSpace(a, b, "apply");
+  const quorl::Bdd &g = b.live();
+  switch (it->second.op) {
+  case Op::And: return wrapLike(a, f & g);
+  case Op::Or: return wrapLike(a, f | g);
+  case Op::Xor: return wrapLike(a, f ^ g);
+  case Op::Implies: return wrapLike(a, f.implies(g));
+  case Op::Equiv: return wrapLike(a, f.iff(g));
+  case Op::Diff: return wrapLike(a, f - g);
+  default: {
+    const Function &c = functionArg(w, "apply", "w");
+    sameSpace(a, c, "apply");
+    return wrapLike(a, quorl::ite(f, g, c.live()));
+  }
+  }
+}
+
+// --- Substitution and quantification -------------------------------------------------
+
+// let: one simultaneous substitution; a bool puts a constant in the
+// variable's place, a str another variable, a Function that function.
+py::object let(const Function &u, const py::dict &definitions) {
+  Space &s = *u.space;
+  const quorl::Bdd &f = u.live();
+  if (definitions.empty()) return wrapLike(u, f);
+  std::vector<std::pair<int, quorl::Bdd>> map;
+  for (auto [k, val] : definitions) {
+    if (!py::isinstance<py::str>(k)) throw py::type_error("let: a variable name must be a str, not " + typeName(k));
+    std::string name = k.cast<std::string>();
+    int v = s.indexOf(name);
+    if (py::isinstance<py::bool_>(val)) {
+      map.emplace_back(v, quorl::constant(val.cast<bool>()));
+    } else if (py::isinstance<py::str>(val)) {
+      map.emplace_back(v, s.var(val.cast<std::string>()));
+    } else if (py::isinstance<Function>(val)) {
+      const Function &g = val.cast<const Function &>();
+      ofSpace(s, g, "let");
+      map.emplace_back(v, g.live());
+    } else {
+      throw py::type_error("let: the value for \"" + name +
+                           "\" must be a bool, a variable name or a quorl.Function, not " + typeName(val));
+    }
+  }
+  return wrapLike(u, quorl::substitute(f, map));
+}
+
+py::object quantify(const Function &u, const py::object &qvars, bool forall) {
+  std::vector<int> vars = indicesOf(*u.space, qvars);
+  const quorl::Bdd &f = u.live();
+  return wrapLike(u, forall ? quorl::forall(f, vars) : quorl::exists(f, vars));
+}
+
+py::object andExists(const Function &u, const Function &v, const py::object &qvars) {
+  sameSpace(u, v, "and_exists");
+  std::vector<int> vars = indicesOf(*u.space, qvars);
+  return wrapLike(u, quorl::and_exists(u.live(), v.live(), vars));
+}
+
+py::int_ count(const Function &u, const py::object &nvars) {
+  const quorl::Bdd &f = u.live();
+  py::int_ n = bigToInt(quorl::count(f));
+  if (nvars.is_none()) return n;
+  if (!py::isinstance<py::int_>(nvars) || py::isinstance<py::bool_>(nvars))
+    throw py::type_error("count: nvars must be an int, not " + typeName(nvars));
+  py::int_ want = nvars.cast<py::int_>();
+  const std::size_t support = quorl::support(f).size();
+  if (want < py::int_(support))
+    throw std::invalid_argument("count: nvars = " + py::str(want).cast<std::string>() +
+                                " is less than the " + std::to_string(support) +
+                                " variables the function depends on");
+  py::object shift = want - py::int_(support);
+  return py::reinterpret_steal<py::int_>(PyNumber_Lshift(n.ptr(), shift.ptr()));
+}
+
+py::object pick(const Function &u, const py::object &careVars) {
+  PickIterator it(u.owner, u.space, u.live(), careVars);
+  try {
+    return it.next();
+  } catch (const py::stop_iteration &) {
+    return py::none();
+  }
+}
+
+quorl::Bdd cubeOf(Space &s, const py::object &dvars) {
+  quorl::Cube lits;
+  if (py::isinstance<py::dict>(dvars)) {
+    for (auto [k, val] : dvars.cast<py::dict>()) {
+      if (!py::isinstance<py::str>(k)) throw py::type_error("cube: a variable name must be a str, not " + typeName(k));
+      if (!py::isinstance<py::bool_>(val))
+        throw py::type_error("cube: the value for \"" + k.cast<std::string>() + "\" must be a bool, not " +
+                             typeName(val));
+      lits.emplace_back(s.indexOf(k.cast<std::string>()), val.cast<bool>());
+    }
+  } else {
+    for (int v : indicesOf(s, dvars)) lits.emplace_back(v, true);
+  }
+  return quorl::cube(lits);
+}
+
+py::object findOrAdd(const py::object &self, const std::string &var, const Function &low,
+                     const Function &high) {
+  Space &s = spaceOf(self);
+  ofSpace(s, low, "find_or_add");
+  ofSpace(s, high, "find_or_add");
+  const int32_t level = s.levelOf(var);
+  if (s.levelOfFunction(low.live()) <= level || s.levelOfFunction(high.live()) <= level)
+    throw std::invalid_argument("find_or_add: low and high must lie below the level " +
+                                std::to_string(level) + " of \"" + var + "\"");
+  return wrap(self, &s, quorl::ite(s.var(var), high.f, low.f));
+}
+
+py::object copyTo(const Function &u, const py::object &other) {
+  if (!py::isinstance<BDD>(other)) throw py::type_error("copy: other must be a quorl.BDD, not " + typeName(other));
+  Space &to = spaceOf(other);
+  const quorl::Bdd &f = u.live();
+  if (&to == u.space) return wrapLike(u, f);
+  std::vector<std::pair<int, quorl::Bdd>> map;
+  for (int v : quorl::support(f)) {
+    const std::string &name = u.space->nameOf(v);
+    if (!to.has(name))
+      throw UnknownVariable("copy: variable \"" + name + "\" is not declared in the target BDD");
+    map.emplace_back(v, to.var(name));
+  }
+  return wrap(other, &to, quorl::substitute(f, map));
+}
+
+// --- The manager's state ---------------------------------------------------------------
+
+std::size_t nodesInUse(Space &s) {
+  std::vector<quorl::Bdd> fs;
+  fs.reserve(s.liveFunctions);
+  for (Space::Link *l = s.functions.next; l != &s.functions; l = l->next)
+    fs.push_back(static_cast<Function *>(l)->f);
+  return quorl::node_count(fs);
+}
+
+py::dict statistics(const py::object &self) {
+  Space &s = spaceOf(self);
+  py::dict d;
+  d["n_vars"] = s.numVars();
+  d["n_nodes"] = nodesInUse(s);
+  d["n_functions"] = s.liveFunctions;
+  d["total_nodes"] = quorlNodeTable.num;
+  d["peak_nodes"] = quorlNodeTable.max;
+  d["node_records"] = quorlNodeTable.generated;
+  d["unique_size"] = quorlNodeTable.size;
+  d["n_collections"] = quorlNodeTable.garbage;
+  d["cache_size"] = quorlIteCache.size;
+  d["cache_lookups"] = quorlIteCache.search;
+  d["cache_hits"] = quorlIteCache.find;
+  return d;
+}
+
+py::dict varsOf(const py::object &self) {
+  Space &s = spaceOf(self);
+  py::dict d;
+  for (const Space::Var &v : s.vars) d[py::str(v.name)] = s.levelOfIndex(v.index);
+  return d;
+}
+
+void declareAll(const py::object &self, const py::args &names) {
+  Space &s = spaceOf(self);
+  for (py::handle n : names) {
+    if (!py::isinstance<py::str>(n)) throw py::type_error("declare: a variable name must be a str, not " + typeName(n));
+    s.declare(n.cast<std::string>());
+  }
+}
+
+int32_t addVar(const py::object &self, const std::string &name, const py::object &level) {
+  Space &s = spaceOf(self);
+  if (s.has(name)) {
+    int32_t now = s.levelOf(name);
+    if (!level.is_none() && level.cast<int32_t>() != now)
+      throw std::invalid_argument("add_var: \"" + name + "\" is already at level " + std::to_string(now) +
+                                  ", not " + std::to_string(level.cast<int32_t>()));
+    return now;
+  }
+  if (!level.is_none() && level.cast<int32_t>() != s.numVars())
+    throw std::invalid_argument("add_var: a new variable goes to the next level, " +
+                                std::to_string(s.numVars()) + ", not " +
+                                std::to_string(level.cast<int32_t>()));
+  s.declare(name);
+  return s.levelOf(name);
+}
+
+// The shared manager's options: the ones before the call.
+py::dict managerOptions(const py::kwargs &changes) {
+  Shared &sh = shared();
+  quorl::ManagerOptions &o = sh.settings.options;
+  py::dict before;
+  before["block_size"] = o.blockSize;
+  before["ite_cache_size"] = o.iteCacheSize;
+  before["collect_minimum"] = o.collectMinimum;
+  if (changes.empty()) return before;
+  if (sh.liveSpaces > 0)
+    throw std::runtime_error("manager_options: the options can change only while no quorl.BDD object exists (" +
+                             std::to_string(sh.liveSpaces) + " do)");
+  quorl::ManagerOptions next = o;
+  for (auto [k, val] : changes) {
+    std::string key = k.cast<std::string>();
+    if (!py::isinstance<py::int_>(val) || py::isinstance<py::bool_>(val))
+      throw py::type_error("manager_options: " + key + " must be an int, not " + typeName(val));
+    long long n = val.cast<long long>();
+    auto within = [&](long long lo) {
+      if (n < lo || n > INT32_MAX)
+        throw std::invalid_argument("manager_options: " + key + " must be between " + std::to_string(lo) +
+                                    " and " + std::to_string(INT32_MAX) + ", not " + std::to_string(n));
+      return static_cast<int32_t>(n);
+    };
+    if (key == "block_size") next.blockSize = Quorl_NextPrime(within(2));
+    else if (key == "ite_cache_size") next.iteCacheSize = Quorl_NextPrime(within(1));
+    else if (key == "collect_minimum") next.collectMinimum = within(0);
+    else throw std::invalid_argument("manager_options: unknown option \"" + key + "\"");
+  }
+  // The start-up allocation must fit, or the library would end the process.
+  const double bytes = double(next.blockSize) * (sizeof(Quorl_Node) + sizeof(Quorl_Node *)) +
+                       double(next.iteCacheSize) * sizeof(Quorl_IteEntry);
+  const double memory = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
+  if (memory > 0 && bytes > memory)
+    throw std::invalid_argument("manager_options: the tables would take " + std::to_string(long(bytes / 1048576)) +
+                                " MiB at start-up, more than the " + std::to_string(long(memory / 1048576)) +
+                                " MiB of memory");
+  o = next;
+  return before;
+}
+
+std::string describe(const py::object &self) {
+  Space &s = spaceOf(self);
+  return "quorl.BDD: " + std::to_string(s.numVars()) + " variables, " + std::to_string(nodesInUse(s)) +
+         " nodes in " + std::to_string(s.liveFunctions) + " functions (the shared manager: " +
+         std::to_string(quorlNodeTable.num) + " nodes in use)";
+}
+
+// --- Function objects ------------------------------------------------------------------
+
+py::object notImplemented() { return py::reinterpret_borrow<py::object>(Py_NotImplemented); }
+
+py::object equal(const Function &u, const py::object &o, bool want) {
+  if (!py::isinstance<Function>(o)) return notImplemented();
+  const Function &v = o.cast<const Function &>();
+  sameSpace(u, v, want ? "==" : "!=");
+  return py::bool_((u.f == v.f) == want);
+}
+
+// u <= v: u implies v.
+py::object implied(const Function &u, const py::object &o, bool strict) {
+  if (!py::isinstance<Function>(o)) return notImplemented();
+  const Function &v = o.cast<const Function &>();
+  sameSpace(u, v, strict ? "<" : "<=");
+  bool le = (u.live() - v.live()).is_false();
+  return py::bool_(le && !(strict && u.f == v.f));
+}
+
+std::size_t hashOf(const Function &u) {
+  auto e = u.f.edge();
+  std::size_t h = reinterpret_cast<std::uintptr_t>(e.p) ^ e.mark;
+  return h ^ (u.space->serial * 0x9E3779B97F4A7C15ull);
+}
+
+long long idOf(const Function &u) {
+  auto e = u.f.edge();
+  long long id = static_cast<long long>(reinterpret_cast<std::uintptr_t>(e.p) >> 3);
+  return e.mark ? -id : id;
+}
+
+// --- Exceptions ---------------------------------------------------------------------------
+
+PyObject *unknownVariableError = nullptr;
+PyObject *parseError = nullptr;
+
+void registerExceptions(py::module_ &m) {
+  py::object bases = py::make_tuple(py::handle(PyExc_ValueError), py::handle(PyExc_KeyError));
+  unknownVariableError = PyErr_NewExceptionWithDoc(
+      "quorl.UnknownVariableError",
+      "A name that is not a declared variable of the BDD object.\n\n"
+      "Both a ValueError (what the dd package raises) and a KeyError, so that\n"
+      "either ``except`` clause catches it. ``str(e)`` is the message.",
+      bases.ptr(), nullptr);
+  // KeyError would print the message as a repr; keep it plain.
+  py::handle(unknownVariableError)
+      .attr("__str__") = py::module_::import("builtins").attr("BaseException").attr("__str__");
+  m.add_object("UnknownVariableError", py::handle(unknownVariableError));
+
+  parseError = PyErr_NewExceptionWithDoc(
+      "quorl.ParseError",
+      "A syntax error in an expression given to add_expr (a ValueError).\n\n"
+      "``position`` is the offset in the text (0 for its first character) where\n"
+      "the fault was found; the message names it and shows the text with a caret.",
+      PyExc_ValueError, nullptr);
+  m.add_object("ParseError", py::handle(parseError));
+
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const UnknownVariable &e) {
+      PyErr_SetString(unknownVariableError, e.what());
+    } catch (const ParseFault &e) {
+      py::object err = py::handle(parseError)(e.what());
+      err.attr("position") = e.position;
+      PyErr_SetObject(parseError, err.ptr());
+    }
+  });
+}
+
+} // namespace
+
+} // namespace pyquorl
+
+#include "docs.hpp"
+
+namespace pyquorl {
+namespace {
+
+void bindBDD(py::module_ &m) {
+  py::class_<BDD>(m, "BDD", doc::BDD)
+      .def(py::init([](const py::object &levels) {
+             auto b = std::make_unique<BDD>();
+             if (!levels.is_none()) {
+               std::vector<std::pair<int32_t, std::string>> byLevel;
+               for (auto [k, l] : levels.cast<py::dict>()) byLevel.emplace_back(l.cast<int32_t>(), k.cast<std::string>());
+               std::sort(byLevel.begin(), byLevel.end());
+               for (std::size_t i = 0; i < byLevel.size(); ++i)
+                 if (byLevel[i].first != static_cast<int32_t>(i))
+                   throw std::invalid_argument("BDD: the levels must be 0 to " +
+                                               std::to_string(byLevel.size() - 1) + ", each once");
+               for (const auto &[l, name] : byLevel) b->space->declare(name);
+             }
+             return b;
+           }),
+           py::arg("levels") = py::none())
+      .def("declare", &declareAll, doc::declare)
+      .def("add_var", &addVar, py::arg("var"), py::arg("level") = py::none(), doc::add_var)
+      .def("var", [](const py::object &self, const std::string &name) {
+             Space &s = spaceOf(self);
+             return wrap(self, &s, s.var(name));
+           }, py::arg("var"), doc::var)
+      .def_property_readonly("vars", &varsOf, doc::vars)
+      .def("level_of_var", [](const py::object &self, const std::string &name) {
+             return spaceOf(self).levelOf(name);
+           }, py::arg("var"), doc::level_of_var)
+      .def("var_at_level", [](const py::object &self, int32_t level) {
+             return spaceOf(self).varAtLevel(level);
+           }, py::arg("level"), doc::var_at_level)
+      .def_property_readonly("true", [](const py::object &self) {
+             return wrap(self, &spaceOf(self), quorl::bdd_true());
+           }, doc::true_)
+      .def_property_readonly("false", [](const py::object &self) {
+             return wrap(self, &spaceOf(self), quorl::bdd_false());
+           }, doc::false_)
+      .def("succ", [](const py::object &self, const Function &u) {
+             Space &s = spaceOf(self);
+             ofSpace(s, u, "succ");
+             return py::make_tuple(s.levelOfFunction(u.live()), lowOf(u), highOf(u));
+           }, py::arg("u"), doc::succ)
+      .def("find_or_add", &findOrAdd, py::arg("var"), py::arg("low"), py::arg("high"), doc::find_or_add)
+      .def("add_expr", [](const py::object &self, const std::string &expr) {
+             Space &s = spaceOf(self);
+             return wrap(self, &s, parseExpr(s, expr));
+           }, py::arg("expr"), doc::add_expr)
+      .def("to_expr", [](const py::object &self, const Function &u) {
+             Space &s = spaceOf(self);
+             ofSpace(s, u, "to_expr");
+             return toExpr(s, u.live());
+           }, py::arg("u"), doc::to_expr)
+      .def("support", [](const py::object &self, const Function &u, bool asLevels) -> py::set {
+             Space &s = spaceOf(self);
+             ofSpace(s, u, "support");
+             if (!asLevels) return namesSet(supportNames(s, u.live()));
+             py::set levels;
+             for (int v : quorl::support(u.live())) levels.add(py::int_(s.levelOfIndex(v)));
+             return levels;
+           }, py::arg("u"), py::arg("as_levels") = false, doc::support)
+      .def("ite", [](const py::object &self, const Function &g, const Function &u, const Function &v) {
+             ofSpace(spaceOf(self), g, "ite");
+             sameSpace(g, u, "ite");
+             sameSpace(g, v, "ite");
+             return wrapLike(g, quorl::ite(g.live(), u.live(), v.live()));
+           }, py::arg("g"), py::arg("u"), py::arg("v"), doc::ite)
+      .def("apply", [](const py::object &self, const std::string &op, const py::object &u, const py::object &v,
+                       const py::object &w) {
+             if (py::isinstance<Function>(u)) ofSpace(spaceOf(self), u.cast<const Function &>(), "apply");
+             return apply(op, u, v, w);
+           }, py::arg("op"), py::arg("u"), py::arg("v") = py::none(), py::arg("w") = py::none(), doc::apply)
+      .def("let", [](const py::object &self, const py::dict &definitions, const Function &u) {
+             ofSpace(spaceOf(self), u, "let");
+             return let(u, definitions);
+           }, py::arg("definitions"), py::arg("u"), doc::let)
+      .def("exist", [](const py::object &self, const py::object &qvars, const Function &u) {
+             ofSpace(spaceOf(self), u, "exist");
+             return quantify(u, qvars, false);
+           }, py::arg("qvars"), py::arg("u"), doc::exist)
+      .def("forall", [](const py::object &self, const py::object &qvars, const Function &u) {
+             ofSpace(spaceOf(self), u, "forall");
+             return quantify(u, qvars, true);
+           }, py::arg("qvars"), py::arg("u"), doc::forall)
+      .def("quantify", [](const py::object &self, const Function &u, const py::object &qvars, bool forall) {
+             ofSpace(spaceOf(self), u, "quantify");
+             return quantify(u, qvars, forall);
+           }, py::arg("u"), py::arg("qvars"), py::arg("forall") = false, doc::quantify)
+      .def("and_exists", [](const py::object &self, const Function &u, const Function &v, const py::object &qvars) {
+             ofSpace(spaceOf(self), u, "and_exists");
+             return andExists(u, v, qvars);
+           }, py::arg("u"), py::arg("v"), py::arg("qvars"), doc::and_exists)
+      .def("cube", [](const py::object &self, const py::object &dvars) {
+             Space &s = spaceOf(self);
+             return wrap(self, &s, cubeOf(s, dvars));
+           }, py::arg("dvars"), doc::cube)
+      .def("copy", [](const py::object &self, const Function &u, const py::object &other) {
+             ofSpace(spaceOf(self), u, "copy");
+             return copyTo(u, other);
+           }, py::arg("u"), py::arg("other"), doc::copy)
+      .def("count", [](const py::object &self, const Function &u, const py::object &nvars) {
+             ofSpace(spaceOf(self), u, "count");
+             return count(u, nvars);
+           }, py::arg("u"), py::arg("nvars") = py::none(), doc::count)
+      .def("pick", [](const py::object &self, const Function &u, const py::object &careVars) {
+             ofSpace(spaceOf(self), u, "pick");
+             return pick(u, careVars);
+           }, py::arg("u"), py::arg("care_vars") = py::none(), doc::pick)
+      .def("pick_iter", [](const py::object &self, const Function &u, const py::object &careVars) {
+             ofSpace(spaceOf(self), u, "pick_iter");
+             return PickIterator(u.owner, u.space, u.live(), careVars);
+           }, py::arg("u"), py::arg("care_vars") = py::none(), doc::pick_iter)
+      .def("dump", [](const py::object &self, const py::object &filename, const py::object &roots,
+                      const py::object &filetype) { dump(spaceOf(self), filename, roots, filetype); },
+           py::arg("filename"), py::arg("roots"), py::arg("filetype") = py::none(), doc::dump)
+      .def("load", [](const py::object &self, const py::object &filename) {
+             return load(self, spaceOf(self), filename);
+           }, py::arg("filename"), doc::load)
+      .def("collect_garbage", [](const py::object &) {
+             quorl::new_generation();
+             quorl::collect();
+           }, doc::collect_garbage)
+      .def("statistics", &statistics, doc::statistics)
+      .def("__len__", [](const py::object &self) { return nodesInUse(spaceOf(self)); }, doc::len)
+      .def("__contains__", [](const py::object &self, const py::object &u) {
+             return py::bool_(&spaceOf(self) == functionArg(u, "in", "the left operand").space);
+           }, doc::contains)
+      .def("__str__", &describe)
+      .def("__repr__", &describe);
+}
+
+void bindFunction(py::module_ &m) {
+  py::class_<Function>(m, "Function", doc::Function)
+      .def("__and__", [](const Function &u, const Function &v) {
+             sameSpace(u, v, "&");
+             return wrapLike(u, u.live() & v.live());
+           }, py::is_operator())
+      .def("__or__", [](const Function &u, const Function &v) {
+             sameSpace(u, v, "|");
+             return wrapLike(u, u.live() | v.live());
+           }, py::is_operator())
+      .def("__xor__", [](const Function &u, const Function &v) {
+             sameSpace(u, v, "^");
+             return wrapLike(u, u.live() ^ v.live());
+           }, py::is_operator())
+      .def("__invert__", [](const Function &u) { return wrapLike(u, ~u.live()); })
+      .def("implies", [](const Function &u, const Function &v) {
+             sameSpace(u, v, "implies");
+             return wrapLike(u, u.live().implies(v.live()));
+           }, py::arg("other"), doc::implies)
+      .def("equiv", [](const Function &u, const Function &v) {
+             sameSpace(u, v, "equiv");
+             return wrapLike(u, u.live().iff(v.live()));
+           }, py::arg("other"), doc::equiv)
+      .def("__eq__", [](const Function &u, const py::object &o) { return equal(u, o, true); })
+      .def("__ne__", [](const Function &u, const py::object &o) { return equal(u, o, false); })
+      .def("__le__", [](const Function &u, const py::object &o) { return implied(u, o, false); }, doc::le)
+      .def("__lt__", [](const Function &u, const py::object &o) { return implied(u, o, true); }, doc::lt)
+      .def("__hash__", &hashOf)
+      .def("__int__", &idOf, doc::int_)
+      .def("__str__", [](const Function &u) { return "@" + std::to_string(idOf(u)); })
+      .def("__repr__", [](const Function &u) { return "@" + std::to_string(idOf(u)); })
+      .def("__len__", [](const Function &u) { return u.live().node_count(); }, doc::dag_size)
+      .def_property_readonly("bdd", [](const Function &u) { return u.owner; }, doc::bdd)
+      .def_property_readonly("manager", [](const Function &u) { return u.owner; }, doc::bdd)
+      .def_property_readonly("var", [](const Function &u) -> py::object {
+             const quorl::Bdd &f = u.live();
+             if (f.is_const()) return py::none();
+             return py::str(u.space->nameOf(f.top_var()));
+           }, doc::fvar)
+      .def_property_readonly("level", [](const Function &u) { return u.space->levelOfFunction(u.live()); },
+                             doc::level)
+      .def_property_readonly("low", &lowOf, doc::low)
+      .def_property_readonly("high", &highOf, doc::high)
+      .def_property_readonly("negated", [](const Function &u) { return u.live().edge().mark != 0; }, doc::negated)
+      .def_property_readonly("support", [](const Function &u) { return namesSet(supportNames(*u.space, u.live())); },
+                             doc::fsupport)
+      .def_property_readonly("dag_size", [](const Function &u) { return u.live().node_count(); }, doc::dag_size)
+      .def("to_expr", [](const Function &u) { return toExpr(*u.space, u.live()); }, doc::fto_expr)
+      .def("let", [](const Function &u, const py::kwargs &definitions) { return let(u, definitions); }, doc::flet)
+      .def("exist", [](const Function &u, const py::args &qvars) { return quantify(u, qvars, false); }, doc::fexist)
+      .def("forall", [](const Function &u, const py::args &qvars) { return quantify(u, qvars, true); }, doc::fforall)
+      .def("count", &count, py::arg("nvars") = py::none(), doc::fcount)
+      .def("pick", &pick, py::arg("care_vars") = py::none(), doc::fpick);
+
+  py::class_<PickIterator>(m, "_PickIterator", "The iterator that BDD.pick_iter returns.")
+      .def("__iter__", [](py::object self) { return self; })
+      .def("__next__", &PickIterator::next);
+}
+
+void bindModuleFunctions(py::module_ &m) {
+  m.def("and_exists", [](const Function &u, const Function &v, const py::object &qvars) {
+          return andExists(u, v, qvars);
+        }, py::arg("u"), py::arg("v"), py::arg("qvars"), doc::m_and_exists);
+  m.def("copy_vars", [](const py::object &source, const py::object &target) {
+          Space &from = spaceOf(source);
+          Space &to = spaceOf(target);
+          for (std::int32_t i : from.indicesByLevel()) to.declare(from.nameOf(i));
+        }, py::arg("source"), py::arg("target"), doc::m_copy_vars);
+  m.def("count_nodes", [](const py::iterable &functions) {
+          std::vector<quorl::Bdd> fs;
+          const Function *first = nullptr;
+          for (py::handle o : functions) {
+            const Function &u = functionArg(o, "count_nodes", "every element");
+            if (first) sameSpace(*first, u, "count_nodes");
+            first = &u;
+            fs.push_back(u.live());
+          }
+          return quorl::node_count(fs);
+        }, py::arg("functions"), doc::m_count_nodes);
+  m.def("manager_options", &managerOptions, doc::m_manager_options);
+}
+
+} // namespace
+} // namespace pyquorl
+
+PYBIND11_MODULE(quorl, m) {
+  using namespace pyquorl;
+  m.doc() = doc::module;
+  m.attr("__version__") = QUORL_VERSION_STRING;
+  registerExceptions(m);
+  bindBDD(m);
+  bindFunction(m);
+  bindModuleFunctions(m);
+}

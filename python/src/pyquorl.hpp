@@ -1,0 +1,217 @@
+// The Python module quorl: the state behind quorl.BDD and quorl.Function.
+//
+// The library has one manager per process. Every quorl.BDD object is a
+// Space in that manager: its own variables (stored in the library under a
+// prefix of the space's serial number, so that two BDD objects may both have
+// an "x"), its own levels (the ranks of its variables in the library's
+// order), and the list of its live Function objects (for len(bdd)). The
+// manager starts when the first BDD object is made and ends when the last one
+// goes; a Function holds a reference to its BDD object, so no Function
+// outlives the manager it belongs to.
+//
+// The module never releases the GIL, so calls never overlap. A Python
+// garbage collection may destroy Function objects during a call, which only
+// unlinks their diagrams from the root set of the C++ layer.
+#ifndef PYQUORL_HPP
+#define PYQUORL_HPP
+
+#include <pybind11/pybind11.h>
+
+#include <quorl.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace pyquorl {
+
+namespace py = pybind11;
+
+// --- Errors ------------------------------------------------------------------
+// Thrown in C++ and turned into the module's Python exceptions (module.cpp).
+
+// A name that is not a variable of the BDD object: quorl.UnknownVariableError,
+// a subclass of both ValueError and KeyError.
+struct UnknownVariable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// add_expr's syntax errors: quorl.ParseError (a ValueError) with the offset
+// of the fault in the text.
+struct ParseFault : std::runtime_error {
+  ParseFault(const std::string &message, std::size_t position)
+      : std::runtime_error(message), position(position) {}
+  std::size_t position;
+};
+
+// Functions of two different BDD objects meet: ValueError.
+struct Mixed : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+// --- The shared manager ------------------------------------------------------
+
+// Settings of the shared manager, used whenever it starts.
+struct ManagerSettings {
+  quorl::ManagerOptions options;
+};
+
+struct Shared {
+  std::unique_ptr<quorl::Manager> manager;
+  ManagerSettings settings;
+  long liveSpaces = 0;
+  uint64_t nextSerial = 1;
+  // Bumped whenever a variable is put anywhere but below all others, or the
+  // order changes; every space then recomputes its levels.
+  uint64_t orderChanges = 0;
+};
+Shared &shared();
+
+// --- Spaces ------------------------------------------------------------------
+
+struct Function;
+
+struct Space {
+  struct Var {
+    int32_t index;    // the library's variable index
+    std::string name; // the user's name, without the prefix
+  };
+
+  Space();
+  ~Space();
+  Space(const Space &) = delete;
+  Space &operator=(const Space &) = delete;
+
+  uint64_t serial;
+  std::string prefix; // "<serial>:" before every name in the library
+  std::vector<Var> vars; // in order of declaration
+  std::unordered_map<std::string, std::size_t> byName; // name -> position in vars
+  std::vector<int32_t> positionOf; // library index -> position in vars, or -1
+
+  // Levels, recomputed when the library's order may have changed.
+  std::vector<std::size_t> atLevel;  // level -> position in vars
+  std::vector<int32_t> levelOfPos;   // position in vars -> level
+  uint64_t levelsStamp = UINT64_MAX; // orderStamp() when last computed
+
+  // The live Function objects, a circular list through their links.
+  struct Link {
+    Link *prev;
+    Link *next;
+  } functions{&functions, &functions};
+  std::size_t liveFunctions = 0;
+
+  bool reordering = false; // configure(reordering=...) of this object
+
+  // Variables.
+  bool has(const std::string &name) const { return byName.count(name) != 0; }
+  // The position of a declared variable; throws UnknownVariable.
+  std::size_t position(const std::string &name) const;
+  // Declares name when it is new (below every variable); its position.
+  std::size_t declare(const std::string &name);
+  int32_t indexOf(const std::string &name) const { return vars[position(name)].index; }
+  quorl::Bdd var(const std::string &name) const { return quorl::var(indexOf(name)); }
+  // True when library index i is a variable of this space.
+  bool owns(int32_t i) const {
+    return i > 0 && static_cast<std::size_t>(i) < positionOf.size() && positionOf[i] >= 0;
+  }
+  const std::string &nameOf(int32_t index) const { return vars[positionOf[index]].name; }
+
+  // Levels: the ranks of this space's variables in the library's order.
+  int32_t levelOf(const std::string &name) { return levelOfIndex(indexOf(name)); }
+  int32_t levelOfIndex(int32_t index);
+  const std::string &varAtLevel(int32_t level);
+  // The level of f's top variable; the number of variables for a constant.
+  int32_t levelOfFunction(const quorl::Bdd &f);
+  int32_t numVars() const { return static_cast<int32_t>(vars.size()); }
+  // Library indices of the variables, level 0 first.
+  std::vector<int32_t> indicesByLevel();
+
+private:
+  void refreshLevels();
+  void addVar(int32_t index, const std::string &name);
+};
+
+// A number that changes whenever the order of the library's variables may
+// have changed in a way that moves levels.
+uint64_t orderStamp();
+
+// The C++ state of a quorl.BDD object.
+struct BDD {
+  std::unique_ptr<Space> space = std::make_unique<Space>();
+};
+
+// --- Functions -----------------------------------------------------------------
+
+// The C++ state of a quorl.Function object: a diagram of one space, kept
+// alive by the C++ layer's root set, and the BDD object it belongs to.
+struct Function : Space::Link {
+  Function(py::object owner, Space *space, quorl::Bdd f);
+  ~Function();
+  Function(const Function &) = delete;
+  Function &operator=(const Function &) = delete;
+
+  py::object owner; // the quorl.BDD object (declared first: released last)
+  Space *space;
+  quorl::Bdd f;
+
+  // f, or a RuntimeError when its manager has ended.
+  const quorl::Bdd &live() const;
+};
+
+// A new Python Function object of owner's space.
+py::object wrap(const py::object &owner, Space *space, quorl::Bdd f);
+inline py::object wrapLike(const Function &u, quorl::Bdd f) {
+  return wrap(u.owner, u.space, std::move(f));
+}
+// Throws Mixed unless both functions belong to one BDD object.
+void sameSpace(const Function &u, const Function &v, const char *op);
+// Throws Mixed unless u belongs to space.
+void ofSpace(const Space &space, const Function &u, const char *op);
+
+// The library indices of a collection of variable names (a str is one name).
+std::vector<int> indicesOf(Space &space, const py::handle &names);
+// The user names of f's support, sorted by level.
+std::vector<std::string> supportNames(Space &space, const quorl::Bdd &f);
+
+// --- Expressions (expr.cpp) ------------------------------------------------------
+
+quorl::Bdd parseExpr(Space &space, const std::string &text);
+std::string toExpr(Space &space, const quorl::Bdd &f);
+
+// --- Files (files.cpp) ------------------------------------------------------------
+
+// dump(filename, roots, filetype) and load(filename) of quorl.BDD.
+void dump(Space &space, const py::object &filename, const py::object &roots,
+          const py::object &filetype);
+py::object load(const py::object &self, Space &space, const py::object &filename);
+
+// --- Assignments (assignments.cpp) -------------------------------------------------
+
+// The iterator behind pick_iter: every assignment to the support and the
+// care variables that satisfies f, each exactly once.
+class PickIterator {
+public:
+  PickIterator(py::object owner, Space *space, const quorl::Bdd &f, const py::object &careVars);
+  py::object next();
+
+private:
+  bool loadCube();
+
+  py::object owner_;
+  Space *space_;
+  quorl::CubeIterator cube_, end_;
+  std::vector<int32_t> vars_;         // support and care variables, by level
+  std::vector<py::object> names_;     // their names as Python strings
+  std::vector<int32_t> slot_;         // library index -> position in vars_, or -1
+  std::vector<signed char> values_;   // the current cube (-1: free)
+  std::vector<std::size_t> free_;     // positions free in the current cube
+  std::vector<bool> odometer_;        // the values of the free positions
+  bool haveCube_ = false;
+};
+
+} // namespace pyquorl
+
+#endif

@@ -1,0 +1,157 @@
+// The shared manager, the spaces of the BDD objects, their variables and
+// levels, and the Function objects' links.
+#include "pyquorl.hpp"
+
+#include <algorithm>
+
+namespace pyquorl {
+
+// Never destroyed: a BDD object that Python frees late (or never) must find
+// it; the process's end releases the manager's memory.
+Shared &shared() {
+  static Shared *s = new Shared();
+  return *s;
+}
+
+uint64_t orderStamp() { return shared().orderChanges; }
+
+// --- Spaces ------------------------------------------------------------------
+
+Space::Space() {
+  Shared &s = shared();
+  if (s.liveSpaces == 0) s.manager = std::make_unique<quorl::Manager>(s.settings.options);
+  ++s.liveSpaces;
+  serial = s.nextSerial++;
+  prefix = std::to_string(serial) + ":";
+}
+
+Space::~Space() {
+  Shared &s = shared();
+  if (--s.liveSpaces == 0) s.manager.reset();
+}
+
+std::size_t Space::position(const std::string &name) const {
+  auto it = byName.find(name);
+  if (it == byName.end()) throw UnknownVariable("undeclared variable \"" + name + "\"");
+  return it->second;
+}
+
+std::size_t Space::declare(const std::string &name) {
+  auto it = byName.find(name);
+  if (it != byName.end()) return it->second;
+  if (name.find('\0') != std::string::npos)
+    throw std::invalid_argument("a variable name cannot contain a NUL character");
+  quorl::Bdd v = quorl::var(prefix + name);
+  addVar(v.top_var(), name);
+  return vars.size() - 1;
+}
+
+void Space::addVar(int32_t index, const std::string &name) {
+  if (positionOf.size() <= static_cast<std::size_t>(index))
+    positionOf.resize(static_cast<std::size_t>(index) + 1, -1);
+  positionOf[index] = static_cast<int32_t>(vars.size());
+  byName.emplace(name, vars.size());
+  vars.push_back(Var{index, name});
+  // A new variable is below every other one: when the levels are current,
+  // it simply takes the next level.
+  if (levelsStamp == orderStamp()) {
+    levelOfPos.push_back(static_cast<int32_t>(atLevel.size()));
+    atLevel.push_back(vars.size() - 1);
+  }
+}
+
+void Space::refreshLevels() {
+  atLevel.resize(vars.size());
+  for (std::size_t i = 0; i < vars.size(); ++i) atLevel[i] = i;
+  std::sort(atLevel.begin(), atLevel.end(), [this](std::size_t a, std::size_t b) {
+    return quorl::var_order(vars[a].index) < quorl::var_order(vars[b].index);
+  });
+  levelOfPos.assign(vars.size(), 0);
+  for (std::size_t l = 0; l < atLevel.size(); ++l) levelOfPos[atLevel[l]] = static_cast<int32_t>(l);
+  levelsStamp = orderStamp();
+}
+
+int32_t Space::levelOfIndex(int32_t index) {
+  if (levelsStamp != orderStamp()) refreshLevels();
+  return levelOfPos[static_cast<std::size_t>(positionOf[index])];
+}
+
+const std::string &Space::varAtLevel(int32_t level) {
+  if (level < 0 || level >= numVars())
+    throw std::invalid_argument("no variable at level " + std::to_string(level) + " (levels are 0 to " +
+                                std::to_string(numVars() - 1) + ")");
+  if (levelsStamp != orderStamp()) refreshLevels();
+  return vars[atLevel[static_cast<std::size_t>(level)]].name;
+}
+
+int32_t Space::levelOfFunction(const quorl::Bdd &f) {
+  return f.is_const() ? numVars() : levelOfIndex(f.top_var());
+}
+
+std::vector<int32_t> Space::indicesByLevel() {
+  if (levelsStamp != orderStamp()) refreshLevels();
+  std::vector<int32_t> out;
+  out.reserve(atLevel.size());
+  for (std::size_t p : atLevel) out.push_back(vars[p].index);
+  return out;
+}
+
+// --- Functions -------------------------------------------------------------------
+
+Function::Function(py::object owner_, Space *space_, quorl::Bdd f_)
+    : Space::Link{&space_->functions, space_->functions.next}, owner(std::move(owner_)),
+      space(space_), f(std::move(f_)) {
+  next->prev = this;
+  prev->next = this;
+  ++space->liveFunctions;
+}
+
+Function::~Function() {
+  prev->next = next;
+  next->prev = prev;
+  --space->liveFunctions;
+}
+
+const quorl::Bdd &Function::live() const {
+  if (f.is_null()) throw std::runtime_error("this function's BDD manager has ended");
+  return f;
+}
+
+py::object wrap(const py::object &owner, Space *space, quorl::Bdd f) {
+  return py::cast(new Function(owner, space, std::move(f)), py::return_value_policy::take_ownership);
+}
+
+void sameSpace(const Function &u, const Function &v, const char *op) {
+  if (u.space != v.space)
+    throw Mixed(std::string(op) + ": the functions belong to different BDD managers "
+                "(copy(u, other) moves a function into another manager)");
+}
+
+void ofSpace(const Space &space, const Function &u, const char *op) {
+  if (u.space != &space)
+    throw Mixed(std::string(op) + ": the function belongs to another BDD manager "
+                "(copy(u, other) moves a function into another manager)");
+}
+
+std::vector<int> indicesOf(Space &space, const py::handle &names) {
+  std::vector<int> out;
+  if (py::isinstance<py::str>(names)) {
+    out.push_back(space.indexOf(names.cast<std::string>()));
+    return out;
+  }
+  for (py::handle n : py::iter(names)) {
+    if (!py::isinstance<py::str>(n))
+      throw py::type_error("a variable name must be a str, not " +
+                           std::string(py::str(py::type::of(n).attr("__name__"))));
+    out.push_back(space.indexOf(n.cast<std::string>()));
+  }
+  return out;
+}
+
+std::vector<std::string> supportNames(Space &space, const quorl::Bdd &f) {
+  std::vector<std::string> names;
+  for (int v : quorl::support(f)) names.push_back(space.nameOf(v));
+  return names;
+}
+
+} // namespace pyquorl

@@ -1,0 +1,831 @@
+// Dynamic variable reordering: swaps of adjacent levels in place, sifting,
+// and moving variables to given levels (quorl.h, "Extensions: variable
+// reordering").
+//
+// A reordering lasts one call. It first reclaims every node that is neither
+// permanent nor reachable from the edges the caller keeps (a new generation
+// in which only those are refreshed, then a collection). Then it takes every
+// node in use out of the unique table's chains and files it in a table of
+// its own variable, a level table, with a reference count: one for each
+// parent, one for each kept edge, and one more for a permanent node, which
+// never dies. A swap rewrites nodes within these tables; a node whose count
+// drops to zero dies at once, and with it whatever only it kept. At the end
+// every node goes back into the chains of the unique table and onto the
+// new-node list, and the manager is as consistent as after any other call.
+//
+// The fields of a node in use, during a reordering:
+//   next   the link of its level table's chain (the chains of the unique
+//          table are empty until the end)
+//   list   its reference count
+//   prev   the link of the short work lists of one swap (and, while the
+//          interactions of the variables are worked out, a number)
+//   count  its stamp, as always: 0 (permanent) or quorlCount (alive)
+// A node that dies gets an obsolete stamp and waits on a list of its own,
+// linked through list, until the purge registry has run; only then does it
+// join the free list, so that no computed table can mention a reused record.
+//
+// The file reads: the statistics and the node limit, the level tables, the
+// reordering itself (start, find or add, release, swap, sifting, moving to
+// given levels, end), and the exported functions.
+
+#include "quorlInternal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using quorl_detail::badArgument;
+using quorl_detail::creationCounter;
+using quorl_detail::creationNumber;
+using quorl_detail::growPool;
+using quorl_detail::insertInCreationOrder;
+using quorl_detail::nodeOK;
+using quorl_detail::outOfMemory;
+using quorl_detail::saturatingIncrement;
+using quorl_detail::setCreationNumber;
+
+Quorl_ReorderStats quorlReorderStats;
+
+// The client's node limit (Quorl_SetNodeLimit), which Quorl_ITE tests.
+int32_t quorl_detail::nodeLimit = INT32_MAX;
+
+namespace {
+void (*limitHandler)(void);
+} // namespace
+
+void quorl_detail::nodeLimitReached() {
+  if (limitHandler) limitHandler();
+}
+
+void quorl_detail::resetReordering() {
+  memset(&quorlReorderStats, 0, sizeof quorlReorderStats);
+  nodeLimit = INT32_MAX;
+  limitHandler = nullptr;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Memory for the tables of one reordering; exhausted memory ends the process
+// as it does when nodes are added.
+template <class T> T *allocateZeroed(size_t count, const char *function) {
+  T *p = static_cast<T *>(calloc(count ? count : 1, sizeof(T)));
+  if (!p) outOfMemory(function);
+  return p;
+}
+
+// ---------------------------------------------------------------------------
+// Reference counts, kept in a node's list field
+// ---------------------------------------------------------------------------
+
+// The steps of a swap, each made for every node that moves, are inlined
+// into it.
+#define QUORL_HOT inline __attribute__((always_inline))
+
+inline uintptr_t refs(const Quorl_Node *n) {
+  uintptr_t r;
+  memcpy(&r, &n->list, sizeof r);
+  return r;
+}
+
+inline void setRefs(Quorl_Node *n, uintptr_t r) { memcpy(&n->list, &r, sizeof r); }
+
+inline void addRef(Quorl_Node *n) { setRefs(n, refs(n) + 1); }
+
+// The constant node's count: it never reaches zero.
+constexpr uintptr_t kPinned = uintptr_t(1) << 60;
+
+inline Quorl_Edge withMark(Quorl_Edge e, unsigned char mark) {
+  e.mark = static_cast<unsigned char>(e.mark ^ mark);
+  return e;
+}
+
+// ---------------------------------------------------------------------------
+// Level tables
+// ---------------------------------------------------------------------------
+
+// The nodes of one variable, hashed on their two successors into a power of
+// two of slots, chained through next.
+struct LevelTable {
+  Quorl_Node **slots;
+  uint32_t slotCount;
+  uint32_t shift; // 64 - log2(slotCount)
+  int32_t keys;   // nodes in the table
+};
+
+constexpr uint32_t kMinSlots = 4;
+
+inline uint32_t slotIndex(const LevelTable &t, Quorl_Edge e, Quorl_Edge th) {
+  uint64_t a = reinterpret_cast<uintptr_t>(e.p) | e.mark;
+  uint64_t b = reinterpret_cast<uintptr_t>(th.p);
+  uint64_t h = (a * 0x9E3779B97F4A7C15ull + b) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<uint32_t>(h >> t.shift);
+}
+
+inline Quorl_Node **slotOf(LevelTable &t, const Quorl_Node *n) {
+  return &t.slots[slotIndex(t, n->elseEdge, n->thenEdge)];
+}
+
+void allocateSlots(LevelTable &t, uint32_t count, const char *function) {
+  t.slots = allocateZeroed<Quorl_Node *>(count, function);
+  t.slotCount = count;
+  t.shift = 64 - static_cast<uint32_t>(__builtin_ctz(count));
+}
+
+// Rehashes the table into count slots (a power of two).
+void resizeTable(LevelTable &t, uint32_t count, const char *function) {
+  Quorl_Node **old = t.slots;
+  uint32_t oldCount = t.slotCount;
+  allocateSlots(t, count, function);
+  for (uint32_t s = 0; s < oldCount; ++s) {
+    for (Quorl_Node *n = old[s]; n;) {
+      Quorl_Node *next = n->next;
+      Quorl_Node **slot = slotOf(t, n);
+      n->next = *slot;
+      *slot = n;
+      n = next;
+    }
+  }
+  free(old);
+}
+
+// Keeps between half a node and two nodes per slot on average: a swap
+// visits every slot of the upper level, a look-up walks one chain.
+void growIfFull(LevelTable &t, const char *function) {
+  if (static_cast<uint32_t>(t.keys) > 2 * t.slotCount) resizeTable(t, t.slotCount * 2, function);
+}
+
+void shrinkIfSparse(LevelTable &t, const char *function) {
+  if (t.slotCount > kMinSlots && static_cast<uint32_t>(t.keys) < t.slotCount / 2) {
+    uint32_t count = t.slotCount;
+    while (count > kMinSlots && static_cast<uint32_t>(t.keys) < count) count /= 2;
+    resizeTable(t, count, function);
+  }
+}
+
+void insertNode(LevelTable &t, Quorl_Node *n, const char *function) {
+  Quorl_Node **slot = slotOf(t, n);
+  n->next = *slot;
+  *slot = n;
+  ++t.keys;
+  growIfFull(t, function);
+}
+
+void removeNode(LevelTable &t, Quorl_Node *n) {
+  Quorl_Node **link = slotOf(t, n);
+  while (*link != n) link = &(*link)->next;
+  *link = n->next;
+  --t.keys;
+}
+
+// ---------------------------------------------------------------------------
+// One reordering
+// ---------------------------------------------------------------------------
+
+class Reordering {
+public:
+  Reordering(const char *function, const Quorl_Edge *keep, int32_t nkeep);
+  ~Reordering();
+  Reordering(const Reordering &) = delete;
+  Reordering &operator=(const Reordering &) = delete;
+
+  void swap(int32_t level);
+  void sift(const Quorl_SiftOptions &options);
+  void moveToLevels(const int32_t *vars, int32_t count);
+
+private:
+  const char *function_; // the exported function, for messages
+  int32_t nvars_;
+  LevelTable *tables_;   // by variable index, 1 .. nvars_
+  int32_t *varAt_;       // the variable index at each level
+  // Row v - 1 holds a bit w - 1 for each variable w that some kept function
+  // depends on together with v; swaps of variables that do not interact
+  // change no node.
+  uint64_t *interact_ = nullptr;
+  size_t rowWords_ = 0;
+  int64_t live_ = 0;     // nodes in the level tables
+  int64_t peak_ = 0;     // the most there were
+  int64_t made_ = 0;     // nodes made
+  int32_t stamp_;        // quorlCount, the stamp of alive nodes
+  Quorl_Node *reclaimed_ = nullptr; // dead, waiting for the purge registry
+  Quorl_Node *lastReclaimed_ = nullptr;
+  int64_t reclaimedCount_ = 0;
+  int64_t swaps_ = 0;
+  Clock::time_point start_;
+
+  int32_t levelOf(int32_t v) const { return quorlVariableTable.table[v].order; }
+  void reclaimUnkept(const Quorl_Edge *keep, int32_t nkeep);
+  void fileNodes();
+  void countReferences(const Quorl_Edge *keep, int32_t nkeep);
+  void computeInteractions();
+  bool interacts(int32_t v, int32_t w) const {
+    size_t bit = static_cast<size_t>(w - 1);
+    return interact_[static_cast<size_t>(v - 1) * rowWords_ + bit / 64] >> (bit % 64) & 1;
+  }
+  int64_t shrinkable(int32_t v) const { return tables_[v].keys - 1; }
+  void reclaim(Quorl_Node *n);
+  void recycle();
+  Quorl_Node *takeRecord();
+  Quorl_Node *refill();
+  Quorl_Edge findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t, bool permanent);
+  void release(Quorl_Node *n);
+  void bury(Quorl_Node *n);
+  void rewrite(Quorl_Node *n, int32_t x, int32_t y);
+  void syncCounters();
+  uint32_t nextCreationNumber();
+  void renumberCreations();
+  void relinkIntoUniqueTable();
+
+  // Sifting.
+  struct Limits;
+  void siftPass(const Quorl_SiftOptions &options, Limits &limits);
+  void siftVariable(int32_t v, const Quorl_SiftOptions &options, Limits &limits);
+  struct Best;
+  void siftDown(int32_t v, Best &best, const Quorl_SiftOptions &options, Limits &limits);
+  void siftUp(int32_t v, Best &best, const Quorl_SiftOptions &options, Limits &limits);
+  bool limitReached(Limits &limits) const;
+  bool record(int32_t v, Best &best, const Quorl_SiftOptions &options) const;
+};
+
+// An invalid argument of the exported function: "ERROR (function): what".
+[[noreturn]] void fail(const char *function, const char *what) {
+  char message[128];
+  snprintf(message, sizeof message, "ERROR (%s): %s\n", function, what);
+  badArgument(message);
+}
+
+// Starting: the collection, then every node in use filed in its level table
+// with its reference count.
+Reordering::Reordering(const char *function, const Quorl_Edge *keep, int32_t nkeep)
+    : function_(function), nvars_(quorlVariableTable.size - 1), start_(Clock::now()) {
+  reclaimUnkept(keep, nkeep);
+  stamp_ = quorlCount;
+  tables_ = allocateZeroed<LevelTable>(static_cast<size_t>(nvars_) + 1, function_);
+  for (int32_t v = 1; v <= nvars_; ++v) allocateSlots(tables_[v], kMinSlots, function_);
+  varAt_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_), function_);
+  for (int32_t v = 1; v <= nvars_; ++v) varAt_[levelOf(v)] = v;
+  fileNodes();
+  countReferences(keep, nkeep);
+  computeInteractions();
+  peak_ = live_;
+  syncCounters();
+  quorlReorderStats.sizeBefore = quorlNodeTable.num;
+}
+
+void Reordering::reclaimUnkept(const Quorl_Edge *keep, int32_t nkeep) {
+  Quorl_IncCounter();
+  for (int32_t i = 0; i < nkeep; ++i) Quorl_Fresh(keep[i]);
+  Quorl_Garbage();
+}
+
+// Takes every node out of the chains of the unique table. The collection
+// leaves the last node of its sweep unexamined; if that one is not OK, its
+// successors may be gone already, so it is reclaimed without looking at
+// them.
+void Reordering::fileNodes() {
+  Quorl_NodeTable &nt = quorlNodeTable;
+  for (int32_t h = 0; h < nt.size; ++h) {
+    Quorl_Node *n = nt.table[h];
+    nt.table[h] = nullptr;
+    while (n) {
+      Quorl_Node *next = n->next;
+      if (n->count < 0) fail(function_, "Selected node");
+      if (nodeOK(n)) {
+        setRefs(n, n->count == 0 ? 1 : 0);
+        insertNode(tables_[n->v], n, function_);
+        ++live_;
+      } else {
+        reclaim(n);
+      }
+      n = next;
+    }
+  }
+}
+
+void Reordering::countReferences(const Quorl_Edge *keep, int32_t nkeep) {
+  setRefs(quorl_termTrue.p, kPinned);
+  for (int32_t v = 1; v <= nvars_; ++v) {
+    const LevelTable &t = tables_[v];
+    for (uint32_t s = 0; s < t.slotCount; ++s)
+      for (Quorl_Node *n = t.slots[s]; n; n = n->next) {
+        addRef(n->elseEdge.p);
+        addRef(n->thenEdge.p);
+      }
+  }
+  for (int32_t i = 0; i < nkeep; ++i)
+    if (keep[i].p) addRef(keep[i].p);
+}
+
+// The support of every node, bottom-up, as a row of bits; the nodes are
+// numbered through prev for the time being. The supports of the nodes that
+// have no parent (the kept and the permanent ones) give the interactions:
+// every other node's support lies within one of theirs.
+void Reordering::computeInteractions() {
+  rowWords_ = (static_cast<size_t>(nvars_) + 63) / 64;
+  interact_ = allocateZeroed<uint64_t>(static_cast<size_t>(nvars_) * rowWords_, function_);
+  size_t count = static_cast<size_t>(live_);
+  uint64_t *support = allocateZeroed<uint64_t>(count * rowWords_, function_);
+  unsigned char *hasParent = allocateZeroed<unsigned char>(count, function_);
+  Quorl_Node *one = quorl_termTrue.p;
+  auto rowOf = [](const Quorl_Node *n) {
+    uintptr_t r;
+    memcpy(&r, &n->prev, sizeof r);
+    return static_cast<size_t>(r);
+  };
+  size_t row = 0;
+  for (int32_t level = nvars_ - 1; level >= 0; --level) {
+    int32_t v = varAt_[level];
+    const LevelTable &t = tables_[v];
+    for (uint32_t s = 0; s < t.slotCount; ++s)
+      for (Quorl_Node *n = t.slots[s]; n; n = n->next, ++row) {
+        uintptr_t r = row;
+        memcpy(&n->prev, &r, sizeof r);
+        uint64_t *own = support + row * rowWords_;
+        own[static_cast<size_t>(v - 1) / 64] |= uint64_t(1) << ((v - 1) % 64);
+        for (const Quorl_Node *child : {n->elseEdge.p, n->thenEdge.p}) {
+          if (child == one) continue;
+          size_t c = rowOf(child);
+          hasParent[c] = 1;
+          for (size_t w = 0; w < rowWords_; ++w) own[w] |= support[c * rowWords_ + w];
+        }
+      }
+  }
+  for (size_t r = 0; r < count; ++r) {
+    if (hasParent[r]) continue;
+    const uint64_t *own = support + r * rowWords_;
+    for (size_t w = 0; w < rowWords_; ++w)
+      for (uint64_t bits = own[w]; bits; bits &= bits - 1) {
+        size_t v = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+        for (size_t k = 0; k < rowWords_; ++k) interact_[v * rowWords_ + k] |= own[k];
+      }
+  }
+  free(hasParent);
+  free(support);
+}
+
+// A node that has left its level table waits for the purge registry with an
+// obsolete stamp (quorlCount is at least 2 after the collection).
+void Reordering::reclaim(Quorl_Node *n) {
+  n->count = stamp_ - 1;
+  n->list = reclaimed_;
+  if (!reclaimed_) lastReclaimed_ = n;
+  reclaimed_ = n;
+  ++reclaimedCount_;
+}
+
+// The counters of the unique table follow the level tables: num counts the
+// nodes in use and the constant node, max the most there were, add the
+// nodes made. During a reordering they are brought up to date before
+// anything outside this file reads them.
+void Reordering::syncCounters() {
+  Quorl_NodeTable &nt = quorlNodeTable;
+  nt.num = static_cast<int32_t>(live_ + 1);
+  if (peak_ + 1 > nt.max) nt.max = static_cast<int32_t>(peak_ + 1);
+  int64_t add = int64_t(nt.add) + made_;
+  nt.add = add > INT32_MAX ? INT32_MAX : static_cast<int32_t>(add);
+  made_ = 0;
+}
+
+// The purge registry runs, so that no computed table mentions a reclaimed
+// node any more, and the reclaimed nodes join the free list. It counts as a
+// collection.
+void Reordering::recycle() {
+  saturatingIncrement(quorlNodeTable.garbage);
+  for (Quorl_CacheHook *h = quorlCacheList; h; h = h->next) h->gc();
+  lastReclaimed_->list = quorlFreeNodes;
+  quorlFreeNodes = reclaimed_;
+  reclaimed_ = lastReclaimed_ = nullptr;
+  reclaimedCount_ = 0;
+}
+
+// A record for a new node, from the free list; the next one is fetched
+// while this one is filled, since free records are cold.
+QUORL_HOT Quorl_Node *Reordering::takeRecord() {
+  Quorl_Node *r = quorlFreeNodes ? quorlFreeNodes : refill();
+  quorlFreeNodes = r->list;
+  if (quorlFreeNodes) __builtin_prefetch(quorlFreeNodes, 1);
+  return r;
+}
+
+// The free list is empty: the reclaimed nodes are recycled once they
+// outnumber the nodes in use and an eighth of the computed tables that the
+// purge visits, so that purges stay rare; otherwise the pool grows.
+Quorl_Node *Reordering::refill() {
+  int64_t tables = int64_t(quorlIteCache.size) + quorlEAxCache.size;
+  if (reclaimedCount_ > 0 && reclaimedCount_ >= std::max(live_, tables / 8))
+    recycle();
+  if (!quorlFreeNodes) {
+    syncCounters();
+    growPool(function_);
+  }
+  return quorlFreeNodes;
+}
+
+// The edge of "if v then t else e" in the level table of v, which holds one
+// reference more for the caller. A node found below a permanent parent
+// becomes permanent, a node made there is permanent; their successors are
+// the parent's descendants, permanent already.
+QUORL_HOT Quorl_Edge Reordering::findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t,
+                                          bool permanent) {
+  if (e.p == t.p && e.mark == t.mark) {
+    addRef(e.p);
+    return e;
+  }
+  unsigned char mark = t.mark;
+  e = withMark(e, mark);
+  t.mark = 0;
+
+  LevelTable &table = tables_[v];
+  Quorl_Node **slot = &table.slots[slotIndex(table, e, t)];
+  for (Quorl_Node *n = *slot; n; n = n->next) {
+    if (n->elseEdge.p == e.p && n->elseEdge.mark == e.mark && n->thenEdge.p == t.p) {
+      addRef(n);
+      if (permanent && n->count != 0) {
+        n->count = 0;
+        ++quorlNodeTable.numf;
+        addRef(n);
+      }
+      return Quorl_Edge{n, mark};
+    }
+  }
+
+  Quorl_Node *r = takeRecord();
+  setCreationNumber(r, nextCreationNumber());
+  r->v = v;
+  r->elseEdge = e;
+  r->thenEdge = t;
+  r->count = permanent ? 0 : stamp_;
+  if (permanent) ++quorlNodeTable.numf;
+  setRefs(r, permanent ? 2 : 1);
+  addRef(e.p);
+  addRef(t.p);
+  r->next = *slot;
+  *slot = r;
+  ++table.keys;
+  growIfFull(table, function_);
+  ++made_;
+  if (++live_ > peak_) peak_ = live_;
+  return Quorl_Edge{r, mark};
+}
+
+// Drops one reference to n.
+QUORL_HOT void Reordering::release(Quorl_Node *n) {
+  uintptr_t r = refs(n) - 1;
+  setRefs(n, r);
+  if (r == 0) bury(n);
+}
+
+// Drops one reference to a successor of a dying node; true when that was
+// the last.
+inline bool lastReference(Quorl_Node *n) {
+  uintptr_t r = refs(n) - 1;
+  setRefs(n, r);
+  return r == 0;
+}
+
+// n has no references left: it dies, and so do the nodes below it that only
+// it kept; they are taken through a work list linked through prev.
+void Reordering::bury(Quorl_Node *n) {
+  Quorl_Node *work = nullptr;
+  for (;;) {
+    removeNode(tables_[n->v], n);
+    --live_;
+    Quorl_Node *e = n->elseEdge.p, *t = n->thenEdge.p;
+    reclaim(n);
+    if (lastReference(e)) {
+      e->prev = work;
+      work = e;
+    }
+    if (lastReference(t)) {
+      t->prev = work;
+      work = t;
+    }
+    if (!work) return;
+    n = work;
+    work = n->prev;
+  }
+}
+
+// Node n of x, whose successors depend on y (the variable just below), is
+// rewritten in place into a node of y with successors of x:
+//   x ? (y ? f11 : f10) : (y ? f01 : f00) = y ? (x ? f11 : f01) : (x ? f10 : f00).
+// The new successors are referenced before the old ones are released, so
+// that nothing they share dies on the way. The then edge of n stays without
+// a mark, since f11 comes from n's then side, which has none.
+QUORL_HOT void Reordering::rewrite(Quorl_Node *n, int32_t x, int32_t y) {
+  Quorl_Edge f1 = n->thenEdge, f0 = n->elseEdge;
+  Quorl_Edge f11 = f1, f10 = f1, f01 = f0, f00 = f0;
+  if (f1.p->v == y) {
+    f11 = f1.p->thenEdge;
+    f10 = f1.p->elseEdge;
+  }
+  if (f0.p->v == y) {
+    f01 = withMark(f0.p->thenEdge, f0.mark);
+    f00 = withMark(f0.p->elseEdge, f0.mark);
+  }
+  bool permanent = n->count == 0;
+  Quorl_Edge t = findOrAdd(x, f01, f11, permanent);
+  Quorl_Edge e = findOrAdd(x, f00, f10, permanent);
+  release(f1.p);
+  release(f0.p);
+  n->v = y;
+  n->thenEdge = t;
+  n->elseEdge = e;
+  setCreationNumber(n, nextCreationNumber());
+  insertNode(tables_[y], n, function_);
+}
+
+// Exchanges the variables at level and level + 1. The nodes of the upper
+// variable x that depend on the lower one y leave x's table first (through a
+// work list linked through prev), so that looking up x's new nodes meets
+// only the nodes of x that stay.
+void Reordering::swap(int32_t level) {
+  int32_t x = varAt_[level], y = varAt_[level + 1];
+  varAt_[level] = y;
+  varAt_[level + 1] = x;
+  quorlVariableTable.table[x].order = level + 1;
+  quorlVariableTable.table[y].order = level;
+  ++swaps_;
+  if (!interacts(x, y)) return;
+  LevelTable &tx = tables_[x];
+  Quorl_Node *moving = nullptr;
+  for (uint32_t s = 0; s < tx.slotCount; ++s) {
+    Quorl_Node **link = &tx.slots[s];
+    while (Quorl_Node *n = *link) {
+      if (n->thenEdge.p->v == y || n->elseEdge.p->v == y) {
+        *link = n->next;
+        --tx.keys;
+        n->prev = moving;
+        moving = n;
+      } else {
+        link = &n->next;
+      }
+    }
+  }
+  while (moving) {
+    Quorl_Node *n = moving;
+    moving = n->prev;
+    rewrite(n, x, y);
+  }
+  shrinkIfSparse(tx, function_);
+  shrinkIfSparse(tables_[y], function_);
+}
+
+// ---------------------------------------------------------------------------
+// Sifting
+// ---------------------------------------------------------------------------
+
+// The swap and time limits of one call.
+struct Reordering::Limits {
+  int64_t maxSwaps;
+  double maxSeconds;
+  Clock::time_point start;
+  int64_t swapsAtStart;
+  bool reached = false;
+};
+
+// Sifting (Rudell): each variable in turn, those with the most nodes first,
+// goes to the nearer end of the order, then to the farther one, and comes
+// back to the level where the nodes in use were fewest. A direction ends
+// early once the nodes exceed maxGrowth times the fewest seen.
+void Reordering::sift(const Quorl_SiftOptions &options) {
+  Limits limits{options.maxSwaps, options.maxSeconds, Clock::now(), swaps_};
+  for (;;) {
+    int64_t before = live_;
+    siftPass(options, limits);
+    if (!options.converge || limits.reached || live_ >= before) break;
+  }
+}
+
+void Reordering::siftPass(const Quorl_SiftOptions &options, Limits &limits) {
+  if (nvars_ < 2) return;
+  int32_t *vars = allocateZeroed<int32_t>(static_cast<size_t>(nvars_), function_);
+  for (int32_t v = 1; v <= nvars_; ++v) vars[v - 1] = v;
+  // Largest levels first; equal ones nearer the root first.
+  std::sort(vars, vars + nvars_, [this](int32_t u, int32_t w) {
+    if (tables_[u].keys != tables_[w].keys) return tables_[u].keys > tables_[w].keys;
+    return levelOf(u) < levelOf(w);
+  });
+  int32_t count = options.maxVariables > 0 && options.maxVariables < nvars_
+                      ? options.maxVariables : nvars_;
+  for (int32_t k = 0; k < count && !limits.reached; ++k) siftVariable(vars[k], options, limits);
+  free(vars);
+}
+
+// The fewest nodes seen while one variable moves, and where.
+struct Reordering::Best {
+  int64_t size;
+  int32_t level;
+};
+
+void Reordering::siftVariable(int32_t v, const Quorl_SiftOptions &options, Limits &limits) {
+  Best best{live_, levelOf(v)};
+  if (levelOf(v) > nvars_ - 1 - levelOf(v)) {
+    siftDown(v, best, options, limits);
+    siftUp(v, best, options, limits);
+  } else {
+    siftUp(v, best, options, limits);
+    siftDown(v, best, options, limits);
+  }
+  // Back to the best level, whatever the limits say.
+  while (levelOf(v) < best.level) swap(levelOf(v));
+  while (levelOf(v) > best.level) swap(levelOf(v) - 1);
+}
+
+// Moving v down changes only the levels of v and of the variables below it
+// that interact with it, and each level keeps at least its variable's own
+// node: so the nodes in use cannot fall below live_ - below - (v's level
+// - 1), where below sums what the interacting levels below v could lose.
+// Once that bound reaches the best size, going on cannot help.
+void Reordering::siftDown(int32_t v, Best &best, const Quorl_SiftOptions &options,
+                          Limits &limits) {
+  int64_t below = 0;
+  for (int32_t level = levelOf(v) + 1; level < nvars_; ++level)
+    if (interacts(v, varAt_[level])) below += shrinkable(varAt_[level]);
+  while (levelOf(v) < nvars_ - 1 && live_ - below - shrinkable(v) < best.size &&
+         !limitReached(limits)) {
+    int32_t y = varAt_[levelOf(v) + 1];
+    if (interacts(v, y)) below -= shrinkable(y);
+    swap(levelOf(v));
+    if (!record(v, best, options)) break;
+  }
+}
+
+// The same upwards, with what the interacting levels above v could lose.
+void Reordering::siftUp(int32_t v, Best &best, const Quorl_SiftOptions &options,
+                        Limits &limits) {
+  int64_t above = 0;
+  for (int32_t level = 0; level < levelOf(v); ++level)
+    if (interacts(v, varAt_[level])) above += shrinkable(varAt_[level]);
+  while (levelOf(v) > 0 && live_ - above - shrinkable(v) < best.size && !limitReached(limits)) {
+    int32_t y = varAt_[levelOf(v) - 1];
+    if (interacts(v, y)) above -= shrinkable(y);
+    swap(levelOf(v) - 1);
+    if (!record(v, best, options)) break;
+  }
+}
+
+bool Reordering::limitReached(Limits &limits) const {
+  if ((limits.maxSwaps > 0 && swaps_ - limits.swapsAtStart >= limits.maxSwaps) ||
+      (limits.maxSeconds > 0 &&
+       std::chrono::duration<double>(Clock::now() - limits.start).count() >= limits.maxSeconds))
+    limits.reached = true;
+  return limits.reached;
+}
+
+// Notes a new best level; false when the nodes grew past the bound, which
+// ends the direction.
+bool Reordering::record(int32_t v, Best &best, const Quorl_SiftOptions &options) const {
+  if (live_ < best.size) best = Best{live_, levelOf(v)};
+  return static_cast<double>(live_) <= options.maxGrowth * static_cast<double>(best.size);
+}
+
+// ---------------------------------------------------------------------------
+// Given levels, and the end
+// ---------------------------------------------------------------------------
+
+// vars[k] goes to level k, one by one from the top: each rises by swaps
+// past the variables that are not placed yet, which keep their relative
+// order.
+void Reordering::moveToLevels(const int32_t *vars, int32_t count) {
+  for (int32_t k = 0; k < count; ++k)
+    while (levelOf(vars[k]) > k) swap(levelOf(vars[k]) - 1);
+}
+
+// A node made by a swap, or rewritten into a node of another variable, is
+// numbered as made now: the nodes of one variable stand in a chain of the
+// unique table in the order of their creation numbers. Should the counter
+// run out, the nodes in use are numbered again from 1, in their order.
+uint32_t Reordering::nextCreationNumber() {
+  if (creationCounter == UINT32_MAX) renumberCreations();
+  return ++creationCounter;
+}
+
+void Reordering::renumberCreations() {
+  struct Numbered {
+    uint32_t number;
+    Quorl_Node *node;
+  };
+  size_t count = static_cast<size_t>(live_), k = 0;
+  Numbered *nodes = allocateZeroed<Numbered>(count, function_);
+  for (int32_t v = 1; v <= nvars_; ++v)
+    for (uint32_t s = 0; s < tables_[v].slotCount; ++s)
+      for (Quorl_Node *n = tables_[v].slots[s]; n; n = n->next)
+        nodes[k++] = {creationNumber(n), n};
+  std::sort(nodes, nodes + k,
+            [](const Numbered &a, const Numbered &b) { return a.number < b.number; });
+  creationCounter = 0;
+  for (size_t i = 0; i < k; ++i) setCreationNumber(nodes[i].node, ++creationCounter);
+  free(nodes);
+}
+
+// Every node goes back into the chain of its bucket, in creation order
+// among the nodes of its variable, and, unless permanent, onto the new-node
+// list. The new-node list starts at the constant node, which is also its
+// boundary: nothing is older than this call.
+void Reordering::relinkIntoUniqueTable() {
+  Quorl_NodeTable &nt = quorlNodeTable;
+  Quorl_Node *one = quorl_termTrue.p;
+  Quorl_Node *tail = one;
+  for (int32_t v = 1; v <= nvars_; ++v) {
+    LevelTable &t = tables_[v];
+    for (uint32_t s = 0; s < t.slotCount; ++s) {
+      for (Quorl_Node *n = t.slots[s]; n;) {
+        Quorl_Node *next = n->next;
+        insertInCreationOrder(nt.table, nt.size, n);
+        if (n->count != 0) {
+          tail->list = n;
+          tail = n;
+        }
+        n = next;
+      }
+    }
+  }
+  quorlFirstNewNode = quorlFreshNodes = one;
+  quorlNewNodes = tail;
+}
+
+Reordering::~Reordering() {
+  if (reclaimed_) recycle();
+  syncCounters();
+  relinkIntoUniqueTable();
+  for (int32_t v = 1; v <= nvars_; ++v) free(tables_[v].slots);
+  free(tables_);
+  free(varAt_);
+  free(interact_);
+  Quorl_ReorderStats &s = quorlReorderStats;
+  saturatingIncrement(s.reorderings);
+  s.swaps += swaps_;
+  s.seconds += std::chrono::duration<double>(Clock::now() - start_).count();
+  s.sizeAfter = quorlNodeTable.num;
+}
+
+void checkKeep(const char *function, const Quorl_Edge *keep, int32_t nkeep) {
+  if (nkeep < 0 || (nkeep > 0 && !keep)) fail(function, "Bad keep");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The exported functions
+// ---------------------------------------------------------------------------
+
+void Quorl_SiftDefaults(Quorl_SiftOptions *options) {
+  options->maxGrowth = 1.2;
+  options->maxSwaps = 0;
+  options->maxSeconds = 0;
+  options->maxVariables = 0;
+  options->converge = 0;
+}
+
+void Quorl_SwapLevels(int32_t level, const Quorl_Edge *keep, int32_t nkeep) {
+  checkKeep("Quorl_SwapLevels", keep, nkeep);
+  if (level < 0 || level >= quorlVariableTable.size - 2)
+    fail("Quorl_SwapLevels", "Bad level");
+  Reordering r("Quorl_SwapLevels", keep, nkeep);
+  r.swap(level);
+}
+
+void Quorl_Sift(const Quorl_Edge *keep, int32_t nkeep, const Quorl_SiftOptions *options) {
+  checkKeep("Quorl_Sift", keep, nkeep);
+  Quorl_SiftOptions o;
+  Quorl_SiftDefaults(&o);
+  if (options) o = *options;
+  if (!(o.maxGrowth >= 1.0) || std::isinf(o.maxGrowth) || o.maxSwaps < 0 ||
+      !(o.maxSeconds >= 0) || o.maxVariables < 0)
+    fail("Quorl_Sift", "Bad options");
+  Reordering r("Quorl_Sift", keep, nkeep);
+  r.sift(o);
+}
+
+void Quorl_SetOrder(const int32_t *vars, int32_t nvars, const Quorl_Edge *keep,
+                    int32_t nkeep) {
+  checkKeep("Quorl_SetOrder", keep, nkeep);
+  int32_t total = quorlVariableTable.size - 1;
+  if (nvars < 0 || (nvars > 0 && !vars) || nvars > total) fail("Quorl_SetOrder", "Bad vars");
+  unsigned char *seen = allocateZeroed<unsigned char>(static_cast<size_t>(total) + 1, "Quorl_SetOrder");
+  for (int32_t k = 0; k < nvars; ++k) {
+    if (vars[k] < 1 || vars[k] > total || seen[vars[k]]) {
+      free(seen);
+      fail("Quorl_SetOrder", "Bad vars");
+    }
+    seen[vars[k]] = 1;
+  }
+  free(seen);
+  Reordering r("Quorl_SetOrder", keep, nkeep);
+  r.moveToLevels(vars, nvars);
+}
+
+void Quorl_SetNodeLimit(int32_t limit, void (*reached)(void)) {
+  quorl_detail::nodeLimit = reached ? limit : INT32_MAX;
+  limitHandler = reached;
+}
+
+void Quorl_GetOrder(int32_t *vars) {
+  for (int32_t v = 1; v < quorlVariableTable.size; ++v)
+    vars[quorlVariableTable.table[v].order] = v;
+}

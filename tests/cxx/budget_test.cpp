@@ -1,0 +1,207 @@
+// Budgets: a spent node or time budget throws quorl::ResourceExhausted at a
+// safe point, the manager stays usable and every Bdd keeps its diagram; a
+// recursion that passes the node budget is run again after a collection.
+#include "cxxTestSupport.h"
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using quorl::Bdd;
+using quorl::ResourceExhausted;
+using cxx_test::CxxTest;
+using cxx_test::Table;
+
+std::string nodeMessage(double used, double limit) {
+  char text[160];
+  snprintf(text, sizeof text,
+           "quorl: node budget exhausted: %.0f nodes in use, budget %.0f", used,
+           limit);
+  return text;
+}
+
+// The exception of call, which must throw ResourceExhausted.
+ResourceExhausted thrownBy(const std::function<void()> &call) {
+  try {
+    call();
+  } catch (const ResourceExhausted &e) {
+    return e;
+  }
+  ADD_FAILURE() << "no ResourceExhausted";
+  return ResourceExhausted(ResourceExhausted::Budget::Nodes, 0, 0);
+}
+
+// The N-queens board, one operator at a time.
+Bdd queens(const std::vector<Bdd> &q, int n) {
+  Bdd board = quorl::bdd_true();
+  for (int r = 0; r < n; ++r) {
+    Bdd row = quorl::bdd_false();
+    for (int c = 0; c < n; ++c) row |= q[static_cast<std::size_t>(r * n + c)];
+    board &= row;
+  }
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c)
+      for (int r2 = 0; r2 < n; ++r2)
+        for (int c2 = 0; c2 < n; ++c2) {
+          const bool attacks = r2 == r || c2 == c || r2 - r == c2 - c || r2 - r == c - c2;
+          if (attacks && (r2 != r || c2 != c))
+            board &= ~(q[static_cast<std::size_t>(r * n + c)] & q[static_cast<std::size_t>(r2 * n + c2)]);
+        }
+  return board;
+}
+
+class Budgets : public CxxTest {
+protected:
+  quorl::ManagerOptions options() const override {
+    quorl::ManagerOptions o = CxxTest::options();
+    o.collectMinimum = 1 << 20; // no automatic collection unless a budget asks for it
+    return o;
+  }
+  void TearDown() override {
+    quorl::set_budgets(0, 0);
+    CxxTest::TearDown();
+  }
+
+  // [sum of w(i) v_i = 0 (mod 13)] over the variables, by Shannon expansion
+  // from the bottom.
+  static Bdd weightedSum(const std::vector<Bdd> &v, bool reversed) {
+    const int n = static_cast<int>(v.size()), mod = 13;
+    std::vector<Bdd> level(mod);
+    for (int r = 0; r < mod; ++r) level[static_cast<std::size_t>(r)] = quorl::constant(r == 0);
+    for (int i = n - 1; i >= 0; --i) {
+      const int w = 1 + (reversed ? n - 1 - i : i) % (mod - 1);
+      std::vector<Bdd> above(mod);
+      for (int r = 0; r < mod; ++r)
+        above[static_cast<std::size_t>(r)] =
+            quorl::ite(v[static_cast<std::size_t>(i)], level[static_cast<std::size_t>((r + w) % mod)],
+                       level[static_cast<std::size_t>(r)]);
+      level = above;
+    }
+    return level[0];
+  }
+};
+
+TEST_F(Budgets, ANodeBudgetStopsAWorkloadAndTheManagerGoesOn) {
+  std::mt19937 rng(31);
+  const Table tf = randomTable(rng);
+  const Bdd f = fromTable(tf);
+  std::vector<Bdd> q;
+  for (int i = 0; i < 64; ++i) q.push_back(quorl::var("q" + std::to_string(i)));
+  const int32_t limit = Quorl_NodeTableNum() + 3000;
+  quorl::set_budgets(limit, 0);
+  const ResourceExhausted e = thrownBy([&] { queens(q, 8); });
+  EXPECT_EQ(e.budget(), ResourceExhausted::Budget::Nodes);
+  EXPECT_EQ(e.limit(), limit);
+  EXPECT_GT(e.used(), limit);
+  EXPECT_EQ(e.what(), nodeMessage(e.used(), limit));
+  // Small work goes on within the budget, and every Bdd kept its diagram.
+  EXPECT_EQ(tableOf(f), tf);
+  EXPECT_EQ(tableOf(x[0] ^ f), tableOf(x[0]) ^ tf);
+  EXPECT_LE(Quorl_NodeTableNum(), limit);
+  EXPECT_QUORL_INVARIANTS();
+  quorl::set_budgets(0, 0);
+  EXPECT_EQ(quorl::count(queens(q, 6)), quorl::BigUint(4));
+}
+
+TEST_F(Budgets, ARecursionPastTheBudgetRunsAgainAfterACollection) {
+  // The same sequence in two managers makes the same numbers of nodes: the
+  // first one measures, the second one runs under a budget.
+  struct Work {
+    std::vector<Bdd> v;
+    Bdd f, expected;
+    std::vector<std::pair<int, Bdd>> reverse, shift;
+    Work() {
+      for (int i = 0; i < 60; ++i) v.push_back(quorl::var("v" + std::to_string(i)));
+      f = weightedSum(v, false);
+      expected = weightedSum(v, true);
+      for (int i = 0; i < 60; ++i) {
+        reverse.emplace_back(v[static_cast<std::size_t>(i)].top_var(), v[static_cast<std::size_t>(59 - i)]);
+        shift.emplace_back(v[static_cast<std::size_t>(i)].top_var(), v[static_cast<std::size_t>((i + 1) % 60)]);
+      }
+      quorl::new_generation();
+      quorl::collect();
+    }
+  };
+  int32_t kept, peak;
+  {
+    Work w;
+    kept = Quorl_NodeTableNum();
+    ASSERT_EQ(quorl::substitute(w.f, w.reverse), w.expected);
+    peak = Quorl_NodeTableNum();
+  }
+  restart(false);
+  Work w;
+  ASSERT_EQ(Quorl_NodeTableNum(), kept);
+
+  // Garbage of earlier work: the substitution passes the budget inside its
+  // recursion, collects, and succeeds the second time.
+  const int32_t limit = peak + 100;
+  quorl::set_budgets(limit, 0);
+  for (int i = 0; Quorl_NodeTableNum() < kept + (peak - kept) / 2 + 200; ++i)
+    (void)(w.v[static_cast<std::size_t>(i % 60)] ^ w.f);
+  ASSERT_LE(Quorl_NodeTableNum(), limit);
+  const int32_t collections = Quorl_NodeTableGarbage();
+  EXPECT_EQ(quorl::substitute(w.f, w.reverse), w.expected);
+  EXPECT_EQ(Quorl_NodeTableGarbage(), collections + 1);
+
+  // A budget that the substitution alone passes: it throws from inside the
+  // recursion (the entry is within the budget), after the second try.
+  quorl::new_generation();
+  quorl::collect();
+  ASSERT_EQ(Quorl_NodeTableNum(), kept);
+  quorl::set_budgets(kept + 100, 0);
+  const int32_t before = Quorl_NodeTableGarbage();
+  const ResourceExhausted e = thrownBy([&] { quorl::substitute(w.f, w.shift); });
+  EXPECT_EQ(e.limit(), kept + 100);
+  EXPECT_EQ(e.what(), nodeMessage(e.used(), kept + 100));
+  EXPECT_EQ(Quorl_NodeTableGarbage(), before + 1);
+  EXPECT_EQ(quorl::substitute(w.f, {{w.v[0].top_var(), w.v[0]}}), w.f);
+  EXPECT_QUORL_INVARIANTS();
+}
+
+TEST_F(Budgets, ASpentTimeBudgetStopsEveryOperationUntilANewOne) {
+  std::vector<Bdd> q;
+  for (int i = 0; i < 81; ++i) q.push_back(quorl::var("q" + std::to_string(i)));
+  const Bdd f = x[0] & x[1];
+  quorl::set_budgets(0, 0.02);
+  const ResourceExhausted e = thrownBy([&] {
+    for (;;) queens(q, 9);
+  });
+  EXPECT_EQ(e.budget(), ResourceExhausted::Budget::Time);
+  EXPECT_GE(e.used(), 0.02);
+  char text[100];
+  snprintf(text, sizeof text, "quorl: time budget exhausted: %.2f s used, budget 0.02 s", e.used());
+  EXPECT_EQ(e.what(), std::string(text));
+  // Every operation that makes nodes throws now; reading still works.
+  EXPECT_THROW((void)(x[2] | x[3]), ResourceExhausted);
+  EXPECT_THROW((void)quorl::exists(f, {1}), ResourceExhausted);
+  EXPECT_EQ(quorl::count(f), quorl::BigUint(1));
+  quorl::set_budgets(0, 0);
+  EXPECT_EQ(tableOf(x[2] | f), tableOf(x[2]) | tableOf(f));
+  EXPECT_QUORL_INVARIANTS();
+}
+
+TEST(BudgetOptions, NegativeBudgetsAreRefused) {
+  quorl::ManagerOptions o;
+  o.maxSeconds = -1;
+  try {
+    quorl::Manager m(o);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::invalid_argument &e) {
+    EXPECT_STREQ(e.what(), "quorl::Manager: a budget cannot be negative");
+  }
+  quorl::Manager m;
+  try {
+    quorl::set_budgets(-5, 0);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::invalid_argument &e) {
+    EXPECT_STREQ(e.what(), "quorl::set_budgets: a budget cannot be negative");
+  }
+}
+
+} // namespace

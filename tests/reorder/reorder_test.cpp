@@ -1,0 +1,473 @@
+// Variable reordering: swaps of adjacent levels, sifting and given orders
+// keep every kept diagram's function and the manager's invariants, leave the
+// diagrams canonical, keep permanent nodes permanent, and clean up after
+// themselves through the purge registry.
+#include "reorderTestSupport.h"
+#include "quorlInternal.h"
+#include "quorlTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+using namespace reorder_test;
+using quorl_test::sameEdge;
+
+namespace {
+
+// A manager with the given pool and table sizes per test.
+class Reorder : public ::testing::Test {
+protected:
+  void start(int32_t block, int32_t ite, int32_t eax = 3) {
+    quorlBlockSize = block;
+    quorlIteCacheSize = ite;
+    quorlEAxCacheSize = eax;
+    Quorl_Init();
+    started_ = true;
+  }
+  void TearDown() override {
+    if (started_) Quorl_Exit();
+    quorlBlockSize = 50021;
+    quorlIteCacheSize = 500057;
+    quorlEAxCacheSize = 100043;
+  }
+
+  // Kept functions with their truth tables; fortified ones are kept for good
+  // by the manager, so they need not be passed as kept edges.
+  struct Kept {
+    std::vector<Quorl_Edge> edges;
+    std::vector<Table> tables;
+    std::vector<Quorl_Edge> fortified;
+  };
+
+  // Starts a manager with n variables and builds count random functions,
+  // fortifying every fifth if asked; all are kept.
+  Kept prepare(int n, int count, unsigned seed, int32_t block, int32_t ite, bool fortify) {
+    start(block, ite);
+    makeVariables(n);
+    tables_ = std::make_unique<Tables>(n);
+    functions_ = std::make_unique<RandomFunctions>(n, count, seed);
+    Kept k;
+    std::vector<Quorl_Edge> made = functions_->build();
+    std::vector<Table> expected = functions_->tables(*tables_);
+    for (size_t i = 0; i < made.size(); ++i) {
+      if (fortify && i % 5 == 4) {
+        Quorl_Fortify(made[i]);
+        k.fortified.push_back(made[i]);
+      }
+      k.edges.push_back(made[i]);
+      k.tables.push_back(expected[i]);
+    }
+    return k;
+  }
+
+  // Every kept edge still denotes its function and is OK, fortified
+  // diagrams are permanent throughout, and the invariants hold.
+  void expectIntact(const Kept &k) {
+    const Tables &tables = *tables_;
+    EXPECT_QUORL_INVARIANTS();
+    std::unordered_map<const Quorl_Node *, Table> memo;
+    for (size_t i = 0; i < k.edges.size(); ++i) {
+      ASSERT_TRUE(Quorl_isOK(k.edges[i])) << "kept edge " << i;
+      ASSERT_EQ(tables.of(k.edges[i], memo), k.tables[i]) << "kept edge " << i;
+    }
+    for (Quorl_Edge f : k.fortified) {
+      bool allPermanent = true;
+      std::vector<const Quorl_Node *> work{f.p};
+      std::set<const Quorl_Node *> seen;
+      while (!work.empty()) {
+        const Quorl_Node *p = work.back();
+        work.pop_back();
+        if (!seen.insert(p).second) continue;
+        allPermanent = allPermanent && p->count == 0;
+        if (p != quorl_termTrue.p) {
+          work.push_back(p->elseEdge.p);
+          work.push_back(p->thenEdge.p);
+        }
+      }
+      EXPECT_TRUE(allPermanent) << "a fortified diagram has a node that is not permanent";
+    }
+  }
+
+  // Building the functions again gives the very same edges.
+  void expectCanonical(const Kept &k) {
+    std::vector<Quorl_Edge> again = functions_->build();
+    for (size_t i = 0; i < again.size(); ++i)
+      ASSERT_TRUE(sameEdge(again[i], k.edges[i])) << "function " << i << " built again";
+  }
+
+  std::unique_ptr<Tables> tables_;
+  std::unique_ptr<RandomFunctions> functions_;
+
+private:
+  bool started_ = false;
+};
+
+TEST_F(Reorder, RandomSwapsKeepEveryFunctionAndInvariant) {
+  constexpr int n = 10;
+  Kept k = prepare(n, 40, 7, 13, 31, true);
+  std::mt19937 random(11);
+  int64_t swapsBefore = quorlReorderStats.swaps;
+  for (int i = 0; i < 150; ++i) {
+    int32_t level = static_cast<int32_t>(random() % (n - 1));
+    std::vector<int32_t> before = currentOrder();
+    Quorl_SwapLevels(level, k.edges.data(), static_cast<int32_t>(k.edges.size()));
+    std::vector<int32_t> after = currentOrder();
+    std::swap(before[static_cast<size_t>(level)], before[static_cast<size_t>(level) + 1]);
+    ASSERT_EQ(after, before) << "swap " << i << " of level " << level;
+    expectIntact(k);
+    if (HasFatalFailure()) return;
+    if (i % 25 == 0) expectCanonical(k);
+  }
+  expectCanonical(k);
+  EXPECT_EQ(quorlReorderStats.swaps - swapsBefore, 150);
+  EXPECT_EQ(quorlReorderStats.reorderings, 150);
+  EXPECT_EQ(quorlReorderStats.sizeAfter, quorlNodeTable.num);
+}
+
+// After a swap only the kept and the permanent nodes are left, and the
+// manager's operations work on the new order.
+TEST_F(Reorder, OnlyKeptAndPermanentNodesRemainAndOperationsFollowTheOrder) {
+  constexpr int n = 8;
+  Kept all = prepare(n, 30, 3, 101, 257, false);
+  const std::vector<Table> &expected = all.tables;
+  const Tables &tables = *tables_;
+  std::vector<Quorl_Edge> &made = all.edges;
+  std::vector<Quorl_Edge> keep(made.begin(), made.begin() + 10);
+  Quorl_SwapLevels(2, keep.data(), static_cast<int32_t>(keep.size()));
+  Quorl_SwapLevels(5, keep.data(), static_cast<int32_t>(keep.size()));
+  EXPECT_QUORL_INVARIANTS();
+  std::vector<Quorl_Edge> roots = keep;
+  for (int32_t v = 1; v <= n; ++v) roots.push_back(quorlVariableTable.table[v].variable);
+  EXPECT_EQ(quorlNodeTable.num, sharedSize(roots));
+  EXPECT_EQ(quorlReorderStats.sizeAfter, quorlNodeTable.num);
+  EXPECT_EQ(quorlFirstNewNode, quorlFreshNodes) << "a collection would have something to examine";
+
+  for (size_t i = 0; i < keep.size(); ++i) {
+    for (int32_t v = 1; v <= n; ++v) {
+      Quorl_Edge x = quorlVariableTable.table[v].variable;
+      Table tx = tables.variable(v);
+      Table hi = tables.of(Quorl_Restrict(keep[i], v, 1));
+      Table lo = tables.of(Quorl_Restrict(keep[i], v, 0));
+      EXPECT_EQ(tables.ite(tx, hi, lo), expected[i]) << "restriction of " << i << " on " << v;
+      EXPECT_EQ(tables.of(Quorl_E(keep[i], v)), tables.ite(hi, hi, lo));
+      EXPECT_EQ(tables.of(Quorl_A(keep[i], v)), tables.ite(hi, lo, hi));
+      EXPECT_EQ(tables.of(Quorl_Compose(keep[i], v, Quorl_NOT(x))), tables.ite(tx, lo, hi));
+    }
+  }
+  EXPECT_QUORL_INVARIANTS();
+}
+
+struct SiftCase {
+  const char *name;
+  int32_t block, ite;
+  Quorl_Bool converge;
+  double maxGrowth;
+  bool fortify;
+};
+
+void PrintTo(const SiftCase &c, std::ostream *os) { *os << c.name; }
+
+class Sifting : public Reorder, public ::testing::WithParamInterface<SiftCase> {};
+
+TEST_P(Sifting, MakesNoDiagramLargerAndKeepsEveryFunction) {
+  const SiftCase &c = GetParam();
+  constexpr int n = 14;
+  Kept k = prepare(n, 90, 5, c.block, c.ite, c.fortify);
+  // A first swap leaves only the kept nodes, so that sizes compare.
+  Quorl_SwapLevels(0, k.edges.data(), static_cast<int32_t>(k.edges.size()));
+  int32_t size = quorlNodeTable.num;
+  int32_t garbage = quorlNodeTable.garbage, blocks = quorlNodeTable.blocknumber;
+  Quorl_SiftOptions options;
+  Quorl_SiftDefaults(&options);
+  options.converge = c.converge;
+  options.maxGrowth = c.maxGrowth;
+  Quorl_Sift(k.edges.data(), static_cast<int32_t>(k.edges.size()), &options);
+  expectIntact(k);
+  expectCanonical(k);
+  // Without fortified diagrams the size depends only on the order, and
+  // sifting ends at the best order it saw. A fortified diagram's nodes stay
+  // permanent even when its root no longer reaches them.
+  if (!c.fortify) {
+    EXPECT_LE(quorlNodeTable.num, size);
+  }
+  EXPECT_EQ(quorlReorderStats.sizeBefore, size);
+  EXPECT_EQ(quorlReorderStats.sizeAfter, quorlNodeTable.num);
+  if (c.block < 50) {
+    // Small pools: the reclaimed nodes were recycled while sifting, not only
+    // by the collection at the start and the purge at the end, and the pool
+    // grew.
+    EXPECT_GT(quorlNodeTable.garbage - garbage, 2);
+    EXPECT_GT(quorlNodeTable.blocknumber, blocks);
+  }
+  // A new variable goes below all others.
+  Quorl_Edge y = Quorl_FoaTerminal("y");
+  EXPECT_EQ(Quorl_GetVariableOrder(y), n);
+  EXPECT_QUORL_INVARIANTS();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pools, Sifting,
+    ::testing::Values(SiftCase{"SmallPool", 5, 7, 0, 1.2, false},
+                      SiftCase{"Roomy", 4099, 8191, 0, 1.2, false},
+                      SiftCase{"Converging", 17, 61, 1, 1.2, false},
+                      SiftCase{"NoGrowthAllowed", 257, 509, 0, 1.0, false},
+                      SiftCase{"Fortified", 5, 7, 1, 1.2, true}),
+    [](const ::testing::TestParamInfo<SiftCase> &info) { return info.param.name; });
+
+// Sifting never ends worse than it began, and the order it leaves has the
+// size of the diagrams built from scratch in that order.
+TEST_F(Reorder, SizesDependOnlyOnTheOrder) {
+  constexpr int n = 12;
+  RandomFunctions functions(n, 60, 17);
+  std::vector<int32_t> order;
+  int64_t reordered = 0;
+  {
+    start(211, 1021);
+    makeVariables(n);
+    std::vector<Quorl_Edge> made = functions.build();
+    Quorl_Sift(made.data(), static_cast<int32_t>(made.size()), nullptr);
+    order = currentOrder();
+    reordered = quorlNodeTable.num;
+    Quorl_Exit();
+  }
+  Quorl_Init();
+  // The same variables, made in the sifted order (so their indices differ),
+  // then the same functions over them.
+  std::vector<Quorl_Edge> vars(n + 1, quorl_termNull);
+  for (int32_t v : order)
+    vars[static_cast<size_t>(v)] = Quorl_FoaTerminal(("x" + std::to_string(v)).c_str());
+  std::vector<Quorl_Edge> roots = functions.build(vars);
+  roots.insert(roots.end(), vars.begin() + 1, vars.end());
+  EXPECT_EQ(sharedSize(roots), reordered);
+}
+
+TEST_F(Reorder, SetOrderPlacesTheListedVariablesOnTopInTheirOrder) {
+  constexpr int n = 14;
+  Kept k = prepare(n, 70, 23, 61, 127, true);
+  std::mt19937 random(29);
+  std::vector<int32_t> all(n);
+  std::iota(all.begin(), all.end(), 1);
+  for (int round = 0; round < 4; ++round) {
+    std::vector<int32_t> wanted = all;
+    std::shuffle(wanted.begin(), wanted.end(), random);
+    size_t listed = round == 0 ? wanted.size() : 1 + random() % wanted.size();
+    std::vector<int32_t> before = currentOrder();
+    Quorl_SetOrder(wanted.data(), static_cast<int32_t>(listed), k.edges.data(),
+                   static_cast<int32_t>(k.edges.size()));
+    std::vector<int32_t> expected(wanted.begin(), wanted.begin() + static_cast<long>(listed));
+    for (int32_t v : before)
+      if (std::find(expected.begin(), expected.end(), v) == expected.end()) expected.push_back(v);
+    EXPECT_EQ(currentOrder(), expected) << "round " << round;
+    expectIntact(k);
+    expectCanonical(k);
+  }
+  // Back to the order of creation: the same size as before any reordering.
+  Quorl_SetOrder(all.data(), n, k.edges.data(), static_cast<int32_t>(k.edges.size()));
+  EXPECT_EQ(currentOrder(), all);
+  for (int32_t v = 1; v <= n; ++v) EXPECT_EQ(quorlVariableTable.table[v].order, v - 1);
+  expectIntact(k);
+}
+
+// A client's computed table, purged by its own function, never holds a node
+// whose record was reused: every entry left is still the function recorded.
+TEST_F(Reorder, ClientComputedTablesArePurgedBeforeRecordsAreReused) {
+  Kept all = prepare(12, 60, 31, 7, 13, false);
+  const std::vector<Table> &expected = all.tables;
+  const Tables &tables = *tables_;
+  std::vector<Quorl_Edge> &made = all.edges;
+
+  static std::unordered_map<Quorl_Node *, Table> *clientTable;
+  static int purges;
+  std::unordered_map<Quorl_Node *, Table> entries;
+  clientTable = &entries;
+  purges = 0;
+  std::unordered_map<const Quorl_Node *, Table> memo;
+  for (Quorl_Edge e : made) {
+    // Every node of every function, with its function.
+    std::vector<Quorl_Node *> work{e.p};
+    while (!work.empty()) {
+      Quorl_Node *p = work.back();
+      work.pop_back();
+      if (p == quorl_termTrue.p || entries.count(p)) continue;
+      entries.emplace(p, tables.of(Quorl_Edge{p, 0}, memo));
+      work.push_back(p->elseEdge.p);
+      work.push_back(p->thenEdge.p);
+    }
+  }
+  Quorl_AddCache([] {
+    ++purges;
+    for (auto it = clientTable->begin(); it != clientTable->end();)
+      it = Quorl_isOK(Quorl_Edge{it->first, 0}) ? std::next(it) : clientTable->erase(it);
+  });
+  std::vector<Quorl_Edge> keep(made.begin() + 30, made.end());
+  Quorl_Sift(keep.data(), static_cast<int32_t>(keep.size()), nullptr);
+  EXPECT_GT(purges, 2);
+  for (const auto &[node, table] : entries) {
+    ASSERT_TRUE(Quorl_isOK(Quorl_Edge{node, 0}));
+    ASSERT_EQ(tables.of(Quorl_Edge{node, 0}), table) << "an entry on a reused record";
+  }
+  for (size_t i = 30; i < made.size(); ++i) EXPECT_EQ(tables.of(made[i]), expected[i]);
+  // The ITE computed table too: the same calls give the same edges.
+  std::vector<Quorl_Edge> again = functions_->build();
+  for (size_t i = 30; i < made.size(); ++i) EXPECT_TRUE(sameEdge(again[i], made[i]));
+  EXPECT_QUORL_INVARIANTS();
+}
+
+// Reordering with nothing kept leaves the variables and the constant only;
+// with fewer than two variables there is nothing to swap, but sifting and
+// setting an order still collect.
+TEST_F(Reorder, EdgeCases) {
+  start(11, 17);
+  Quorl_Sift(nullptr, 0, nullptr);
+  EXPECT_EQ(quorlNodeTable.num, 1);
+  Quorl_SetOrder(nullptr, 0, nullptr, 0);
+  makeVariables(1);
+  Quorl_Sift(nullptr, 0, nullptr);
+  int32_t one = 1;
+  Quorl_SetOrder(&one, 1, nullptr, 0);
+  makeVariables(4);
+  Quorl_Edge f = Quorl_ITE(quorlVariableTable.table[1].variable,
+                           quorlVariableTable.table[4].variable, quorl_termFalse);
+  Quorl_Edge keep[2] = {f, quorl_termNull};
+  Quorl_SwapLevels(2, keep, 2);
+  EXPECT_EQ(quorlVariableTable.table[4].order, 2);
+  EXPECT_EQ(quorlNodeTable.num, 6);
+  Quorl_Sift(nullptr, 0, nullptr);
+  EXPECT_EQ(quorlNodeTable.num, 5);
+  EXPECT_QUORL_INVARIANTS();
+}
+
+// The creation counter runs out in the middle of sifting: the nodes are
+// numbered again in their order, and the chains keep creation order.
+TEST_F(Reorder, CreationNumbersRunningOutWhileSiftingStartAgainInOrder) {
+  Kept k = prepare(12, 60, 43, 61, 127, false);
+  quorl_detail::creationCounter = UINT32_MAX - 50;
+  Quorl_Sift(k.edges.data(), static_cast<int32_t>(k.edges.size()), nullptr);
+  EXPECT_LT(quorl_detail::creationCounter, 1u << 20) << "the numbers did not start again";
+  expectIntact(k);
+  expectCanonical(k);
+}
+
+// The node limit: a handler that leaves by longjmp abandons the operation
+// and leaves the manager consistent; one that raises the limit and returns
+// lets it finish; Quorl_Init removes the limit.
+jmp_buf *limitJump;
+int limitCalls;
+
+void leaveAtLimit() {
+  ++limitCalls;
+  longjmp(*limitJump, 1);
+}
+
+void raiseLimit() {
+  ++limitCalls;
+  Quorl_SetNodeLimit(INT32_MAX, raiseLimit);
+}
+
+TEST_F(Reorder, NodeLimitLetsItsHandlerAbandonOrResumeAnOperation) {
+  Kept k = prepare(12, 60, 41, 101, 257, false);
+  Quorl_Edge f = k.edges[50], g = k.edges[51];
+  Table expected = tables_->ite(k.tables[50], tables_->negate(k.tables[51]), k.tables[51]);
+
+  jmp_buf here;
+  limitJump = &here;
+  limitCalls = 0;
+  int32_t num = quorlNodeTable.num;
+  if (setjmp(here) == 0) {
+    Quorl_SetNodeLimit(num + 2, leaveAtLimit);
+    Quorl_ITE(f, Quorl_NOT(g), g);
+    FAIL() << "the operation went past the node limit";
+  }
+  EXPECT_EQ(limitCalls, 1);
+  EXPECT_GE(quorlNodeTable.num, num + 2);
+  EXPECT_QUORL_INVARIANTS();
+  // The abandoned nodes are reclaimed by the next reordering over the kept
+  // edges, and the operation made again gives the function.
+  Quorl_SetNodeLimit(0, nullptr);
+  Quorl_Sift(k.edges.data(), static_cast<int32_t>(k.edges.size()), nullptr);
+  std::vector<Quorl_Edge> roots = k.edges;
+  for (int32_t v = 1; v <= 12; ++v) roots.push_back(quorlVariableTable.table[v].variable);
+  EXPECT_EQ(quorlNodeTable.num, sharedSize(roots));
+  EXPECT_EQ(tables_->of(Quorl_ITE(f, Quorl_NOT(g), g)), expected);
+
+  limitCalls = 0;
+  Quorl_SetNodeLimit(quorlNodeTable.num, raiseLimit);
+  Quorl_Edge h = Quorl_ITE(k.edges[52], f, g);
+  EXPECT_EQ(limitCalls, 1);
+  EXPECT_EQ(tables_->of(h), tables_->ite(k.tables[52], k.tables[50], k.tables[51]));
+
+  Quorl_SetNodeLimit(1, leaveAtLimit);
+  Quorl_Exit();
+  Quorl_Init();
+  makeVariables(2);
+  limitCalls = 0;
+  Quorl_ITE(quorlVariableTable.table[1].variable, quorlVariableTable.table[2].variable,
+            quorl_termFalse);
+  EXPECT_EQ(limitCalls, 0);
+}
+
+TEST(ReorderErrors, InvalidArgumentsEndTheProcessWithTheirMessage) {
+  auto withManager = [](std::function<void()> body) {
+    return [body] {
+      Quorl_Init();
+      makeVariables(3);
+      body();
+    };
+  };
+  struct Case {
+    std::function<void()> body;
+    const char *message;
+  };
+  static const int32_t twice[2] = {2, 2}, outside[1] = {4}, constant[1] = {0};
+  std::vector<Case> cases = {
+      {[] { Quorl_SwapLevels(2, nullptr, 0); }, "ERROR (Quorl_SwapLevels): Bad level\n"},
+      {[] { Quorl_SwapLevels(-1, nullptr, 0); }, "ERROR (Quorl_SwapLevels): Bad level\n"},
+      {[] { Quorl_SwapLevels(0, nullptr, 1); }, "ERROR (Quorl_SwapLevels): Bad keep\n"},
+      {[] { Quorl_Sift(&quorl_termTrue, -1, nullptr); }, "ERROR (Quorl_Sift): Bad keep\n"},
+      {[] {
+         Quorl_SiftOptions o;
+         Quorl_SiftDefaults(&o);
+         o.maxGrowth = 0.5;
+         Quorl_Sift(nullptr, 0, &o);
+       },
+       "ERROR (Quorl_Sift): Bad options\n"},
+      {[] {
+         Quorl_SiftOptions o;
+         Quorl_SiftDefaults(&o);
+         o.maxSwaps = -1;
+         Quorl_Sift(nullptr, 0, &o);
+       },
+       "ERROR (Quorl_Sift): Bad options\n"},
+      {[] { Quorl_SetOrder(twice, 2, nullptr, 0); }, "ERROR (Quorl_SetOrder): Bad vars\n"},
+      {[] { Quorl_SetOrder(outside, 1, nullptr, 0); }, "ERROR (Quorl_SetOrder): Bad vars\n"},
+      {[] { Quorl_SetOrder(constant, 1, nullptr, 0); }, "ERROR (Quorl_SetOrder): Bad vars\n"},
+      {[] { Quorl_SetOrder(nullptr, 1, nullptr, 0); }, "ERROR (Quorl_SetOrder): Bad vars\n"},
+      {[] {
+         Quorl_Edge f = Quorl_ITE(quorlVariableTable.table[1].variable,
+                                  quorlVariableTable.table[2].variable, quorl_termFalse);
+         Quorl_NodeSelect(f);
+         Quorl_Sift(&f, 1, nullptr);
+       },
+       "ERROR (Quorl_Sift): Selected node\n"},
+  };
+  std::vector<std::function<void()>> bodies;
+  for (const Case &c : cases) bodies.push_back(withManager(c.body));
+  std::vector<quorl_test::ChildResult> results = quorl_test::runInChildren(bodies);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_TRUE(results[i].exited) << cases[i].message;
+    EXPECT_EQ(results[i].exitCode, 1) << cases[i].message;
+    EXPECT_EQ(results[i].out, cases[i].message);
+    EXPECT_EQ(results[i].err, "");
+    EXPECT_GE(results[i].seconds, 4.5) << cases[i].message;
+  }
+}
+
+} // namespace
