@@ -11,25 +11,14 @@
 
 namespace pyquorl {
 
-namespace {
-
-// --- Small helpers ---------------------------------------------------------------
-
-Space &spaceOf(const py::object &self) { return *self.cast<BDD &>().space; }
-
 std::string typeName(const py::handle &o) {
   return py::str(py::type::of(o).attr("__name__")).cast<std::string>();
 }
 
 const Function &functionArg(const py::handle &o, const char *op, const char *what) {
-  if (!py::isinstance<Function>(o))
+  if (!isFunction(o.ptr()))
     throw py::type_error(std::string(op) + ": " + what + " must be a quorl.Function, not " + typeName(o));
-  return o.cast<const Function &>();
-}
-
-py::int_ bigToInt(const quorl::BigUint &n) {
-  std::string s = n.to_string();
-  return py::reinterpret_steal<py::int_>(PyLong_FromString(s.c_str(), nullptr, 10));
+  return functionOf(o.ptr());
 }
 
 py::set namesSet(const std::vector<std::string> &names) {
@@ -53,6 +42,85 @@ py::object highOf(const Function &u) {
   quorl::Bdd hi = f.high();
   return wrapLike(u, f.edge().mark ? ~hi : hi);
 }
+
+namespace {
+
+py::int_ bigToInt(const quorl::BigUint &n) {
+  std::string s = n.to_string();
+  return py::reinterpret_steal<py::int_>(PyLong_FromString(s.c_str(), nullptr, 10));
+}
+
+} // namespace
+
+// --- Substitution and quantification -------------------------------------------------
+
+// let: one simultaneous substitution; a bool puts a constant in the
+// variable's place, a str another variable, a Function that function.
+py::object let(const Function &u, const py::dict &definitions) {
+  Space &s = *u.space;
+  const quorl::Bdd &f = u.live();
+  if (definitions.empty()) return wrapLike(u, f);
+  std::vector<std::pair<int, quorl::Bdd>> map;
+  for (auto [k, val] : definitions) {
+    if (!py::isinstance<py::str>(k)) throw py::type_error("let: a variable name must be a str, not " + typeName(k));
+    std::string name = k.cast<std::string>();
+    int v = s.indexOf(name);
+    if (py::isinstance<py::bool_>(val)) {
+      map.emplace_back(v, quorl::constant(val.cast<bool>()));
+    } else if (py::isinstance<py::str>(val)) {
+      map.emplace_back(v, s.var(val.cast<std::string>()));
+    } else if (isFunction(val.ptr())) {
+      const Function &g = functionOf(val.ptr());
+      ofSpace(s, g, "let");
+      map.emplace_back(v, g.live());
+    } else {
+      throw py::type_error("let: the value for \"" + name +
+                           "\" must be a bool, a variable name or a quorl.Function, not " + typeName(val));
+    }
+  }
+  return wrapLike(u, quorl::substitute(f, map));
+}
+
+py::object quantify(const Function &u, const py::object &qvars, bool forall) {
+  std::vector<int> vars = indicesOf(*u.space, qvars);
+  const quorl::Bdd &f = u.live();
+  return wrapLike(u, forall ? quorl::forall(f, vars) : quorl::exists(f, vars));
+}
+
+py::object andExists(const Function &u, const Function &v, const py::object &qvars) {
+  sameSpace(u, v, "and_exists");
+  std::vector<int> vars = indicesOf(*u.space, qvars);
+  return wrapLike(u, quorl::and_exists(u.live(), v.live(), vars));
+}
+
+py::int_ count(const Function &u, const py::object &nvars) {
+  const quorl::Bdd &f = u.live();
+  py::int_ n = bigToInt(quorl::count(f));
+  if (nvars.is_none()) return n;
+  if (!py::isinstance<py::int_>(nvars) || py::isinstance<py::bool_>(nvars))
+    throw py::type_error("count: nvars must be an int, not " + typeName(nvars));
+  py::int_ want = nvars.cast<py::int_>();
+  const std::size_t support = quorl::support(f).size();
+  if (want < py::int_(support))
+    throw std::invalid_argument("count: nvars = " + py::str(want).cast<std::string>() +
+                                " is less than the " + std::to_string(support) +
+                                " variables the function depends on");
+  py::object shift = want - py::int_(support);
+  return py::reinterpret_steal<py::int_>(PyNumber_Lshift(n.ptr(), shift.ptr()));
+}
+
+py::object pick(const Function &u, const py::object &careVars) {
+  PickIterator it(u.owner, u.space, u.live(), careVars);
+  try {
+    return it.next();
+  } catch (const py::stop_iteration &) {
+    return py::none();
+  }
+}
+
+namespace {
+
+Space &spaceOf(const py::object &self) { return *self.cast<BDD &>().space; }
 
 // --- Operators of apply -------------------------------------------------------------
 
@@ -104,72 +172,6 @@ py::object apply(const std::string &name, const py::object &u, const py::object 
     sameSpace(a, c, "apply");
     return wrapLike(a, quorl::ite(f, g, c.live()));
   }
-  }
-}
-
-// --- Substitution and quantification -------------------------------------------------
-
-// let: one simultaneous substitution; a bool puts a constant in the
-// variable's place, a str another variable, a Function that function.
-py::object let(const Function &u, const py::dict &definitions) {
-  Space &s = *u.space;
-  const quorl::Bdd &f = u.live();
-  if (definitions.empty()) return wrapLike(u, f);
-  std::vector<std::pair<int, quorl::Bdd>> map;
-  for (auto [k, val] : definitions) {
-    if (!py::isinstance<py::str>(k)) throw py::type_error("let: a variable name must be a str, not " + typeName(k));
-    std::string name = k.cast<std::string>();
-    int v = s.indexOf(name);
-    if (py::isinstance<py::bool_>(val)) {
-      map.emplace_back(v, quorl::constant(val.cast<bool>()));
-    } else if (py::isinstance<py::str>(val)) {
-      map.emplace_back(v, s.var(val.cast<std::string>()));
-    } else if (py::isinstance<Function>(val)) {
-      const Function &g = val.cast<const Function &>();
-      ofSpace(s, g, "let");
-      map.emplace_back(v, g.live());
-    } else {
-      throw py::type_error("let: the value for \"" + name +
-                           "\" must be a bool, a variable name or a quorl.Function, not " + typeName(val));
-    }
-  }
-  return wrapLike(u, quorl::substitute(f, map));
-}
-
-py::object quantify(const Function &u, const py::object &qvars, bool forall) {
-  std::vector<int> vars = indicesOf(*u.space, qvars);
-  const quorl::Bdd &f = u.live();
-  return wrapLike(u, forall ? quorl::forall(f, vars) : quorl::exists(f, vars));
-}
-
-py::object andExists(const Function &u, const Function &v, const py::object &qvars) {
-  sameSpace(u, v, "and_exists");
-  std::vector<int> vars = indicesOf(*u.space, qvars);
-  return wrapLike(u, quorl::and_exists(u.live(), v.live(), vars));
-}
-
-py::int_ count(const Function &u, const py::object &nvars) {
-  const quorl::Bdd &f = u.live();
-  py::int_ n = bigToInt(quorl::count(f));
-  if (nvars.is_none()) return n;
-  if (!py::isinstance<py::int_>(nvars) || py::isinstance<py::bool_>(nvars))
-    throw py::type_error("count: nvars must be an int, not " + typeName(nvars));
-  py::int_ want = nvars.cast<py::int_>();
-  const std::size_t support = quorl::support(f).size();
-  if (want < py::int_(support))
-    throw std::invalid_argument("count: nvars = " + py::str(want).cast<std::string>() +
-                                " is less than the " + std::to_string(support) +
-                                " variables the function depends on");
-  py::object shift = want - py::int_(support);
-  return py::reinterpret_steal<py::int_>(PyNumber_Lshift(n.ptr(), shift.ptr()));
-}
-
-py::object pick(const Function &u, const py::object &careVars) {
-  PickIterator it(u.owner, u.space, u.live(), careVars);
-  try {
-    return it.next();
-  } catch (const py::stop_iteration &) {
-    return py::none();
   }
 }
 
@@ -316,6 +318,40 @@ py::dict managerOptions(const py::kwargs &changes) {
   return before;
 }
 
+// configure: the settings of the running shared manager, as they were
+// before the call.
+py::dict configure(const py::kwargs &changes) {
+  Running &r = shared().running;
+  py::dict before;
+  before["max_nodes"] = r.maxNodes;
+  before["max_seconds"] = r.maxSeconds;
+  Running next = r;
+  for (auto [k, val] : changes) {
+    std::string key = k.cast<std::string>();
+    const bool number = (py::isinstance<py::int_>(val) || py::isinstance<py::float_>(val)) &&
+                        !py::isinstance<py::bool_>(val);
+    if (key != "max_nodes" && key != "max_seconds")
+      throw std::invalid_argument("configure: unknown setting \"" + key + "\"");
+    if (key == "max_nodes") {
+      if (!py::isinstance<py::int_>(val) || py::isinstance<py::bool_>(val))
+        throw py::type_error("configure: max_nodes must be an int, not " + typeName(val));
+      long long n = val.cast<long long>();
+      if (n < 0) throw std::invalid_argument("configure: max_nodes must be 0 (no budget) or more, not " + std::to_string(n));
+      next.maxNodes = n;
+    } else {
+      if (!number) throw py::type_error("configure: max_seconds must be a number, not " + typeName(val));
+      double t = val.cast<double>();
+      if (!(t >= 0)) throw std::invalid_argument("configure: max_seconds must be 0 (no budget) or more");
+      next.maxSeconds = t;
+    }
+  }
+  if (!changes.empty()) {
+    quorl::set_budgets(next.maxNodes, next.maxSeconds);
+    r = next;
+  }
+  return before;
+}
+
 std::string describe(const py::object &self) {
   Space &s = spaceOf(self);
   return "quorl.BDD: " + std::to_string(s.numVars()) + " variables, " + std::to_string(nodesInUse(s)) +
@@ -323,42 +359,11 @@ std::string describe(const py::object &self) {
          std::to_string(quorlNodeTable.num) + " nodes in use)";
 }
 
-// --- Function objects ------------------------------------------------------------------
-
-py::object notImplemented() { return py::reinterpret_borrow<py::object>(Py_NotImplemented); }
-
-py::object equal(const Function &u, const py::object &o, bool want) {
-  if (!py::isinstance<Function>(o)) return notImplemented();
-  const Function &v = o.cast<const Function &>();
-  sameSpace(u, v, want ? "==" : "!=");
-  return py::bool_((u.f == v.f) == want);
-}
-
-// u <= v: u implies v.
-py::object implied(const Function &u, const py::object &o, bool strict) {
-  if (!py::isinstance<Function>(o)) return notImplemented();
-  const Function &v = o.cast<const Function &>();
-  sameSpace(u, v, strict ? "<" : "<=");
-  bool le = (u.live() - v.live()).is_false();
-  return py::bool_(le && !(strict && u.f == v.f));
-}
-
-std::size_t hashOf(const Function &u) {
-  auto e = u.f.edge();
-  std::size_t h = reinterpret_cast<std::uintptr_t>(e.p) ^ e.mark;
-  return h ^ (u.space->serial * 0x9E3779B97F4A7C15ull);
-}
-
-long long idOf(const Function &u) {
-  auto e = u.f.edge();
-  long long id = static_cast<long long>(reinterpret_cast<std::uintptr_t>(e.p) >> 3);
-  return e.mark ? -id : id;
-}
-
 // --- Exceptions ---------------------------------------------------------------------------
 
 PyObject *unknownVariableError = nullptr;
 PyObject *parseError = nullptr;
+PyObject *resourceExhausted = nullptr;
 
 void registerExceptions(py::module_ &m) {
   py::object bases = py::make_tuple(py::handle(PyExc_ValueError), py::handle(PyExc_KeyError));
@@ -381,6 +386,16 @@ void registerExceptions(py::module_ &m) {
       PyExc_ValueError, nullptr);
   m.add_object("ParseError", py::handle(parseError));
 
+  resourceExhausted = PyErr_NewExceptionWithDoc(
+      "quorl.ResourceExhausted",
+      "A budget set with configure(max_nodes=..., max_seconds=...) is spent (a\n"
+      "RuntimeError). ``budget`` is 'nodes' or 'time', ``used`` and ``limit`` the\n"
+      "nodes in use or the seconds. The manager stays usable and every function\n"
+      "keeps its diagram; a spent time budget stops every operation that makes\n"
+      "nodes until configure sets a new one.",
+      PyExc_RuntimeError, nullptr);
+  m.add_object("ResourceExhausted", py::handle(resourceExhausted));
+
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);
@@ -390,6 +405,12 @@ void registerExceptions(py::module_ &m) {
       py::object err = py::handle(parseError)(e.what());
       err.attr("position") = e.position;
       PyErr_SetObject(parseError, err.ptr());
+    } catch (const quorl::ResourceExhausted &e) {
+      py::object err = py::handle(resourceExhausted)(e.what());
+      err.attr("budget") = e.budget() == quorl::ResourceExhausted::Budget::Nodes ? "nodes" : "time";
+      err.attr("used") = e.used();
+      err.attr("limit") = e.limit();
+      PyErr_SetObject(resourceExhausted, err.ptr());
     }
   });
 }
@@ -470,7 +491,7 @@ void bindBDD(py::module_ &m) {
            }, py::arg("g"), py::arg("u"), py::arg("v"), doc::ite)
       .def("apply", [](const py::object &self, const std::string &op, const py::object &u, const py::object &v,
                        const py::object &w) {
-             if (py::isinstance<Function>(u)) ofSpace(spaceOf(self), u.cast<const Function &>(), "apply");
+             if (isFunction(u.ptr())) ofSpace(spaceOf(self), functionOf(u.ptr()), "apply");
              return apply(op, u, v, w);
            }, py::arg("op"), py::arg("u"), py::arg("v") = py::none(), py::arg("w") = py::none(), doc::apply)
       .def("let", [](const py::object &self, const py::dict &definitions, const Function &u) {
@@ -519,6 +540,8 @@ void bindBDD(py::module_ &m) {
       .def("load", [](const py::object &self, const py::object &filename) {
              return load(self, spaceOf(self), filename);
            }, py::arg("filename"), doc::load)
+      .def("configure", [](const py::object &, const py::kwargs &changes) { return configure(changes); },
+           doc::configure)
       .def("collect_garbage", [](const py::object &) {
              quorl::new_generation();
              quorl::collect();
@@ -532,66 +555,10 @@ void bindBDD(py::module_ &m) {
       .def("__repr__", &describe);
 }
 
-void bindFunction(py::module_ &m) {
-  py::class_<Function>(m, "Function", doc::Function)
-      .def("__and__", [](const Function &u, const Function &v) {
-             sameSpace(u, v, "&");
-             return wrapLike(u, u.live() & v.live());
-           }, py::is_operator())
-      .def("__or__", [](const Function &u, const Function &v) {
-             sameSpace(u, v, "|");
-             return wrapLike(u, u.live() | v.live());
-           }, py::is_operator())
-      .def("__xor__", [](const Function &u, const Function &v) {
-             sameSpace(u, v, "^");
-             return wrapLike(u, u.live() ^ v.live());
-           }, py::is_operator())
-      .def("__invert__", [](const Function &u) { return wrapLike(u, ~u.live()); })
-      .def("implies", [](const Function &u, const Function &v) {
-             sameSpace(u, v, "implies");
-             return wrapLike(u, u.live().implies(v.live()));
-           }, py::arg("other"), doc::implies)
-      .def("equiv", [](const Function &u, const Function &v) {
-             sameSpace(u, v, "equiv");
-             return wrapLike(u, u.live().iff(v.live()));
-           }, py::arg("other"), doc::equiv)
-      .def("__eq__", [](const Function &u, const py::object &o) { return equal(u, o, true); })
-      .def("__ne__", [](const Function &u, const py::object &o) { return equal(u, o, false); })
-      .def("__le__", [](const Function &u, const py::object &o) { return implied(u, o, false); }, doc::le)
-      .def("__lt__", [](const Function &u, const py::object &o) { return implied(u, o, true); }, doc::lt)
-      .def("__hash__", &hashOf)
-      .def("__int__", &idOf, doc::int_)
-      .def("__str__", [](const Function &u) { return "@" + std::to_string(idOf(u)); })
-      .def("__repr__", [](const Function &u) { return "@" + std::to_string(idOf(u)); })
-      .def("__len__", [](const Function &u) { return u.live().node_count(); }, doc::dag_size)
-      .def_property_readonly("bdd", [](const Function &u) { return u.owner; }, doc::bdd)
-      .def_property_readonly("manager", [](const Function &u) { return u.owner; }, doc::bdd)
-      .def_property_readonly("var", [](const Function &u) -> py::object {
-             const quorl::Bdd &f = u.live();
-             if (f.is_const()) return py::none();
-             return py::str(u.space->nameOf(f.top_var()));
-           }, doc::fvar)
-      .def_property_readonly("level", [](const Function &u) { return u.space->levelOfFunction(u.live()); },
-                             doc::level)
-      .def_property_readonly("low", &lowOf, doc::low)
-      .def_property_readonly("high", &highOf, doc::high)
-      .def_property_readonly("negated", [](const Function &u) { return u.live().edge().mark != 0; }, doc::negated)
-      .def_property_readonly("support", [](const Function &u) { return namesSet(supportNames(*u.space, u.live())); },
-                             doc::fsupport)
-      .def_property_readonly("dag_size", [](const Function &u) { return u.live().node_count(); }, doc::dag_size)
-      .def("to_expr", [](const Function &u) { return toExpr(*u.space, u.live()); }, doc::fto_expr)
-      .def("let", [](const Function &u, const py::kwargs &definitions) { return let(u, definitions); }, doc::flet)
-      .def("exist", [](const Function &u, const py::args &qvars) { return quantify(u, qvars, false); }, doc::fexist)
-      .def("forall", [](const Function &u, const py::args &qvars) { return quantify(u, qvars, true); }, doc::fforall)
-      .def("count", &count, py::arg("nvars") = py::none(), doc::fcount)
-      .def("pick", &pick, py::arg("care_vars") = py::none(), doc::fpick);
-
+void bindModuleFunctions(py::module_ &m) {
   py::class_<PickIterator>(m, "_PickIterator", "The iterator that BDD.pick_iter returns.")
       .def("__iter__", [](py::object self) { return self; })
       .def("__next__", &PickIterator::next);
-}
-
-void bindModuleFunctions(py::module_ &m) {
   m.def("and_exists", [](const Function &u, const Function &v, const py::object &qvars) {
           return andExists(u, v, qvars);
         }, py::arg("u"), py::arg("v"), py::arg("qvars"), doc::m_and_exists);

@@ -987,33 +987,53 @@ TEST_F(QuorlCliTest, SmallThingsUsersMet) {
   EXPECT_EQ(r[2].err, dup + ":7: symbol 'i0' is given twice (first at line 5)\n");
   EXPECT_EQ(r[3].exitCode, 2);
   EXPECT_EQ(r[3].err, minusZero + ":2: bad literal '-0' (a clause ends with 0, not -0)\n");
-  EXPECT_NE(r[4].out.find("130 interrupted (SIGINT, SIGTERM)"), std::string::npos) << r[4].out;
+  EXPECT_NE(r[4].out.find("130 interrupted (SIGINT, SIGTERM;"), std::string::npos) << r[4].out;
 }
 
 // Runs the program with standard error on a terminal (a pseudo-terminal),
 // sends it a signal once its progress line is shown, and returns its exit
-// status and everything it wrote on the terminal.
-std::pair<int, std::string> interruptedOnATerminal(const std::vector<std::string> &args, int sig) {
+// status, everything it wrote on the terminal, and its standard output.
+struct Interrupted {
+  int status;
+  std::string screen, out;
+};
+
+Interrupted interruptedOnATerminal(const std::vector<std::string> &args, int sig) {
+  int outPipe[2];
+  if (pipe(outPipe) != 0)
+    return {-1, "pipe failed", ""};
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, STDOUT_FILENO); // the report would be on the terminal too
+    dup2(outPipe[1], STDOUT_FILENO);
+    close(outPipe[0]);
+    close(outPipe[1]);
     tool(args)();
   }
-  std::string screen;
-  bool sent = false;
+  close(outPipe[1]);
+  Interrupted r{0, "", ""};
+  bool sent = false, screenOpen = true, outOpen = true;
   const auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 100) > 0) {
+  while (screenOpen || outOpen) {
+    pollfd p[2] = {{screenOpen ? master : -1, POLLIN, 0}, {outOpen ? outPipe[0] : -1, POLLIN, 0}};
+    if (poll(p, 2, 100) > 0) {
       char buf[4096];
-      ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0)
-        break;
-      screen.append(buf, static_cast<size_t>(n));
+      if (p[0].revents) {
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0)
+          screenOpen = false;
+        else
+          r.screen.append(buf, static_cast<size_t>(n));
+      }
+      if (p[1].revents) {
+        ssize_t n = read(outPipe[0], buf, sizeof buf);
+        if (n <= 0)
+          outOpen = false;
+        else
+          r.out.append(buf, static_cast<size_t>(n));
+      }
     }
-    if (!sent && screen.find(" nodes in use, ") != std::string::npos) {
+    if (!sent && r.screen.find(" nodes in use, ") != std::string::npos) {
       kill(pid, sig);
       sent = true;
     }
@@ -1025,19 +1045,75 @@ std::pair<int, std::string> interruptedOnATerminal(const std::vector<std::string
   int status = 0;
   waitpid(pid, &status, 0);
   close(master);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), screen};
+  close(outPipe[0]);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return r;
 }
 
 TEST_F(QuorlCliTest, AnInterruptEndsWithStatus130AndClearsTheProgressLine) {
   // 14-queens runs for many seconds; its progress line shows after half of
   // one.
   for (int sig : {SIGINT, SIGTERM}) {
-    auto [status, screen] = interruptedOnATerminal({"queens", "14"}, sig);
-    EXPECT_EQ(status, 130) << sig << screen;
-    EXPECT_NE(screen.find("rows "), std::string::npos) << screen;
-    ASSERT_GE(screen.size(), 4u);
-    EXPECT_EQ(screen.substr(screen.size() - 4), "\r\033[K") << screen;
+    Interrupted r = interruptedOnATerminal({"queens", "14"}, sig);
+    EXPECT_EQ(r.status, 130) << sig << r.screen;
+    EXPECT_NE(r.screen.find("rows "), std::string::npos) << r.screen;
+    ASSERT_GE(r.screen.size(), 4u);
+    EXPECT_EQ(r.screen.substr(r.screen.size() - 4), "\r\033[K") << r.screen;
+    EXPECT_EQ(r.out, "");
   }
+}
+
+TEST_F(QuorlCliTest, AnInterruptedStatsReportsTheOutputsItFinished) {
+  // s1 .. s21, each the OR of the one before and one more pair x_k y_k,
+  // every x above every y: s_k has 2^(k+1) - 1 nodes, so the first outputs
+  // are done at once and the last ones take seconds.
+  std::string text;
+  const int n = 21;
+  for (int k = 1; k <= n; ++k)
+    text += "INPUT(x" + std::to_string(k) + ")\n";
+  for (int k = 1; k <= n; ++k)
+    text += "INPUT(y" + std::to_string(k) + ")\nOUTPUT(s" + std::to_string(k) + ")\n";
+  for (int k = 1; k <= n; ++k)
+    text += "p" + std::to_string(k) + " = AND(x" + std::to_string(k) + ", y" +
+            std::to_string(k) + ")\n";
+  text += "s1 = BUFF(p1)\n";
+  for (int k = 2; k <= n; ++k)
+    text += "s" + std::to_string(k) + " = OR(s" + std::to_string(k - 1) + ", p" +
+            std::to_string(k) + ")\n";
+  const std::string chain = write("chain.bench", text);
+  const std::string cnf = write("big.cnf", [] {
+    // Many clauses: (x1 | ... | x30 | y_k) for k = 1 .. 200000.
+    std::string t = "p cnf 200030 200000\n", head;
+    for (int k = 1; k <= 30; ++k)
+      head += std::to_string(k) + " ";
+    for (int k = 1; k <= 200000; ++k)
+      t += head + std::to_string(30 + k) + " 0\n";
+    return t;
+  }());
+  {
+    Interrupted r = interruptedOnATerminal({"stats", chain}, SIGTERM);
+    EXPECT_EQ(r.status, 130) << r.screen;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\ninterrupted: ([0-9]+) of 21 outputs "
+                                                       "finished\n")))
+        << r.out;
+    const int finished = std::stoi(m[1]);
+    EXPECT_GE(finished, 1);
+    EXPECT_LT(finished, 21);
+    // The rows of the finished outputs, s1 .. s_finished, with their sizes.
+    std::map<std::string, std::string> rows = reportedModels(r.out);
+    EXPECT_EQ(static_cast<int>(rows.size()), finished) << r.out;
+    for (int k = 1; k <= finished; ++k)
+      EXPECT_TRUE(std::regex_search(r.out, std::regex("\n  s" + std::to_string(k) + " +" +
+                                                      std::to_string((2 << k) - 1) + "  [0-9]+\n")))
+          << k << r.out;
+    EXPECT_NE(r.out.find("library:\n"), std::string::npos);
+  }
+  Interrupted c = interruptedOnATerminal({"stats", "--json", cnf}, SIGINT);
+  EXPECT_EQ(c.status, 130) << c.screen;
+  EXPECT_TRUE(JsonChecker::valid(c.out)) << c.out;
+  EXPECT_NE(c.out.find("\"interrupted\": true,\n  \"finished_clauses\": "), std::string::npos)
+      << c.out;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "combine.h"
 #include "command.h"
 #include "memory.h"
+#include "signals.h"
 
 #include <algorithm>
 #include <climits>
@@ -256,7 +257,8 @@ struct Cone {
 } // namespace
 
 std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputVars,
-                              const std::vector<bool> &wanted, Progress &progress) {
+                              const std::vector<bool> &wanted, Progress &progress,
+                              Stopped *stopped) {
   std::vector<Bdd> val(net.nodes.size());
   for (size_t k = 0; k < net.inputs.size(); ++k)
     val[net.inputs[k]] = inputVars[k];
@@ -265,6 +267,10 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
   for (int v : net.topological) {
     if (!cone.inCone[v])
       continue;
+    if (stopped && stopRequested()) {
+      stopped->why = Stop::Interrupted;
+      break;
+    }
     const Node &node = net.nodes[v];
     if (node.op != Op::Input)
       val[v] = gate(node, val);
@@ -275,7 +281,12 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
     progress.update("outputs", done, cone.total);
   }
   progress.finish();
+  if (stopped) {
+    stopped->done = done;
+    stopped->total = cone.total;
+  }
 
+  // An output is finished when its node is built (the others are null).
   std::vector<Bdd> out(net.outputs.size());
   for (size_t k = 0; k < net.outputs.size(); ++k)
     if (wanted.empty() || wanted[k])
@@ -283,7 +294,8 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
   return out;
 }
 
-Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress) {
+Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress,
+             Stopped *stopped) {
   // Clauses over the bottom variables first: the conjunction then grows from
   // the bottom of the order upwards, and its upper levels stay narrow. A
   // clause is keyed by the orders of its variables, topmost first; larger
@@ -304,6 +316,11 @@ Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress) {
   const long long total = static_cast<long long>(cnf.clauses.size());
   long long done = 0;
   for (size_t k : sequence) {
+    if (stopped && stopRequested()) {
+      stopped->why = Stop::Interrupted;
+      f = Bdd();
+      break;
+    }
     std::vector<Bdd> literals;
     literals.reserve(cnf.clauses[k].size());
     for (int lit : cnf.clauses[k]) {
@@ -316,6 +333,10 @@ Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress) {
       break; // unsatisfiable: the remaining clauses change nothing
   }
   progress.finish();
+  if (stopped) {
+    stopped->done = done;
+    stopped->total = total;
+  }
   return f;
 }
 

@@ -49,18 +49,29 @@ std::vector<quorl::Bdd> makeCnfVars(const quorl_netlist::Cnf &cnf,
 // The variable index of each variable.
 std::vector<int> indicesOf(const std::vector<quorl::Bdd> &vars);
 
+// Why a build stopped before its end, and how far it came.
+enum class Stop { None, Interrupted };
+struct Stopped {
+  Stop why = Stop::None;
+  long long done = 0, total = 0; // outputs or clauses
+};
+
 // Builds the diagram of every output of net whose entry in wanted is true
 // (all when wanted is empty); input k of net is the variable inputVars[k].
 // Entries of the result for outputs that are not wanted are null. A gate's
 // diagram is dropped when its last fan-out is built, and the C++ layer
-// collects what no Bdd holds by itself.
+// collects what no Bdd holds by itself. With stopped given, a stop that
+// signals.h requests ends the build between two gates: the outputs not
+// finished are null then, and stopped says why and how far it came.
 std::vector<quorl::Bdd> buildOutputs(const quorl_netlist::Netlist &net,
                                      const std::vector<quorl::Bdd> &inputVars,
-                                     const std::vector<bool> &wanted, Progress &progress);
+                                     const std::vector<bool> &wanted, Progress &progress,
+                                     Stopped *stopped = nullptr);
 
-// The conjunction of the clauses; variable k is vars[k - 1].
+// The conjunction of the clauses; variable k is vars[k - 1]. A stop (with
+// stopped given) returns the null diagram.
 quorl::Bdd buildCnf(const quorl_netlist::Cnf &cnf, const std::vector<quorl::Bdd> &vars,
-                    Progress &progress);
+                    Progress &progress, Stopped *stopped = nullptr);
 
 } // namespace quorl_cli
 

@@ -50,7 +50,8 @@ const char kUsageTail[] =
     "  --version         print the versions of quorl and libquorl\n"
     "\n"
     "Exit status: 0 success (equiv: equivalent), 1 not equivalent, 2 error\n"
-    "(also when memory runs out), 130 interrupted (SIGINT, SIGTERM).\n"
+    "(also when memory runs out), 130 interrupted (SIGINT, SIGTERM; stats\n"
+    "first reports the outputs it finished).\n"
     "\n"
     "Inputs larger than 512 MiB are refused.\n";
 

@@ -1,0 +1,120 @@
+// The libquorl adapter through the C++ layer (quorl.hpp): diagrams are
+// quorl::Bdd values, quantification and renaming use the layer's
+// and_exists, exists and substitute with their persistent computed tables.
+#ifndef QUORL_BENCH_ADAPTERS_QUORL_CXX_H
+#define QUORL_BENCH_ADAPTERS_QUORL_CXX_H
+
+#include "adapters/quorl_common.h"
+
+#include <quorl.hpp>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+class QuorlCxxPackage {
+ public:
+  using Bdd = quorl::Bdd;
+  using VarSet = quorl::Bdd; // the positive cube of the variables
+  static constexpr const char *name = "quorl";
+
+  QuorlCxxPackage(const Budget &b, int nvars) : sizes_(b) {
+    quorl::ManagerOptions o;
+    o.blockSize = sizes_.blockSize;
+    o.iteCacheSize = sizes_.iteCacheSize;
+    o.eaxCacheSize = sizes_.eaxCacheSize;
+    manager_ = std::make_unique<quorl::Manager>(o);
+    char name[32];
+    for (int k = 0; k < nvars; ++k) {
+      snprintf(name, sizeof name, "v%d", k);
+      vars_.push_back(quorl::var(name));
+    }
+  }
+
+  Bdd top() const { return quorl::bdd_true(); }
+  Bdd bot() const { return quorl::bdd_false(); }
+  Bdd var(int k) const { return vars_[static_cast<size_t>(k)]; }
+  Bdd not1(const Bdd &a) const { return ~a; }
+  Bdd and2(const Bdd &a, const Bdd &b) const { return a & b; }
+  Bdd or2(const Bdd &a, const Bdd &b) const { return a | b; }
+  Bdd xor2(const Bdd &a, const Bdd &b) const { return a ^ b; }
+  Bdd nand2(const Bdd &a, const Bdd &b) const { return ~(a & b); }
+  Bdd nor2(const Bdd &a, const Bdd &b) const { return ~(a | b); }
+  Bdd xnor2(const Bdd &a, const Bdd &b) const { return a.iff(b); }
+  Bdd imp2(const Bdd &a, const Bdd &b) const { return a.implies(b); }
+  Bdd diff2(const Bdd &a, const Bdd &b) const { return a - b; }
+  Bdd ite(const Bdd &f, const Bdd &g, const Bdd &h) const { return quorl::ite(f, g, h); }
+  bool same(const Bdd &a, const Bdd &b) const { return a == b; }
+  bool isFalse(const Bdd &a) const { return a.is_false(); }
+
+  VarSet varSet(const std::vector<int> &vars) const {
+    std::vector<int> indices;
+    for (int k : vars) indices.push_back(vars_[static_cast<size_t>(k)].top_var());
+    Bdd cube = quorl::cube(indices);
+    quorl::fortify(cube);
+    return cube;
+  }
+  int renaming(const std::vector<std::pair<int, int>> &pairs) {
+    std::vector<std::pair<int, Bdd>> map;
+    for (const auto &[from, to] : pairs)
+      map.emplace_back(vars_[static_cast<size_t>(from)].top_var(), vars_[static_cast<size_t>(to)]);
+    maps_.push_back(std::move(map));
+    return static_cast<int>(maps_.size()) - 1;
+  }
+  Bdd exists(const Bdd &f, const VarSet &s) const { return quorl::exists(f, s); }
+  Bdd andExists(const Bdd &f, const Bdd &g, const VarSet &s) const {
+    return quorl::and_exists(f, g, s);
+  }
+  Bdd rename(const Bdd &f, int renaming) const {
+    return quorl::substitute(f, maps_[static_cast<size_t>(renaming)]);
+  }
+  Bdd image(const Bdd &states, const Bdd &relation, const VarSet &current, int toCurrent) const {
+    return rename(andExists(states, relation, current), toCurrent);
+  }
+
+  // Lifetime: permanent diagrams are fortified; at a safe point the client
+  // may start a new generation that keeps exactly the listed roots.
+  void keepForever(const Bdd &f) const { quorl::fortify(f); }
+  template <class... Roots>
+  void safePoint(const Roots &...roots) {
+    if (!generations_.due()) return;
+    Quorl_IncCounter();
+    (refresh(roots), ...);
+  }
+
+  uint64_t key(const Bdd &a) const { return QuorlEdges::key(a.edge()); }
+  bool isConst(const Bdd &a) const { return a.is_const(); }
+  bool isTrue(const Bdd &a) const { return a.is_true(); }
+  int level(const Bdd &a) const { return QuorlEdges::level(a.edge()); }
+  Bdd low(const Bdd &a) const { return Bdd(QuorlEdges::low(a.edge())); }
+  Bdd high(const Bdd &a) const { return Bdd(QuorlEdges::high(a.edge())); }
+  // libquorl's own count: nodes with complement edges, the constant included.
+  long ownNodes(const std::vector<Bdd> &roots) const {
+    std::vector<Quorl_Edge> edges;
+    for (const Bdd &f : roots) edges.push_back(f.edge());
+    return QuorlEdges::sharedNodes(edges);
+  }
+  long peakNodes() const { return quorlNodeTable.max; }
+  std::string setupText() const {
+    return sizes_.usedText() + field("generations", generations_.started());
+  }
+
+ private:
+  static void refresh(const Bdd &f) { quorl::refresh(f); }
+  static void refresh(const std::vector<Bdd> &fs) {
+    for (const Bdd &f : fs) quorl::refresh(f);
+  }
+
+  QuorlSizes sizes_;
+  std::unique_ptr<quorl::Manager> manager_;
+  std::vector<Bdd> vars_;
+  std::vector<std::vector<std::pair<int, Bdd>>> maps_;
+  QuorlGenerations generations_;
+};
+
+} // namespace bench
+
+#endif
