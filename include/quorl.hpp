@@ -270,7 +270,7 @@ struct ManagerOptions {
   // sifted, relative to the best size seen (at least 1). Out-of-range values
   // throw std::invalid_argument.
   ReorderMethod autoReorder = ReorderMethod::None;
-  int32_t reorderFirst = 4004;
+  int32_t reorderFirst = 50000;
   double maxGrowth = 1.2;
 };
 
