@@ -114,6 +114,27 @@ inline Quorl_Edge rename(Quorl_Edge f, int32_t map) {
 
 } // namespace quorl_c
 
+// Generations: the client starts a new one only when the free records are
+// nearly used up, and keeps the diagrams it still needs by refreshing them.
+// Refreshing walks every kept node, so doing it at every safe point would cost
+// more than the collection saves; and a generation already started waits for
+// its collection before the next one starts.
+class QuorlGenerations {
+ public:
+  bool due() {
+    const Quorl_NodeTable &nt = quorlNodeTable;
+    if (nt.num < 0.8 * nt.generated || nt.garbage == collectionsAtStart_) return false;
+    collectionsAtStart_ = nt.garbage;
+    ++started_;
+    return true;
+  }
+  long started() const { return started_; }
+
+ private:
+  int32_t collectionsAtStart_ = -1;
+  long started_ = 0;
+};
+
 class QuorlCPackage {
  public:
   using Bdd = Quorl_Edge;
