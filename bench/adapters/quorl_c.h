@@ -221,6 +221,7 @@ class QuorlCPackage {
   Bdd high(const Bdd &a) const { return QuorlEdges::high(a); }
   long ownNodes(const std::vector<Bdd> &roots) const { return QuorlEdges::sharedNodes(roots); }
   long peakNodes() const { return quorlNodeTable.max; }
+  std::string countersText() const { return QuorlSizes::countersText(); }
   std::string setupText() const { return sizes_.usedText() + field("generations", generations_.started()); }
 
  private:

@@ -29,6 +29,15 @@ struct QuorlSizes {
            field("cache_entries", iteCacheSize) +
            field("cache_bytes", static_cast<long>(iteCacheSize * sizeof(Quorl_IteEntry)));
   }
+  // The manager's counters, for profiling (--stats).
+  static std::string countersText() {
+    return field("foa", Quorl_NodeTableFOA()) + field("added", Quorl_NodeTableAdd()) +
+           field("chain_steps", Quorl_NodeTableCompare()) + field("ite_lookups", quorlIteCache.search) +
+           field("ite_hits", Quorl_IteCacheFind()) + field("ite_overwrites", Quorl_IteCacheOverwrite()) +
+           field("collections", Quorl_NodeTableGarbage()) + field("buckets", Quorl_NodeTableSize()) +
+           field("chains", Quorl_ListUsed()) + field("longest_chain", Quorl_ListMaxLength()) +
+           fieldMs("average_chain", Quorl_ListAvgLength());
+  }
   // The same with what the manager did with them.
   std::string usedText() const {
     return text() + field("blocks", quorlNodeTable.blocknumber) + field("collections", quorlNodeTable.garbage);

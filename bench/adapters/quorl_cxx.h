@@ -98,6 +98,7 @@ class QuorlCxxPackage {
     return QuorlEdges::sharedNodes(edges);
   }
   long peakNodes() const { return quorlNodeTable.max; }
+  std::string countersText() const { return QuorlSizes::countersText(); }
   std::string setupText() const { return sizes_.usedText(); }
 
  private:
