@@ -425,7 +425,10 @@ namespace pyquorl {
 namespace {
 
 void bindBDD(py::module_ &m) {
-  py::class_<BDD>(m, "BDD", doc::BDD)
+  // Final: a subclass could hold its functions in its __dict__, a cycle
+  // through quorl.Function objects, which take no part in Python's cycle
+  // collection.
+  py::class_<BDD>(m, "BDD", doc::BDD, py::is_final())
       .def(py::init([](const py::object &levels) {
              auto b = std::make_unique<BDD>();
              if (!levels.is_none()) {

@@ -1,5 +1,6 @@
 """The interface that programs written for the dd package's autoref module
 rely on: names, return values and exceptions."""
+import copy
 import itertools
 import operator
 
@@ -120,6 +121,17 @@ def test_equality_hashing_and_implication(bdd):
     assert x.implies(y) == ~x | y and x.equiv(y) == ~(x ^ y)
     assert int(~x) == -int(x) and int(bdd.true) == -int(bdd.false)
     assert str(x) == '@' + str(int(x))
+
+
+def test_functions_are_immutable_values(bdd):
+    u = bdd.add_expr(r'x /\ y')
+    assert copy.copy(u) is u and copy.deepcopy({'u': u})['u'] is u
+    assert bool(bdd.false) and bool(u)
+    with pytest.raises(AttributeError):
+        u.var = 'y'
+    with pytest.raises(TypeError):
+        class Derived(quorl.BDD):  # a subclass could hide cycles from the collector
+            pass
 
 
 def test_sizes_count_the_live_functions(bdd):
