@@ -343,6 +343,28 @@ def test_a_function_of_another_object_is_refused(call, op):
                             '(copy(u, other) moves a function into another manager)')
 
 
+def test_keyword_arguments(bdd):
+    x, y, z = (bdd.var(n) for n in 'xyz')
+    assert bdd.ite(g=x, u=y, v=z) == bdd.ite(x, y, v=z) == bdd.ite(x, y, z)
+    assert bdd.apply('and', u=x, v=y) == bdd.apply(op='or', u=x, v=y) & (x & y)
+    assert bdd.apply('ite', x, y, w=z) == bdd.ite(x, y, z)
+
+
+@pytest.mark.parametrize('call, message', [
+    (lambda b, x: b.ite(x, x), "ite() missing required argument 'v'"),
+    (lambda b, x: b.ite(x, x, x, x), 'ite() takes at most 3 arguments (4 given)'),
+    (lambda b, x: b.ite(x, x, v=x, h=x), "ite() got an unexpected keyword argument 'h'"),
+    (lambda b, x: b.ite(x, x, x, g=x), "ite() got multiple values for argument 'g'"),
+    (lambda b, x: b.ite(x, 'y', x), 'ite: u must be a quorl.Function, not str'),
+    (lambda b, x: b.apply(x, x), 'apply: op must be a str, not Function'),
+    (lambda b, x: b.var(3), 'var: the variable name must be a str, not int'),
+])
+def test_argument_errors_of_the_fast_methods(bdd, call, message):
+    with pytest.raises(TypeError) as e:
+        call(bdd, bdd.var('x'))
+    assert str(e.value) == message
+
+
 def test_wrong_argument_types_raise_type_error(bdd):
     with pytest.raises(TypeError, match=r'^declare: a variable name must be a str, not int$'):
         bdd.declare('a', 3)
