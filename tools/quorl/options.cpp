@@ -6,6 +6,7 @@
 #include "command.h"
 
 #include <climits>
+#include <cstdlib>
 
 namespace quorl_cli {
 
@@ -35,6 +36,9 @@ const char kUsageTail[] =
     "                    default 131071\n"
     "  --cache N         entries of the if-then-else cache (quorlIteCacheSize);\n"
     "                    default derived from the input's size\n"
+    "  --max-nodes N     give up when more than N nodes are in use (after a\n"
+    "                    collection)\n"
+    "  --timeout SECONDS give up after SECONDS (checked between operations)\n"
     "  --by-position     equiv: match inputs and outputs by position, not name\n"
     "  -o OUT            dot: write to OUT instead of standard output (- is\n"
     "                    standard output); OUT.svg, OUT.png or OUT.pdf is drawn\n"
@@ -50,7 +54,8 @@ const char kUsageTail[] =
     "  --version         print the versions of quorl and libquorl\n"
     "\n"
     "Exit status: 0 success (equiv: equivalent), 1 not equivalent, 2 error\n"
-    "(also when memory runs out), 130 interrupted (SIGINT, SIGTERM; stats\n"
+    "(also when memory runs out), 3 gave up (--max-nodes or --timeout spent;\n"
+    "the report says how far it came), 130 interrupted (SIGINT, SIGTERM; stats\n"
     "first reports the outputs it finished).\n"
     "\n"
     "Inputs larger than 512 MiB are refused.\n";
@@ -103,6 +108,12 @@ const OptionSpec kOptions[] = {
      [](Parse &p, const std::string &v) {
        p.o.nodes = static_cast<int32_t>(parseNumber("--nodes", v, 2, INT32_MAX, "N"));
      }},
+    {"--max-nodes", nullptr, true, nullptr,
+     [](Parse &p, const std::string &v) {
+       p.o.maxNodes = parseNumber("--max-nodes", v, 1, 1000000000000LL, "N");
+     }},
+    {"--timeout", nullptr, true, nullptr,
+     [](Parse &p, const std::string &v) { p.o.timeout = parseSeconds("--timeout", v); }},
     {"--cache", nullptr, true, nullptr,
      [](Parse &p, const std::string &v) {
        p.o.cache = static_cast<int32_t>(parseNumber("--cache", v, 1, INT32_MAX, "N"));
@@ -190,6 +201,23 @@ std::string usageText() {
   for (const CommandSpec *c : commandTable())
     text += c->help;
   return text + kUsageTail;
+}
+
+double parseSeconds(const std::string &option, const std::string &text) {
+  // Digits with at most one point: no sign, exponent, inf or nan.
+  bool ok = !text.empty() && text.size() <= 18 && text != ".";
+  int points = 0;
+  for (char c : text) {
+    if (c == '.')
+      ++points;
+    else if (c < '0' || c > '9')
+      ok = false;
+  }
+  const double v = ok && points <= 1 ? std::strtod(text.c_str(), nullptr) : 0;
+  if (!(v > 0) || v > 1e9)
+    throw UsageError(option + ": SECONDS must be a number above 0 (such as 30 or 2.5), not '" +
+                     text + "'");
+  return v;
 }
 
 long long parseNumber(const std::string &option, const std::string &text, long long min,
