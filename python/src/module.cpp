@@ -118,9 +118,9 @@ py::object pick(const Function &u, const py::object &careVars) {
   }
 }
 
-namespace {
-
 Space &spaceOf(const py::object &self) { return *self.cast<BDD &>().space; }
+
+namespace {
 
 // --- Operators of apply -------------------------------------------------------------
 
@@ -144,6 +144,8 @@ const std::unordered_map<std::string, OpInfo> &operators() {
   };
   return ops;
 }
+
+} // namespace
 
 py::object apply(const std::string &name, const py::object &u, const py::object &v,
                  const py::object &w) {
@@ -174,6 +176,8 @@ py::object apply(const std::string &name, const py::object &u, const py::object 
   }
   }
 }
+
+namespace {
 
 quorl::Bdd cubeOf(Space &s, const py::object &dvars) {
   quorl::Cube lits;
@@ -425,7 +429,11 @@ namespace pyquorl {
 namespace {
 
 void bindBDD(py::module_ &m) {
-  py::class_<BDD>(m, "BDD", doc::BDD)
+  // (var, true, false, ite and apply: fast.cpp)
+  // Final: a subclass could hold its functions in its __dict__, a cycle
+  // through quorl.Function objects, which take no part in Python's cycle
+  // collection.
+  py::class_<BDD>(m, "BDD", doc::BDD, py::is_final())
       .def(py::init([](const py::object &levels) {
              auto b = std::make_unique<BDD>();
              if (!levels.is_none()) {
@@ -443,10 +451,6 @@ void bindBDD(py::module_ &m) {
            py::arg("levels") = py::none())
       .def("declare", &declareAll, doc::declare)
       .def("add_var", &addVar, py::arg("var"), py::arg("level") = py::none(), doc::add_var)
-      .def("var", [](const py::object &self, const std::string &name) {
-             Space &s = spaceOf(self);
-             return wrap(self, &s, s.var(name));
-           }, py::arg("var"), doc::var)
       .def_property_readonly("vars", &varsOf, doc::vars)
       .def("level_of_var", [](const py::object &self, const std::string &name) {
              return spaceOf(self).levelOf(name);
@@ -454,12 +458,6 @@ void bindBDD(py::module_ &m) {
       .def("var_at_level", [](const py::object &self, int32_t level) {
              return spaceOf(self).varAtLevel(level);
            }, py::arg("level"), doc::var_at_level)
-      .def_property_readonly("true", [](const py::object &self) {
-             return wrap(self, &spaceOf(self), quorl::bdd_true());
-           }, doc::true_)
-      .def_property_readonly("false", [](const py::object &self) {
-             return wrap(self, &spaceOf(self), quorl::bdd_false());
-           }, doc::false_)
       .def("succ", [](const py::object &self, const Function &u) {
              Space &s = spaceOf(self);
              ofSpace(s, u, "succ");
@@ -483,17 +481,6 @@ void bindBDD(py::module_ &m) {
              for (int v : quorl::support(u.live())) levels.add(py::int_(s.levelOfIndex(v)));
              return levels;
            }, py::arg("u"), py::arg("as_levels") = false, doc::support)
-      .def("ite", [](const py::object &self, const Function &g, const Function &u, const Function &v) {
-             ofSpace(spaceOf(self), g, "ite");
-             sameSpace(g, u, "ite");
-             sameSpace(g, v, "ite");
-             return wrapLike(g, quorl::ite(g.live(), u.live(), v.live()));
-           }, py::arg("g"), py::arg("u"), py::arg("v"), doc::ite)
-      .def("apply", [](const py::object &self, const std::string &op, const py::object &u, const py::object &v,
-                       const py::object &w) {
-             if (isFunction(u.ptr())) ofSpace(spaceOf(self), functionOf(u.ptr()), "apply");
-             return apply(op, u, v, w);
-           }, py::arg("op"), py::arg("u"), py::arg("v") = py::none(), py::arg("w") = py::none(), doc::apply)
       .def("let", [](const py::object &self, const py::dict &definitions, const Function &u) {
              ofSpace(spaceOf(self), u, "let");
              return let(u, definitions);
@@ -553,6 +540,7 @@ void bindBDD(py::module_ &m) {
            }, doc::contains)
       .def("__str__", &describe)
       .def("__repr__", &describe);
+  addFastMethods(m.attr("BDD"));
 }
 
 void bindModuleFunctions(py::module_ &m) {
