@@ -456,6 +456,12 @@ Bdd var(const std::string &name);
 // The variable of index i (1 .. num_vars()); throws std::invalid_argument
 // for any other index.
 Bdd var(int index);
+// Look-ups that never create a variable, so that a misspelt name cannot
+// add one: find_var gives nothing when there is no variable of that name;
+// existing_var throws std::invalid_argument ("quorl::existing_var: no
+// variable named \"NAME\"").
+std::optional<Bdd> find_var(const std::string &name);
+Bdd existing_var(const std::string &name);
 // The index of the variable named name, or -1 when there is none.
 int var_index(const std::string &name);
 // The name and the order (0 = top) of variable index i; throw
@@ -556,28 +562,62 @@ std::ostream &operator<<(std::ostream &os, const BigUint &n);
 // ---------------------------------------------------------------------------
 // Quantification over sets of variables, relational product, substitution
 // ---------------------------------------------------------------------------
-// A set of variables is a list of indices (any order, repeats allowed) or a
-// positive cube (a conjunction of variables, e.g. var("a") & var("b")); a
-// Bdd that is not a positive cube throws std::invalid_argument, and so does
-// an index outside 1 .. num_vars().
+// A list of variables as Bdd values, made from a braced list ({x, y}) or a
+// std::vector<Bdd>. (A class of its own, so that {1} stays a list of
+// indices.)
+class VarList {
+public:
+  VarList(std::initializer_list<Bdd> vars) : vars_(vars) {}
+  VarList(std::vector<Bdd> vars) : vars_(std::move(vars)) {} // NOLINT: implicit on purpose
+  const std::vector<Bdd> &vars() const noexcept { return vars_; }
 
+private:
+  std::vector<Bdd> vars_;
+};
+
+// A set of variables is a list of variables as Bdd values (exists(f, {x, y})),
+// a list of indices (exists(f, {1, 2}); any order, repeats allowed), or a
+// positive cube (a conjunction of variables, e.g. x & y). A list entry that
+// is not a variable, an index outside 1 .. num_vars() and a Bdd that is not
+// a positive cube throw std::invalid_argument.
+
+Bdd exists(const Bdd &f, const VarList &vars);
 Bdd exists(const Bdd &f, const std::vector<int> &vars);
 Bdd exists(const Bdd &f, const Bdd &cube);
+Bdd forall(const Bdd &f, const VarList &vars);
 Bdd forall(const Bdd &f, const std::vector<int> &vars);
 Bdd forall(const Bdd &f, const Bdd &cube);
 // exists vars . f AND g, in one recursion (f AND g is never built). These
 // and substitute keep their results across calls (see "Computed tables").
+Bdd and_exists(const Bdd &f, const Bdd &g, const VarList &vars);
 Bdd and_exists(const Bdd &f, const Bdd &g, const std::vector<int> &vars);
 Bdd and_exists(const Bdd &f, const Bdd &g, const Bdd &cube);
 
 // The positive cube of a list of variables (true for an empty list).
+Bdd cube(const VarList &vars);
 Bdd cube(const std::vector<int> &vars);
 
-// Simultaneous substitution: every variable index v of the map is replaced
-// by its Bdd in one pass (so {a->b, b->a} swaps a and b). Variables not in
-// the map stay. Useful for renaming next-state to present-state variables.
-// Throws std::invalid_argument when a variable appears twice in the map.
+// Simultaneous substitution: every variable of the map (a Bdd value or an
+// index) is replaced by its Bdd in one pass (so {{a, b}, {b, a}} swaps a and
+// b). Variables not in the map stay. Useful for renaming next-state to
+// present-state variables. Throws std::invalid_argument when a variable
+// appears twice in the map, or when a key is not a variable.
+Bdd substitute(const Bdd &f, const std::vector<std::pair<Bdd, Bdd>> &map);
 Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map);
+
+// Cardinality constraints over a list of distinct variables: at most,
+// at least and exactly k of them are true (at_most(1, vars) and
+// exactly(1, vars) are the usual at-most-one and exactly-one). Built
+// directly, level by level, in at most (k + 1) nodes a variable: O(n * k)
+// nodes and time, no if-then-else. A negative k gives false, true and false
+// (and k above the number of variables true, false, false). A variable given
+// twice throws std::invalid_argument.
+Bdd at_most(int k, const VarList &vars);
+Bdd at_most(int k, const std::vector<int> &vars);
+Bdd at_least(int k, const VarList &vars);
+Bdd at_least(int k, const std::vector<int> &vars);
+Bdd exactly(int k, const VarList &vars);
+Bdd exactly(int k, const std::vector<int> &vars);
 
 // ---------------------------------------------------------------------------
 // Support and node counts
@@ -595,17 +635,25 @@ std::size_t node_count(const std::vector<Bdd> &fs);
 // Counting models
 // ---------------------------------------------------------------------------
 
-// The number of satisfying assignments of f:
-//   count(f)              over the variables of f's support;
-//   count(f, nvars)       over nvars variables that include the support
-//                         (throws std::invalid_argument if nvars is smaller
-//                         than the support);
-//   count(f, vars)        over the listed variables (repeats ignored), which
-//                         must include the support (else invalid_argument).
+// The number of satisfying assignments of f. The number depends on the
+// variables it is counted over, so say which:
+//   count(f, nvars)       over nvars variables that include the support: the
+//                         count over the support times 2^(nvars - support
+//                         size); for a problem over n variables, count(f, n)
+//                         whatever f's support is (throws
+//                         std::invalid_argument if nvars is smaller than the
+//                         support);
+//   count(f, vars)        over the listed variables (Bdd values or indices,
+//                         repeats ignored), which must include the support
+//                         (else invalid_argument);
+//   count(f)              over the variables of f's support only: x counts
+//                         1 and x OR y counts 3, whatever other variables
+//                         the problem has.
 // Exact at any size; linear in the nodes of f.
-BigUint count(const Bdd &f);
 BigUint count(const Bdd &f, int nvars);
+BigUint count(const Bdd &f, const VarList &vars);
 BigUint count(const Bdd &f, const std::vector<int> &vars);
+BigUint count(const Bdd &f);
 // The same as a double (may round; inf beyond the double range).
 double count_estimate(const Bdd &f, int nvars);
 

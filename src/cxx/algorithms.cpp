@@ -25,6 +25,30 @@ using namespace detail;
 
 namespace {
 
+} // namespace
+
+namespace detail {
+
+int32_t indexOfVariable(const Bdd &v, const char *op) {
+  requireLive(v, op, "variable");
+  const Quorl_Edge e = v.edge();
+  if (isConst(e) || !sameEdge(e, quorlVariableTable.table[e.p->v].variable))
+    throw std::invalid_argument(std::string("quorl::") + op + ": " +
+                                "a Bdd given as a variable is not a variable");
+  return e.p->v;
+}
+
+std::vector<int> indicesOf(const std::vector<Bdd> &vars, const char *op) {
+  std::vector<int> vs;
+  vs.reserve(vars.size());
+  for (const Bdd &v : vars) vs.push_back(indexOfVariable(v, op));
+  return vs;
+}
+
+} // namespace detail
+
+namespace {
+
 const VarSet &varSetOf(const std::vector<int> &vars, const char *op) {
   for (int v : vars) requireIndex(v, op);
   return varSet(std::vector<int32_t>(vars.begin(), vars.end()));
@@ -133,6 +157,10 @@ Bdd andExistsOver(const Bdd &f, const Bdd &g, const VarSet &s) {
 
 } // namespace
 
+Bdd exists(const Bdd &f, const VarList &vars) {
+  return exists(f, indicesOf(vars.vars(), "exists"));
+}
+
 Bdd exists(const Bdd &f, const std::vector<int> &vars) {
   requireLive(f, "exists");
   safePoint();
@@ -145,6 +173,10 @@ Bdd exists(const Bdd &f, const Bdd &cube) {
   return existsOver(f, varSetOf(cube, "exists"));
 }
 
+Bdd forall(const Bdd &f, const VarList &vars) {
+  return forall(f, indicesOf(vars.vars(), "forall"));
+}
+
 Bdd forall(const Bdd &f, const std::vector<int> &vars) {
   requireLive(f, "forall");
   safePoint();
@@ -155,6 +187,10 @@ Bdd forall(const Bdd &f, const Bdd &cube) {
   requireLive(f, "forall");
   safePoint();
   return ~existsOver(~f, varSetOf(cube, "forall"));
+}
+
+Bdd and_exists(const Bdd &f, const Bdd &g, const VarList &vars) {
+  return and_exists(f, g, indicesOf(vars.vars(), "and_exists"));
 }
 
 Bdd and_exists(const Bdd &f, const Bdd &g, const std::vector<int> &vars) {
@@ -180,6 +216,8 @@ std::vector<int> sortedByOrder(std::vector<int> vs) {
 }
 
 } // namespace
+
+Bdd cube(const VarList &vars) { return cube(indicesOf(vars.vars(), "cube")); }
 
 Bdd cube(const std::vector<int> &vars) {
   for (int v : vars) requireIndex(v, "cube");
@@ -239,6 +277,13 @@ struct Substituter {
 };
 
 } // namespace
+
+Bdd substitute(const Bdd &f, const std::vector<std::pair<Bdd, Bdd>> &map) {
+  std::vector<std::pair<int, Bdd>> byIndex;
+  byIndex.reserve(map.size());
+  for (const auto &[v, g] : map) byIndex.emplace_back(indexOfVariable(v, "substitute"), g);
+  return substitute(f, byIndex);
+}
 
 Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map) {
   requireLive(f, "substitute");
@@ -372,6 +417,10 @@ BigUint count(const Bdd &f, int nvars) {
     throw std::invalid_argument("quorl::count: " + std::to_string(nvars) +
                                 " variables cannot hold the support of " + std::to_string(s));
   return n << static_cast<unsigned>(static_cast<std::size_t>(nvars) - s);
+}
+
+BigUint count(const Bdd &f, const VarList &vars) {
+  return count(f, indicesOf(vars.vars(), "count"));
 }
 
 BigUint count(const Bdd &f, const std::vector<int> &vars) {

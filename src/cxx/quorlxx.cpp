@@ -218,6 +218,19 @@ Bdd var(int index) {
   return Roots::adopt(quorlVariableTable.table[index].variable);
 }
 
+std::optional<Bdd> find_var(const std::string &name) {
+  const int v = var_index(name);
+  if (v < 0) return std::nullopt;
+  attach();
+  return Roots::adopt(quorlVariableTable.table[v].variable);
+}
+
+Bdd existing_var(const std::string &name) {
+  std::optional<Bdd> v = find_var(name);
+  if (!v) throw std::invalid_argument("quorl::existing_var: no variable named \"" + name + "\"");
+  return *v;
+}
+
 int var_index(const std::string &name) {
   if (name == "1" || name.find('\0') != std::string::npos) return -1;
   Quorl_Edge e = Quorl_FindTerminal(name.c_str());

@@ -213,6 +213,10 @@ inline void requireLive(const Bdd &f, const char *op, const char *what = "operan
 // requireNode: not null (for operations that only read).
 void requireNode(const Bdd &f, const char *op, const char *what = "operand");
 void requireIndex(int v, const char *op);
+// The index of a Bdd that must be a variable's diagram, and of each in a
+// list; throw std::invalid_argument otherwise.
+int32_t indexOfVariable(const Bdd &v, const char *op);
+std::vector<int> indicesOf(const std::vector<Bdd> &vars, const char *op);
 
 // The number of distinct nodes below e (Quorl_NodeNumber).
 std::size_t nodesOf(Quorl_Edge e);

@@ -4,6 +4,7 @@
 #include "combine.h"
 #include "command.h"
 #include "memory.h"
+#include "signals.h"
 
 #include <algorithm>
 #include <climits>
@@ -32,6 +33,8 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
   if (o.nodes)
     m.blockSize = o.nodes;
   m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(work);
+  m.maxNodes = o.maxNodes;
+  m.maxSeconds = o.timeout;
   const long long available = availableBytes();
   if (available < 0)
     return m;
@@ -255,8 +258,25 @@ struct Cone {
 
 } // namespace
 
+std::string budgetReason(const quorl::ResourceExhausted &e) {
+  std::string what = e.what();
+  return what.rfind("quorl: ", 0) == 0 ? what.substr(7) : what;
+}
+
+std::string Stopped::text(const char *what) const {
+  const std::string reached =
+      std::to_string(done) + " of " + std::to_string(total) + " " + what + " finished\n";
+  return why == Stop::Budget ? "gave up: " + reason + "; " + reached
+                             : "interrupted: " + reached;
+}
+
+int Stopped::status() const {
+  return why == Stop::None ? 0 : why == Stop::Budget ? kGaveUpStatus : kInterruptedStatus;
+}
+
 std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputVars,
-                              const std::vector<bool> &wanted, Progress &progress) {
+                              const std::vector<bool> &wanted, Progress &progress,
+                              Stopped *stopped) {
   std::vector<Bdd> val(net.nodes.size());
   for (size_t k = 0; k < net.inputs.size(); ++k)
     val[net.inputs[k]] = inputVars[k];
@@ -265,9 +285,24 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
   for (int v : net.topological) {
     if (!cone.inCone[v])
       continue;
+    if (stopped && stopRequested()) {
+      stopped->why = Stop::Interrupted;
+      break;
+    }
     const Node &node = net.nodes[v];
-    if (node.op != Op::Input)
-      val[v] = gate(node, val);
+    if (node.op != Op::Input) {
+      if (!stopped) {
+        val[v] = gate(node, val);
+      } else {
+        try {
+          val[v] = gate(node, val);
+        } catch (const quorl::ResourceExhausted &e) {
+          stopped->why = Stop::Budget;
+          stopped->reason = budgetReason(e);
+          break;
+        }
+      }
+    }
     for (int f : node.fanins)
       if (--cone.uses[f] == 0 && !cone.isOutput[f] && net.nodes[f].op != Op::Input)
         val[f] = Bdd(); // no longer needed
@@ -275,7 +310,12 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
     progress.update("outputs", done, cone.total);
   }
   progress.finish();
+  if (stopped) {
+    stopped->done = done;
+    stopped->total = cone.total;
+  }
 
+  // An output is finished when its node is built (the others are null).
   std::vector<Bdd> out(net.outputs.size());
   for (size_t k = 0; k < net.outputs.size(); ++k)
     if (wanted.empty() || wanted[k])
@@ -283,7 +323,8 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
   return out;
 }
 
-Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress) {
+Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress,
+             Stopped *stopped) {
   // Clauses over the bottom variables first: the conjunction then grows from
   // the bottom of the order upwards, and its upper levels stay narrow. A
   // clause is keyed by the orders of its variables, topmost first; larger
@@ -304,18 +345,36 @@ Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress) {
   const long long total = static_cast<long long>(cnf.clauses.size());
   long long done = 0;
   for (size_t k : sequence) {
+    if (stopped && stopRequested()) {
+      stopped->why = Stop::Interrupted;
+      f = Bdd();
+      break;
+    }
     std::vector<Bdd> literals;
     literals.reserve(cnf.clauses[k].size());
     for (int lit : cnf.clauses[k]) {
       const Bdd &x = vars[static_cast<size_t>(lit > 0 ? lit : -lit) - 1];
       literals.push_back(lit > 0 ? x : ~x);
     }
-    f &= combine(std::move(literals), Combine::Or);
+    try {
+      f &= combine(std::move(literals), Combine::Or);
+    } catch (const quorl::ResourceExhausted &e) {
+      if (!stopped)
+        throw;
+      stopped->why = Stop::Budget;
+      stopped->reason = budgetReason(e);
+      f = Bdd();
+      break;
+    }
     progress.update("clauses", ++done, total);
     if (f.is_false())
       break; // unsatisfiable: the remaining clauses change nothing
   }
   progress.finish();
+  if (stopped) {
+    stopped->done = done;
+    stopped->total = total;
+  }
   return f;
 }
 

@@ -15,7 +15,10 @@ volatile sig_atomic_t progressShown = 0;
 char temporaryFile[4096];
 volatile sig_atomic_t haveTemporaryFile = 0;
 
-void onSignal(int) {
+volatile sig_atomic_t graceful = 0;
+volatile sig_atomic_t requested = 0;
+
+[[noreturn]] void endNow() {
   if (progressShown) {
     const char clear[] = "\r\033[K";
     ssize_t ignored = write(STDERR_FILENO, clear, sizeof clear - 1);
@@ -26,6 +29,15 @@ void onSignal(int) {
   _exit(kInterruptedStatus);
 }
 
+void onSignal(int sig) {
+  if (sig != SIGALRM && graceful && !requested) {
+    requested = 1;
+    alarm(kGraceSeconds);
+    return;
+  }
+  endNow();
+}
+
 } // namespace
 
 void installSignalHandlers() {
@@ -34,6 +46,16 @@ void installSignalHandlers() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGALRM, &sa, nullptr);
+}
+
+void setGracefulStop(bool on) { graceful = on ? 1 : 0; }
+
+bool stopRequested() {
+  if (!requested)
+    return false;
+  alarm(0); // honoured
+  return true;
 }
 
 void noteProgressLine(bool shown) { progressShown = shown ? 1 : 0; }

@@ -11,6 +11,15 @@ constexpr int kInterruptedStatus = 130;
 
 void installSignalHandlers();
 
+// While a stop is graceful, the first SIGINT or SIGTERM only sets a flag
+// that the builder polls between gates (stopRequested), so that the command
+// can report what it finished; when the flag is not honoured within
+// kGraceSeconds (one long gate), or at a second signal, the run ends at
+// once as above.
+constexpr unsigned kGraceSeconds = 2;
+void setGracefulStop(bool on);
+bool stopRequested();
+
 // Whether the progress line is on the screen now (the handler clears it).
 void noteProgressLine(bool shown);
 

@@ -6,6 +6,7 @@
 #include "command.h"
 #include "inputs.h"
 #include "report.h"
+#include "signals.h"
 
 #include <algorithm>
 
@@ -19,11 +20,24 @@ using quorl_netlist::Cnf;
 using quorl_netlist::Netlist;
 using quorl_netlist::Op;
 
+// The fields of a stopped build in a JSON report: "interrupted": true, or
+// "gave_up": REASON, and how far it came.
+void stopJson(Json &j, const Stopped &s, const char *finishedKey, const char *wantedKey) {
+  if (s.why == Stop::Budget)
+    j.set("gave_up", Json::string(s.reason));
+  else
+    j.set("interrupted", Json::boolean(true));
+  j.set(finishedKey, Json::number(s.done));
+  if (wantedKey)
+    j.set(wantedKey, Json::number(s.total));
+}
+
 // ---------------------------------------------------------------------------
 // CNF
 
 struct CnfResult {
   std::vector<int> order; // variables in the manager's order
+  Stopped stopped;
   bool sat = false;
   BigUint models;
   std::size_t nodes = 0;
@@ -64,6 +78,11 @@ void printCnfJson(const Options &o, const Cnf &cnf, const CnfResult &r) {
   for (int v : r.order)
     names.push(Json::number(static_cast<long long>(v)));
   j.set("variable_order", names);
+  if (r.stopped.why != Stop::None) {
+    stopJson(j, r.stopped, "finished_clauses", nullptr);
+    printJson(j, r.seconds, 0, "", r.lib);
+    return;
+  }
   j.set("satisfiable", Json::boolean(r.sat));
   j.set("models", Json::digits(r.models.to_string()));
   j.set("models_str", Json::string(r.models.to_string()));
@@ -83,6 +102,10 @@ void printCnfText(const Options &o, const Cnf &cnf, const CnfResult &r) {
   std::string t = cnf.file + ": CNF, " + plural(cnf.numVars, "variable", "variables") + ", " +
                   plural(static_cast<long long>(cnf.clauses.size()), "clause", "clauses") +
                   "; order " + orderName(o.order) + "\n";
+  if (r.stopped.why != Stop::None) {
+    printText(t + r.stopped.text("clauses"), r.seconds, 0, "", "", "", r.lib);
+    return;
+  }
   t += r.sat ? "SAT\n" : "UNSAT\n";
   t += "models: " + r.models.to_string() + "\n";
   t += "nodes: " + std::to_string(r.nodes) + "\n";
@@ -105,38 +128,47 @@ int statsCnf(const Options &o, const Cnf &cnf) {
   CnfResult r;
   r.order = cnfOrder(cnf, o.order);
   const std::vector<Bdd> vars = makeCnfVars(cnf, r.order);
-  const Bdd f = buildCnf(cnf, vars, progress);
+  // Ctrl-C while the clauses are conjoined reports how far it came.
+  setGracefulStop(true);
+  const Bdd f = buildCnf(cnf, vars, progress, &r.stopped);
+  setGracefulStop(false);
+  const int status = r.stopped.status();
   const std::vector<int> index = indicesOf(vars);
-  r.models = quorl::count(f, cnf.numVars);
-  r.nodes = f.node_count();
-  r.assignment = satisfyingAssignment(cnf, f, index);
+  if (!status) {
+    r.models = quorl::count(f, cnf.numVars);
+    r.nodes = f.node_count();
+    r.assignment = satisfyingAssignment(cnf, f, index);
+    r.sat = !f.is_false();
+  }
   r.seconds = secondsSince(start);
-  if (o.check) {
+  if (o.check && !status) {
     std::mt19937_64 rng(kCheckSeed);
     checkCnf(cnf, index, f, o.check, rng);
   }
   r.lib = libraryStats();
-  r.sat = !f.is_false();
   if (o.quiet)
-    return 0;
+    return status;
   if (o.json)
     printCnfJson(o, cnf, r);
   else
     printCnfText(o, cnf, r);
-  return 0;
+  return status;
 }
 
 // ---------------------------------------------------------------------------
 // Circuits
 
 struct CircuitResult {
-  std::vector<int> order; // input positions in the manager's order
-  std::vector<std::size_t> nodes;
+  std::vector<int> order;       // input positions in the manager's order
+  std::vector<size_t> finished; // the outputs built, all but after a stop
+  std::vector<std::size_t> nodes; // per finished output
   std::vector<BigUint> models;
   std::size_t shared = 0;
+  Stopped stopped;
   double seconds = 0;
   LibraryStats lib{};
 };
+
 
 // An AIGER netlist has AND gates only; its NOT nodes are the inverted edges.
 bool isAiger(const Netlist &net) { return net.format == "aag" || net.format == "aig"; }
@@ -173,10 +205,12 @@ void printCircuitJson(const Options &o, const Netlist &net, const CircuitResult 
   for (int k : r.order)
     names.push(Json::string(net.nodes[net.inputs[static_cast<size_t>(k)]].name));
   j.set("variable_order", names);
+  if (r.stopped.why != Stop::None)
+    stopJson(j, r.stopped, "finished_outputs", "wanted_outputs");
   Json outs = Json::array();
   for (size_t k = 0; k < r.nodes.size(); ++k) {
     Json e = Json::object();
-    e.set("name", Json::string(net.outputs[k].name));
+    e.set("name", Json::string(net.outputs[r.finished[k]].name));
     e.set("nodes", Json::number(static_cast<long long>(r.nodes[k])));
     e.set("models", Json::digits(r.models[k].to_string()));
     e.set("models_str", Json::string(r.models[k].to_string()));
@@ -206,8 +240,11 @@ void printCircuitText(const Options &o, const Netlist &net, const CircuitResult 
   };
   t += row("output", "nodes", "models");
   for (size_t k = 0; k < r.nodes.size(); ++k)
-    t += row(net.outputs[k].name, std::to_string(r.nodes[k]), r.models[k].to_string());
+    t += row(net.outputs[r.finished[k]].name, std::to_string(r.nodes[k]),
+             r.models[k].to_string());
   t += fmt("shared nodes: %zu\n", r.shared);
+  if (r.stopped.why != Stop::None)
+    t += r.stopped.text("outputs");
   printText(t, r.seconds, o.check, "random vector agrees", "random vectors agree",
             " with simulation\n", r.lib);
 }
@@ -221,30 +258,39 @@ int statsCircuit(const Options &o, const Netlist &net) {
   CircuitResult r;
   r.order = inputOrder(net, o.order);
   const std::vector<Bdd> inputs = makeInputVars(net, r.order);
-  const std::vector<Bdd> outputs = buildOutputs(net, inputs, {}, progress);
+  // Ctrl-C while the outputs are built reports those finished.
+  setGracefulStop(true);
+  std::vector<Bdd> outputs = buildOutputs(net, inputs, {}, progress, &r.stopped);
+  setGracefulStop(false);
   const int numInputs = static_cast<int>(net.inputs.size());
-  for (const Bdd &f : outputs) {
-    r.nodes.push_back(f.node_count());
-    r.models.push_back(quorl::count(f, numInputs));
+  std::vector<Bdd> built;
+  for (size_t k = 0; k < outputs.size(); ++k) {
+    if (outputs[k].is_null())
+      continue;
+    r.finished.push_back(k);
+    r.nodes.push_back(outputs[k].node_count());
+    r.models.push_back(quorl::count(outputs[k], numInputs));
+    built.push_back(outputs[k]);
   }
-  r.shared = quorl::node_count(outputs);
+  r.shared = quorl::node_count(built);
   r.seconds = secondsSince(start);
-  if (o.check) {
+  const int status = r.stopped.status();
+  if (o.check && !status) {
     std::mt19937_64 rng(kCheckSeed);
     checkCircuit(net, indicesOf(inputs), outputs, o.check, rng);
   }
   r.lib = libraryStats();
   if (o.quiet)
-    return 0;
+    return status;
   if (o.json)
     printCircuitJson(o, net, r);
   else
     printCircuitText(o, net, r);
-  return 0;
+  return status;
 }
 
 int runStats(const Options &o) {
-  Input in = readInput(o.args[0]);
+  Input in = readInput(o.args[0], "stats");
   return in.isCnf() ? statsCnf(o, in.cnf) : statsCircuit(o, in.net);
 }
 
