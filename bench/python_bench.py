@@ -11,6 +11,7 @@ runs both sides and writes the table.
 """
 import sys
 import time
+import timeit
 
 import quorl
 
@@ -20,12 +21,12 @@ def report(name, ms, **extra):
     print(f'RESULT case={name} package=Python ms={ms:.3f} {fields}', flush=True)
 
 
-def time_calls(name, calls, op):
-    """Nanoseconds per call of op (a loop in Python around one call)."""
-    start = time.perf_counter()
-    for _ in range(calls):
-        op()
-    ms = (time.perf_counter() - start) * 1e3
+def time_calls(name, calls, stmt, names):
+    """Nanoseconds per call of stmt: the best of five loops of calls, with the
+    statement written in the loop (timeit), less the best empty loop."""
+    best = min(timeit.repeat(stmt, globals=names, number=calls, repeat=5))
+    empty = min(timeit.repeat('pass', number=calls, repeat=5))
+    ms = (best - empty) * 1e3
     report(f'call_{name}', ms, ns_per_call=ms * 1e6 / calls)
 
 
@@ -33,16 +34,13 @@ def overhead(calls):
     bdd = quorl.BDD()
     bdd.declare('x', 'y', 'z')
     x, y, z = bdd.var('x'), bdd.var('y'), bdd.var('z')
-    u = x & y
-    ys = ['y']
-    # The loop itself costs too; it is timed alone to be subtracted.
-    time_calls('loop', calls, lambda: None)
-    time_calls('and', calls, lambda: x & y)
-    time_calls('not', calls, lambda: ~u)
-    time_calls('ite', calls, lambda: bdd.ite(x, y, z))
-    time_calls('var', calls, lambda: bdd.var('y'))
-    time_calls('exist', calls, lambda: bdd.exist(ys, u))
-    time_calls('eq', calls, lambda: u == x)
+    names = {'bdd': bdd, 'x': x, 'y': y, 'z': z, 'u': x & y, 'ys': ['y']}
+    time_calls('and', calls, 'x & y', names)
+    time_calls('not', calls, '~u', names)
+    time_calls('ite', calls, 'bdd.ite(x, y, z)', names)
+    time_calls('var', calls, "bdd.var('y')", names)
+    time_calls('exist', calls, 'bdd.exist(ys, u)', names)
+    time_calls('eq', calls, 'u == x', names)
 
 
 def queens(n):

@@ -28,12 +28,16 @@ void report(const std::string &name, double ms, const std::string &extra) {
   std::printf("RESULT case=%s package=C++ ms=%.3f %s\n", name.c_str(), ms, extra.c_str());
 }
 
-// Nanoseconds per call of op, over calls calls.
+// Nanoseconds per call of op: the best of five loops of calls calls.
 void timeCalls(const char *name, long calls, const std::function<void()> &op) {
-  auto start = std::chrono::steady_clock::now();
-  for (long i = 0; i < calls; ++i) op();
-  double ms = msSince(start);
-  report(std::string("call_") + name, ms, "ns_per_call=" + std::to_string(ms * 1e6 / double(calls)));
+  double best = 0;
+  for (int round = 0; round < 5; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < calls; ++i) op();
+    double ms = msSince(start);
+    if (round == 0 || ms < best) best = ms;
+  }
+  report(std::string("call_") + name, best, "ns_per_call=" + std::to_string(best * 1e6 / double(calls)));
 }
 
 void overhead(long calls) {

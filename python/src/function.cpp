@@ -129,6 +129,16 @@ PyObject *intSlot(PyObject *a) { return PyLong_FromLongLong(idOf(functionOf(a)))
 
 PyObject *reprSlot(PyObject *a) { return PyUnicode_FromFormat("@%lld", idOf(functionOf(a))); }
 
+// Always true, as len(u) is never 0; without this slot bool(u) would count
+// the nodes.
+int boolSlot(PyObject *) { return 1; }
+
+// Functions are immutable values: a copy is the function itself.
+PyObject *copyMethod(PyObject *a, PyObject *) {
+  Py_INCREF(a);
+  return a;
+}
+
 Py_ssize_t lengthSlot(PyObject *a) {
   try {
     return static_cast<Py_ssize_t>(functionOf(a).live().node_count());
@@ -187,6 +197,8 @@ PyMethodDef methods[] = {
     {"implies", impliesMethod, METH_O, doc::implies},
     {"equiv", equivMethod, METH_O, doc::equiv},
     {"to_expr", toExprMethod, METH_NOARGS, doc::fto_expr},
+    {"__copy__", copyMethod, METH_NOARGS, "The function itself (functions are immutable)."},
+    {"__deepcopy__", copyMethod, METH_O, "The function itself (functions are immutable)."},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -204,6 +216,7 @@ PyType_Slot slots[] = {
     {Py_nb_xor, reinterpret_cast<void *>(xorSlot)},
     {Py_nb_invert, reinterpret_cast<void *>(invertSlot)},
     {Py_nb_int, reinterpret_cast<void *>(intSlot)},
+    {Py_nb_bool, reinterpret_cast<void *>(boolSlot)},
     {Py_sq_length, reinterpret_cast<void *>(lengthSlot)},
     {0, nullptr},
 };

@@ -118,9 +118,9 @@ py::object pick(const Function &u, const py::object &careVars) {
   }
 }
 
-namespace {
-
 Space &spaceOf(const py::object &self) { return *self.cast<BDD &>().space; }
+
+namespace {
 
 // --- Operators of apply -------------------------------------------------------------
 
@@ -144,6 +144,8 @@ const std::unordered_map<std::string, OpInfo> &operators() {
   };
   return ops;
 }
+
+} // namespace
 
 py::object apply(const std::string &name, const py::object &u, const py::object &v,
                  const py::object &w) {
@@ -174,6 +176,8 @@ py::object apply(const std::string &name, const py::object &u, const py::object 
   }
   }
 }
+
+namespace {
 
 quorl::Bdd cubeOf(Space &s, const py::object &dvars) {
   quorl::Cube lits;
@@ -424,29 +428,41 @@ void registerExceptions(py::module_ &m) {
 namespace pyquorl {
 namespace {
 
+// BDD(levels=None): the variables declared in the order of their levels.
+std::unique_ptr<BDD> makeBDD(const py::object &levels) {
+  auto b = std::make_unique<BDD>();
+  if (levels.is_none()) return b;
+  std::vector<std::pair<int32_t, std::string>> byLevel;
+  for (auto [k, l] : levels.cast<py::dict>()) byLevel.emplace_back(l.cast<int32_t>(), k.cast<std::string>());
+  std::sort(byLevel.begin(), byLevel.end());
+  for (std::size_t i = 0; i < byLevel.size(); ++i)
+    if (byLevel[i].first != static_cast<int32_t>(i))
+      throw std::invalid_argument("BDD: the levels must be 0 to " + std::to_string(byLevel.size() - 1) +
+                                  ", each once");
+  for (const auto &[l, name] : byLevel) b->space->declare(name);
+  return b;
+}
+
+void bindVariables(py::class_<BDD> &cls);
+void bindOperations(py::class_<BDD> &cls);
+void bindManagerMethods(py::class_<BDD> &cls);
+
 void bindBDD(py::module_ &m) {
-  py::class_<BDD>(m, "BDD", doc::BDD)
-      .def(py::init([](const py::object &levels) {
-             auto b = std::make_unique<BDD>();
-             if (!levels.is_none()) {
-               std::vector<std::pair<int32_t, std::string>> byLevel;
-               for (auto [k, l] : levels.cast<py::dict>()) byLevel.emplace_back(l.cast<int32_t>(), k.cast<std::string>());
-               std::sort(byLevel.begin(), byLevel.end());
-               for (std::size_t i = 0; i < byLevel.size(); ++i)
-                 if (byLevel[i].first != static_cast<int32_t>(i))
-                   throw std::invalid_argument("BDD: the levels must be 0 to " +
-                                               std::to_string(byLevel.size() - 1) + ", each once");
-               for (const auto &[l, name] : byLevel) b->space->declare(name);
-             }
-             return b;
-           }),
-           py::arg("levels") = py::none())
-      .def("declare", &declareAll, doc::declare)
+  // Final: a subclass could hold its functions in its __dict__, a cycle
+  // through quorl.Function objects, which take no part in Python's cycle
+  // collection.
+  py::class_<BDD> cls(m, "BDD", doc::BDD, py::is_final());
+  cls.def(py::init(&makeBDD), py::arg("levels") = py::none());
+  bindVariables(cls);
+  bindOperations(cls);
+  bindManagerMethods(cls);
+  addFastMethods(cls); // var, true, false, ite, apply
+}
+
+// Variables, levels and the structure of diagrams.
+void bindVariables(py::class_<BDD> &cls) {
+  cls.def("declare", &declareAll, doc::declare)
       .def("add_var", &addVar, py::arg("var"), py::arg("level") = py::none(), doc::add_var)
-      .def("var", [](const py::object &self, const std::string &name) {
-             Space &s = spaceOf(self);
-             return wrap(self, &s, s.var(name));
-           }, py::arg("var"), doc::var)
       .def_property_readonly("vars", &varsOf, doc::vars)
       .def("level_of_var", [](const py::object &self, const std::string &name) {
              return spaceOf(self).levelOf(name);
@@ -454,12 +470,6 @@ void bindBDD(py::module_ &m) {
       .def("var_at_level", [](const py::object &self, int32_t level) {
              return spaceOf(self).varAtLevel(level);
            }, py::arg("level"), doc::var_at_level)
-      .def_property_readonly("true", [](const py::object &self) {
-             return wrap(self, &spaceOf(self), quorl::bdd_true());
-           }, doc::true_)
-      .def_property_readonly("false", [](const py::object &self) {
-             return wrap(self, &spaceOf(self), quorl::bdd_false());
-           }, doc::false_)
       .def("succ", [](const py::object &self, const Function &u) {
              Space &s = spaceOf(self);
              ofSpace(s, u, "succ");
@@ -483,18 +493,12 @@ void bindBDD(py::module_ &m) {
              for (int v : quorl::support(u.live())) levels.add(py::int_(s.levelOfIndex(v)));
              return levels;
            }, py::arg("u"), py::arg("as_levels") = false, doc::support)
-      .def("ite", [](const py::object &self, const Function &g, const Function &u, const Function &v) {
-             ofSpace(spaceOf(self), g, "ite");
-             sameSpace(g, u, "ite");
-             sameSpace(g, v, "ite");
-             return wrapLike(g, quorl::ite(g.live(), u.live(), v.live()));
-           }, py::arg("g"), py::arg("u"), py::arg("v"), doc::ite)
-      .def("apply", [](const py::object &self, const std::string &op, const py::object &u, const py::object &v,
-                       const py::object &w) {
-             if (isFunction(u.ptr())) ofSpace(spaceOf(self), functionOf(u.ptr()), "apply");
-             return apply(op, u, v, w);
-           }, py::arg("op"), py::arg("u"), py::arg("v") = py::none(), py::arg("w") = py::none(), doc::apply)
-      .def("let", [](const py::object &self, const py::dict &definitions, const Function &u) {
+;
+}
+
+// Substitution, quantification, counting and assignments.
+void bindOperations(py::class_<BDD> &cls) {
+  cls.def("let", [](const py::object &self, const py::dict &definitions, const Function &u) {
              ofSpace(spaceOf(self), u, "let");
              return let(u, definitions);
            }, py::arg("definitions"), py::arg("u"), doc::let)
@@ -534,7 +538,12 @@ void bindBDD(py::module_ &m) {
              ofSpace(spaceOf(self), u, "pick_iter");
              return PickIterator(u.owner, u.space, u.live(), careVars);
            }, py::arg("u"), py::arg("care_vars") = py::none(), doc::pick_iter)
-      .def("dump", [](const py::object &self, const py::object &filename, const py::object &roots,
+;
+}
+
+// Files, reordering, settings and the counts of the manager.
+void bindManagerMethods(py::class_<BDD> &cls) {
+  cls.def("dump", [](const py::object &self, const py::object &filename, const py::object &roots,
                       const py::object &filetype) { dump(spaceOf(self), filename, roots, filetype); },
            py::arg("filename"), py::arg("roots"), py::arg("filetype") = py::none(), doc::dump)
       .def("load", [](const py::object &self, const py::object &filename) {

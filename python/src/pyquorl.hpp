@@ -199,6 +199,14 @@ void ofSpace(const Space &space, const Function &u, const char *op);
 const Function &functionArg(const py::handle &o, const char *op, const char *what);
 std::string typeName(const py::handle &o);
 
+// The space of a quorl.BDD object (module.cpp).
+Space &spaceOf(const py::object &self);
+// apply(op, u, v, w) of quorl.BDD (module.cpp).
+py::object apply(const std::string &name, const py::object &u, const py::object &v, const py::object &w);
+// The methods of quorl.BDD that programs call most (var, true, false, ite,
+// apply) as direct CPython methods on the type (fast.cpp).
+void addFastMethods(py::handle bddType);
+
 // Operations that quorl.BDD and quorl.Function share (module.cpp).
 py::object let(const Function &u, const py::dict &definitions);
 py::object quantify(const Function &u, const py::object &qvars, bool forall);
