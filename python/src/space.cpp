@@ -13,13 +13,18 @@ Shared &shared() {
   return *s;
 }
 
-uint64_t orderStamp() { return shared().orderChanges; }
+uint64_t orderStamp() {
+  return shared().orderChanges + static_cast<uint64_t>(quorlReorderStats.reorderings);
+}
 
 // --- Spaces ------------------------------------------------------------------
 
 Space::Space() {
   Shared &s = shared();
-  if (s.liveSpaces == 0) s.manager = std::make_unique<quorl::Manager>(s.settings.options);
+  if (s.liveSpaces == 0) {
+    s.manager = std::make_unique<quorl::Manager>(s.settings.options);
+    ++s.orderChanges; // the library's count of reorderings starts again
+  }
   ++s.liveSpaces;
   serial = s.nextSerial++;
   prefix = std::to_string(serial) + ":";
@@ -27,7 +32,10 @@ Space::Space() {
 
 Space::~Space() {
   Shared &s = shared();
-  if (--s.liveSpaces == 0) s.manager.reset();
+  if (--s.liveSpaces == 0) {
+    s.manager.reset();
+    s.running = Running();
+  }
 }
 
 std::size_t Space::position(const std::string &name) const {
@@ -44,6 +52,30 @@ std::size_t Space::declare(const std::string &name) {
   quorl::Bdd v = quorl::var(prefix + name);
   addVar(v.top_var(), name);
   return vars.size() - 1;
+}
+
+void Space::declareAt(const std::string &name, int32_t level) {
+  if (level == numVars()) {
+    declare(name);
+    return;
+  }
+  if (name.find('\0') != std::string::npos)
+    throw std::invalid_argument("a variable name cannot contain a NUL character");
+  if (levelsStamp != orderStamp()) refreshLevels();
+  int32_t at = quorl::var_order(vars[atLevel[static_cast<std::size_t>(level)]].index);
+  quorl::Bdd v = quorl::new_var(prefix + name, at);
+  ++shared().orderChanges; // every variable from there down moved
+  addVar(v.top_var(), name);
+}
+
+void Space::setOrder(const std::vector<std::size_t> &byLevel) {
+  // The library's whole order, this space's variables replaced in their
+  // places by the new sequence.
+  std::vector<int> order = quorl::vars_in_order();
+  std::size_t next = 0;
+  for (int &v : order)
+    if (owns(v)) v = vars[byLevel[next++]].index;
+  quorl::set_order(order);
 }
 
 void Space::addVar(int32_t index, const std::string &name) {
@@ -115,10 +147,6 @@ Function::~Function() {
 const quorl::Bdd &Function::live() const {
   if (f.is_null()) throw std::runtime_error("this function's BDD manager has ended");
   return f;
-}
-
-py::object wrap(const py::object &owner, Space *space, quorl::Bdd f) {
-  return py::cast(new Function(owner, space, std::move(f)), py::return_value_policy::take_ownership);
 }
 
 void sameSpace(const Function &u, const Function &v, const char *op) {

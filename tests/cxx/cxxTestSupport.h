@@ -1,15 +1,15 @@
 // Shared pieces of the tests of the C++ layer: a fixture with one manager
-// and twelve variables per test, truth tables over those variables, and
-// random functions to check every operation against brute force.
+// and twelve variables per test, over which the truth tables of the test
+// support (truthTables.h) check every operation against brute force.
 #ifndef QUORL_CXX_TEST_SUPPORT_H
 #define QUORL_CXX_TEST_SUPPORT_H
 
 #include "quorl.hpp"
 #include "quorlTestSupport.h"
+#include "truthTables.h"
 
 #include <gtest/gtest.h>
 
-#include <bitset>
 #include <memory>
 #include <optional>
 #include <random>
@@ -18,13 +18,11 @@
 
 namespace cxx_test {
 
-// A truth table over variable indices 1 to 12: bit a is the value for the
-// assignment in which variable index i has the value of bit i - 1 of a.
-constexpr int kVars = 12;
-constexpr unsigned kRows = 1u << kVars;
-using Table = std::bitset<kRows>;
-
-inline bool bitOf(unsigned a, int v) { return (a >> (v - 1)) & 1u; }
+// Truth tables over the variable indices 1 to 12 (truthTables.h).
+constexpr int kVars = quorl_test::kTableVariables;
+constexpr unsigned kRows = quorl_test::kTableRows;
+using Table = quorl_test::TruthTable;
+using quorl_test::bitOf;
 
 // One manager per test (Quorl_Init in SetUp, Quorl_Exit in TearDown, the
 // configuration restored by Manager), with the variables x1..x12 created in
@@ -65,54 +63,21 @@ protected:
   // The diagram of a truth table, by Shannon expansion from x1 down.
   quorl::Bdd fromTable(const Table &t) const { return build(t, 1, 0); }
 
-  static Table tableOf(const quorl::Bdd &f) {
-    Table t;
-    for (unsigned a = 0; a < kRows; ++a) {
-      quorl::Bdd e = f;
-      while (!e.is_const()) e = bitOf(a, e.top_var()) ? e.high() : e.low();
-      t[a] = e.is_true();
-    }
-    return t;
-  }
+  static Table tableOf(const quorl::Bdd &f) { return quorl_test::tableOf(f.edge()); }
 
   // A random function whose support lies in a random subset of the
-  // variables (each variable in it with probability keep).
-  Table randomTable(std::mt19937 &rng, double keep = 0.7) const {
-    std::bernoulli_distribution in(keep), bit(0.5);
-    std::vector<bool> used(kVars + 1);
-    for (int v = 1; v <= kVars; ++v) used[v] = in(rng);
-    Table t;
-    for (unsigned a = 0; a < kRows; ++a) {
-      unsigned rep = a; // the representative: unused variables cleared
-      for (int v = 1; v <= kVars; ++v)
-        if (!used[v]) rep &= ~(1u << (v - 1));
-      t[a] = rep == a ? bit(rng) : bool(t[rep]);
-    }
-    return t;
+  // variables; a random set of variables; quantification of a table.
+  static Table randomTable(std::mt19937 &rng, double keep = 0.7) {
+    return quorl_test::randomTable(rng, keep);
   }
-
-  // A random set of variable indices.
   static std::vector<int> randomVars(std::mt19937 &rng, double p = 0.4) {
-    std::bernoulli_distribution in(p);
-    std::vector<int> vs;
-    for (int v = 1; v <= kVars; ++v)
-      if (in(rng)) vs.push_back(v);
-    std::shuffle(vs.begin(), vs.end(), rng);
-    return vs;
+    return quorl_test::randomVars(rng, p);
   }
-
-  // Truth tables of quantification over a set of variables.
   static Table existsTable(const Table &t, const std::vector<int> &vars) {
-    Table r = t;
-    for (int v : vars) {
-      Table s;
-      for (unsigned a = 0; a < kRows; ++a) s[a] = r[a] || r[a ^ (1u << (v - 1))];
-      r = s;
-    }
-    return r;
+    return quorl_test::existsTable(t, vars);
   }
   static Table forallTable(const Table &t, const std::vector<int> &vars) {
-    return ~existsTable(~t, vars);
+    return quorl_test::forallTable(t, vars);
   }
 
   std::vector<quorl::Bdd> x; // x[i - 1] is the variable of index i

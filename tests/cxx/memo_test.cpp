@@ -17,17 +17,11 @@ using cxx_test::CxxTest;
 using cxx_test::kRows;
 using cxx_test::Table;
 using quorl::Bdd;
+using quorl_test::restrictTable;
 
 // Truth tables of the operations checked here, with fixed sets and maps so
 // that every call uses the same numbers in the tables.
 const std::vector<int> kSet = {2, 5, 7, 11};
-
-Table restrictTable(const Table &t, int v, bool value) {
-  unsigned bit = 1u << (v - 1);
-  Table r;
-  for (unsigned a = 0; a < kRows; ++a) r[a] = t[value ? a | bit : a & ~bit];
-  return r;
-}
 
 // f with h in the place of x3 and x1 in the place of x5.
 Table substituteTable(const Table &tf, const Table &th) {

@@ -22,6 +22,7 @@ using cxx_test::CxxTest;
 using cxx_test::kRows;
 using cxx_test::Table;
 using quorl::Bdd;
+using quorl_test::composeTable;
 
 // The registered edges as a multiset, node address and mark.
 std::multiset<std::pair<const void *, int>> registered() {
@@ -123,13 +124,6 @@ protected:
     return o;
   }
 };
-
-Table composeTable(const Table &f, int v, const Table &g) {
-  Table t;
-  const unsigned bit = 1u << (v - 1);
-  for (unsigned a = 0; a < kRows; ++a) t[a] = f[g[a] ? a | bit : a & ~bit];
-  return t;
-}
 
 // Random programs over Bdd values in containers, dropped, moved and
 // reassigned at random, with fortified diagrams and the client's own

@@ -1,25 +1,33 @@
 // Shared pieces of the tests of the Boolean operations and the statistics: a
-// fixture that runs one manager per test, and truth tables over the first ten
-// variables, against which every diagram is compared.
+// fixture that runs one manager per test, the operators written with
+// Quorl_ITE, and the truth tables of the test support (truthTables.h),
+// against which every diagram is compared.
 #ifndef QUORL_OPS_TEST_SUPPORT_H
 #define QUORL_OPS_TEST_SUPPORT_H
 
 #include "quorlTestSupport.h"
+#include "truthTables.h"
 
 #include <gtest/gtest.h>
 
-#include <bitset>
 #include <cstdint>
 #include <string>
 
 namespace ops_test {
 
-// A truth table over variable indices 1 to 10: bit a holds the value of the
-// function for the assignment in which variable index i has the value of bit
-// i - 1 of a. Functions over fewer variables ignore the higher bits.
+// Truth tables over the variable indices 1 to 12 (quorl_test); the
+// workloads here create the first ten variables.
 constexpr int kVariables = 10;
-constexpr unsigned kAssignments = 1u << kVariables;
-using Table = std::bitset<kAssignments>;
+constexpr unsigned kAssignments = quorl_test::kTableRows;
+using Table = quorl_test::TruthTable;
+using quorl_test::composeTable;
+using quorl_test::existsTable;
+using quorl_test::forallTable;
+using quorl_test::iteTable;
+using quorl_test::restrictTable;
+using quorl_test::tableOf;
+using quorl_test::valueOf;
+using quorl_test::variableTable;
 
 // A manager with the default sizes for each test (a derived fixture may
 // choose others); the configuration is put back to its defaults afterwards.
@@ -52,63 +60,6 @@ inline Quorl_Edge XOR(Quorl_Edge a, Quorl_Edge b) {
 }
 inline Quorl_Edge NOT(Quorl_Edge a) {
   return Quorl_ITE(a, quorl_termFalse, quorl_termTrue);
-}
-
-// The value of f for assignment a, read off the diagram by following one
-// path and adding up the complement marks on it.
-inline bool valueOf(Quorl_Edge f, unsigned a) {
-  unsigned mark = f.mark;
-  const Quorl_Node *n = f.p;
-  while (n != quorl_termTrue.p) {
-    const Quorl_Edge &next = (a >> (n->v - 1)) & 1u ? n->thenEdge : n->elseEdge;
-    mark ^= next.mark;
-    n = next.p;
-  }
-  return mark == 0;
-}
-
-inline Table tableOf(Quorl_Edge f) {
-  Table t;
-  for (unsigned a = 0; a < kAssignments; ++a) t[a] = valueOf(f, a);
-  return t;
-}
-
-// The table of variable index v.
-inline Table variableTable(int32_t v) {
-  Table t;
-  for (unsigned a = 0; a < kAssignments; ++a) t[a] = (a >> (v - 1)) & 1u;
-  return t;
-}
-
-inline Table iteTable(const Table &f, const Table &g, const Table &h) {
-  return (f & g) | (~f & h);
-}
-
-inline unsigned bitOf(int32_t v) { return 1u << (v - 1); }
-
-// f with variable v fixed to value; index 0 names no variable and leaves f.
-inline Table restrictTable(const Table &f, int32_t v, bool value) {
-  if (v == 0) return f;
-  Table t;
-  for (unsigned a = 0; a < kAssignments; ++a)
-    t[a] = f[value ? (a | bitOf(v)) : (a & ~bitOf(v))];
-  return t;
-}
-
-inline Table composeTable(const Table &f, int32_t v, const Table &g) {
-  if (v == 0) return f;
-  Table t;
-  for (unsigned a = 0; a < kAssignments; ++a)
-    t[a] = f[g[a] ? (a | bitOf(v)) : (a & ~bitOf(v))];
-  return t;
-}
-
-inline Table existsTable(const Table &f, int32_t v) {
-  return restrictTable(f, v, false) | restrictTable(f, v, true);
-}
-
-inline Table forallTable(const Table &f, int32_t v) {
-  return restrictTable(f, v, false) & restrictTable(f, v, true);
 }
 
 // Empty when every path below f meets the variables in strictly increasing

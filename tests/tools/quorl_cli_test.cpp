@@ -305,8 +305,17 @@ TEST_F(QuorlCliTest, ErrorsPrintOneMessageOnStandardErrorAndExitWithTwo) {
        d + "latch.blif:4: unsupported construct '.latch' (only combinational .names logic is "
            "read)\n"},
       {{"stats", d + "latch.aag"},
-       d + "latch.aag:3: 1 latch in a sequential circuit, which is not supported: l0 'q' "
-           "(literal 4)\n"},
+       "quorl: stats: " + d + "latch.aag is a sequential circuit (1 latch); stats reads "
+           "combinational circuits: 'quorl check " + d + "latch.aag' checks its safety "
+           "properties\n"},
+      {{"equiv", data("small.aag"), data("counter.aig")},
+       "quorl: equiv: " + data("counter.aig") + " is a sequential circuit (3 latches); equiv "
+           "reads combinational circuits: 'quorl check " + data("counter.aig") +
+           "' checks its safety properties\n"},
+      {{"dot", data("constraint.aag")},
+       "quorl: dot: " + data("constraint.aag") + " is a sequential circuit (3 latches, 2 "
+           "bad-state literals, 1 constraint); dot reads combinational circuits: 'quorl check " +
+           data("constraint.aag") + "' checks its safety properties\n"},
       {{"equiv", data("gates.bench"), data("covers.blif")},
        "quorl: equiv: the outputs do not match by name; only in " + data("gates.bench") +
            ": and3, nand2, or3, nor2, xor3, xnor2, not1, buff1, buf1, c; only in " +
@@ -322,8 +331,8 @@ TEST_F(QuorlCliTest, ErrorsPrintOneMessageOnStandardErrorAndExitWithTwo) {
            " has no output named nope (outputs: and, or, one)\n"},
       {{"dot", data("small.aag"), "-o", d + "x.svg"}, notInstalled, d + "empty-bin"},
       {{}, "quorl: no command given (see quorl --help)\n"},
-      {{"frob"}, "quorl: unknown command 'frob' (commands: queens, stats, equiv, dot; see quorl "
-                 "--help)\n"},
+      {{"frob"}, "quorl: unknown command 'frob' (commands: queens, stats, equiv, dot, check; see "
+                 "quorl --help)\n"},
       {{"queens", "--frob"}, "quorl: unknown option '--frob' (see quorl --help)\n"},
       {{"queens", "0"}, "quorl: queens: N must be a whole number from 1 to 32, not '0'\n"},
       {{"queens", "8", "9"}, "quorl: queens takes at most one number N, not '9'\n"},

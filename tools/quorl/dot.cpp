@@ -142,7 +142,7 @@ int runDotCommand(const Options &o) {
   const bool toStdout = o.outFile.empty() || o.outFile == "-";
   if (!toStdout)
     refuseOverwritingInput(o.outFile, {o.args[0]}, "dot");
-  Input in = readInput(o.args[0]);
+  Input in = readInput(o.args[0], "dot");
   const std::string ext = toStdout ? std::string() : extensionOf(o.outFile);
   const bool draw = ext == "svg" || ext == "png" || ext == "pdf";
   if (draw && findDotProgram().empty())

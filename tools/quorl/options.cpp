@@ -23,8 +23,8 @@ const char kUsageHead[] =
 const char kUsageTail[] =
     "\n"
     "Formats, from the file's extension or else its first line: ISCAS BENCH\n"
-    "(.bench), BLIF (.blif), AIGER (.aag, .aig; combinational) and DIMACS CNF\n"
-    "(.cnf).\n"
+    "(.bench), BLIF (.blif), AIGER (.aag, .aig) and DIMACS CNF (.cnf). AIGER\n"
+    "files with latches, bad-state properties or constraints are for check.\n"
     "\n"
     "Options:\n"
     "  --order file|dfs  variable order: inputs in file order (the default) or\n"
@@ -45,6 +45,10 @@ const char kUsageTail[] =
     "                    by Graphviz's dot program\n"
     "  --output NAME     dot: only the diagram of output NAME\n"
     "  --force           dot: draw even more than 10000 nodes\n"
+    "  --backward        check: search backwards from the bad states\n"
+    "  --max-steps N     check: give up after N image steps\n"
+    "  --property K      check: only the bad-state property bK\n"
+    "  --witness FILE    check: write the witnesses (AIGER witness format) to FILE\n"
     "  --json            print the report as JSON; exact counts (models,\n"
     "                    solutions) come as numbers and as decimal strings\n"
     "                    (models_str, solutions_str), for readers whose\n"
@@ -53,10 +57,11 @@ const char kUsageTail[] =
     "  -h, --help        print this help\n"
     "  --version         print the versions of quorl and libquorl\n"
     "\n"
-    "Exit status: 0 success (equiv: equivalent), 1 not equivalent, 2 error\n"
-    "(also when memory runs out), 3 gave up (--max-nodes or --timeout spent;\n"
-    "the report says how far it came), 130 interrupted (SIGINT, SIGTERM; stats\n"
-    "first reports the outputs it finished).\n"
+    "Exit status: 0 success (equiv: equivalent; check: safe), 1 not equivalent\n"
+    "(check: unsafe), 2 error (also when memory runs out), 3 gave up (--max-nodes\n"
+    "or --timeout spent, check: also --max-steps; the report says how far it\n"
+    "came), 130 interrupted (SIGINT, SIGTERM; stats first reports the outputs it\n"
+    "finished).\n"
     "\n"
     "Inputs larger than 512 MiB are refused.\n";
 
@@ -117,6 +122,22 @@ const OptionSpec kOptions[] = {
     {"--cache", nullptr, true, nullptr,
      [](Parse &p, const std::string &v) {
        p.o.cache = static_cast<int32_t>(parseNumber("--cache", v, 1, INT32_MAX, "N"));
+     }},
+    {"--backward", nullptr, false, "check",
+     [](Parse &p, const std::string &) { p.o.backward = true; }},
+    {"--max-steps", nullptr, true, "check",
+     [](Parse &p, const std::string &v) {
+       p.o.maxSteps = parseNumber("--max-steps", v, 1, 1000000000000LL, "N");
+     }},
+    {"--property", nullptr, true, "check",
+     [](Parse &p, const std::string &v) {
+       p.o.property = parseNumber("--property", v, 0, 1 << 20, "K");
+     }},
+    {"--witness", nullptr, true, "check",
+     [](Parse &p, const std::string &v) {
+       if (v.empty())
+         throw UsageError("option --witness needs a file name");
+       p.o.witnessFile = v;
      }},
 };
 constexpr size_t kNumOptions = sizeof kOptions / sizeof kOptions[0];

@@ -37,6 +37,10 @@ struct Options {
   std::string outputName;        // dot --output
   bool force = false;            // dot --force: draw above the node limit
   int queens = 8;                // queens N
+  bool backward = false;         // check --backward
+  long long maxSteps = 0;        // check --max-steps, 0: no limit
+  long long property = -1;       // check --property, -1: all of them
+  std::string witnessFile;       // check --witness
 };
 
 // Parses argv (without argv[0]). Throws UsageError.

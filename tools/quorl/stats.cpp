@@ -290,7 +290,7 @@ int statsCircuit(const Options &o, const Netlist &net) {
 }
 
 int runStats(const Options &o) {
-  Input in = readInput(o.args[0]);
+  Input in = readInput(o.args[0], "stats");
   return in.isCnf() ? statsCnf(o, in.cnf) : statsCircuit(o, in.net);
 }
 
