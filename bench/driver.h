@@ -95,7 +95,7 @@ struct Measured {
   double initMs = 0, buildMs = 0;
   long baseKb = 0, rssKb = 0, peakNodes = 0, nodes = 0, ownNodes = 0;
   Count models = 0;
-  std::string expected, extra, setup;
+  std::string expected, extra, setup, counters;
 };
 
 template <class P, class Build>
@@ -117,6 +117,7 @@ Measured measureOnce(const Budget &budget, int nvars, const Build &build) {
   m.expected = b.expected;
   m.extra = b.extra;
   m.setup = p.setupText();
+  m.counters = p.countersText();
   return m;
 }
 
@@ -151,6 +152,7 @@ void measure(const Options &o, const std::vector<Job<P>> &jobs) {
       total.expected = jobs.size() == 1 ? m.expected : "";
       total.extra = m.extra;
       total.setup = m.setup;
+      total.counters = m.counters;
     }
   }
   std::string check = "none";
@@ -165,6 +167,8 @@ void measure(const Options &o, const std::vector<Job<P>> &jobs) {
                      field("budget_bytes", budget.nodeBytes + budget.cacheBytes) + total.setup + total.extra;
   printf("%s\n", line.c_str());
   fflush(stdout);
+  // The package's counters of the last build, for profiling.
+  if (o.get("--stats", 0)) fprintf(stderr, "STATS%s\n", total.counters.c_str());
 }
 
 // The same for a case of one build.

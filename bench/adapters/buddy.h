@@ -134,6 +134,11 @@ class BuddyPackage {
   }
   // The most node records in use (live or waiting for a collection) so far.
   long peakNodes() const { return std::max<long>(peak_, bdd_getnodenum()); }
+  std::string countersText() const {
+    bddStat s;
+    bdd_stats(&s);
+    return field("produced", s.produced) + field("collections", s.gbcnum) + field("node_table", s.nodenum);
+  }
   std::string setupText() const {
     bddStat s;
     bdd_stats(&s);

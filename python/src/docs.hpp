@@ -30,7 +30,9 @@ Mistakes raise Python exceptions: ``UnknownVariableError`` (a ``ValueError``
 and a ``KeyError``) for an undeclared variable, ``ParseError`` (a
 ``ValueError``) for a malformed expression, ``ValueError`` for a bad argument
 or functions of different objects, ``TypeError`` for an argument of the wrong
-type, ``OSError`` for files that cannot be read or written.)";
+type, ``OSError`` for files that cannot be read or written, and
+``ResourceExhausted`` (a ``RuntimeError``) when a budget set with
+``BDD.configure`` is spent.)";
 
 constexpr const char *BDD = R"(A set of variables in an order, and the functions over them.
 
@@ -210,6 +212,23 @@ order; declared ones keep their levels. Returns a dict of the root names to
 the functions when every root has a name of its own, else a list in the
 file's order. A malformed file raises ``ValueError`` naming the file and the
 line.)";
+
+constexpr const char *configure = R"(configure(**settings) -> dict
+
+Changes settings and returns every setting as it was before the call (all of
+them when none is given):
+
+* ``max_nodes``: a budget of nodes in use (0: none). An operation that would
+  pass it, after a collection, raises ``ResourceExhausted``.
+* ``max_seconds``: a budget of time from this call (0: none); once it is
+  spent, every operation that makes nodes raises ``ResourceExhausted`` until
+  a new budget is set.
+
+After ``ResourceExhausted`` the manager stays usable and every function keeps
+its diagram. Unlike ``dd``, where each manager has its own, these are settings
+of the manager that all ``BDD`` objects share: a budget counts the nodes of
+every object, and the settings go back to none when the last ``BDD`` object
+goes. An unknown setting raises ``ValueError``.)";
 
 constexpr const char *collect_garbage = R"(collect_garbage()
 

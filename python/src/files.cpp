@@ -48,10 +48,7 @@ std::string fileType(const std::string &filename, const py::object &filetype) {
 std::vector<quorl::NamedBdd> rootsOf(Space &space, const py::object &roots, bool picture) {
   std::vector<quorl::NamedBdd> out;
   auto add = [&](std::string name, const py::handle &u) {
-    if (!py::isinstance<Function>(u))
-      throw py::type_error("dump: a root must be a quorl.Function, not " +
-                           std::string(py::str(py::type::of(u).attr("__name__"))));
-    const Function &fn = u.cast<const Function &>();
+    const Function &fn = functionArg(u, "dump", "a root");
     ofSpace(space, fn, "dump");
     if (name.find('\n') != std::string::npos || name.find('\r') != std::string::npos)
       throw std::invalid_argument("dump: a root name cannot contain a line break");

@@ -11,25 +11,14 @@
 
 namespace pyquorl {
 
-namespace {
-
-// --- Small helpers ---------------------------------------------------------------
-
-Space &spaceOf(const py::object &self) { return *self.cast<BDD &>().space; }
-
 std::string typeName(const py::handle &o) {
   return py::str(py::type::of(o).attr("__name__")).cast<std::string>();
 }
 
 const Function &functionArg(const py::handle &o, const char *op, const char *what) {
-  if (!py::isinstance<Function>(o))
+  if (!isFunction(o.ptr()))
     throw py::type_error(std::string(op) + ": " + what + " must be a quorl.Function, not " + typeName(o));
-  return o.cast<const Function &>();
-}
-
-py::int_ bigToInt(const quorl::BigUint &n) {
-  std::string s = n.to_string();
-  return py::reinterpret_steal<py::int_>(PyLong_FromString(s.c_str(), nullptr, 10));
+  return functionOf(o.ptr());
 }
 
 py::set namesSet(const std::vector<std::string> &names) {
@@ -54,58 +43,14 @@ py::object highOf(const Function &u) {
   return wrapLike(u, f.edge().mark ? ~hi : hi);
 }
 
-// --- Operators of apply -------------------------------------------------------------
+namespace {
 
-enum class Op { Not, And, Or, Xor, Implies, Equiv, Diff, Ite };
-
-struct OpInfo {
-  Op op;
-  int arity;
-};
-
-const std::unordered_map<std::string, OpInfo> &operators() {
-  static const std::unordered_map<std::string, OpInfo> ops = {
-      {"not", {Op::Not, 1}},     {"!", {Op::Not, 1}},       {"~", {Op::Not, 1}},
-      {"and", {Op::And, 2}},     {"/\\", {Op::And, 2}},     {"&", {Op::And, 2}},
-      {"&&", {Op::And, 2}},      {"or", {Op::Or, 2}},       {"\\/", {Op::Or, 2}},
-      {"|", {Op::Or, 2}},        {"||", {Op::Or, 2}},       {"xor", {Op::Xor, 2}},
-      {"#", {Op::Xor, 2}},       {"^", {Op::Xor, 2}},       {"implies", {Op::Implies, 2}},
-      {"=>", {Op::Implies, 2}},  {"->", {Op::Implies, 2}},  {"equiv", {Op::Equiv, 2}},
-      {"<=>", {Op::Equiv, 2}},   {"<->", {Op::Equiv, 2}},   {"diff", {Op::Diff, 2}},
-      {"-", {Op::Diff, 2}},      {"ite", {Op::Ite, 3}},
-  };
-  return ops;
+py::int_ bigToInt(const quorl::BigUint &n) {
+  std::string s = n.to_string();
+  return py::reinterpret_steal<py::int_>(PyLong_FromString(s.c_str(), nullptr, 10));
 }
 
-py::object apply(const std::string &name, const py::object &u, const py::object &v,
-                 const py::object &w) {
-  auto it = operators().find(name);
-  if (it == operators().end()) throw std::invalid_argument("apply: unknown operator \"" + name + "\"");
-  const int given = 1 + !v.is_none() + !w.is_none();
-  if (given != it->second.arity || (it->second.arity == 2 && !w.is_none()))
-    throw std::invalid_argument("apply: operator \"" + name + "\" takes " +
-                                std::to_string(it->second.arity) + " operand" +
-                                (it->second.arity == 1 ? "" : "s") + ", given " + std::to_string(given));
-  const Function &a = functionArg(u, "apply", "u");
-  const quorl::Bdd &f = a.live();
-  if (it->second.op == Op::Not) return wrapLike(a, ~f);
-  const Function &b = functionArg(v, "apply", "v");
-  sameSpace(a, b, "apply");
-  const quorl::Bdd &g = b.live();
-  switch (it->second.op) {
-  case Op::And: return wrapLike(a, f & g);
-  case Op::Or: return wrapLike(a, f | g);
-  case Op::Xor: return wrapLike(a, f ^ g);
-  case Op::Implies: return wrapLike(a, f.implies(g));
-  case Op::Equiv: return wrapLike(a, f.iff(g));
-  case Op::Diff: return wrapLike(a, f - g);
-  default: {
-    const Function &c = functionArg(w, "apply", "w");
-    sameSpace(a, c, "apply");
-    return wrapLike(a, quorl::ite(f, g, c.live()));
-  }
-  }
-}
+} // namespace
 
 // --- Substitution and quantification -------------------------------------------------
 
@@ -124,8 +69,8 @@ py::object let(const Function &u, const py::dict &definitions) {
       map.emplace_back(v, quorl::constant(val.cast<bool>()));
     } else if (py::isinstance<py::str>(val)) {
       map.emplace_back(v, s.var(val.cast<std::string>()));
-    } else if (py::isinstance<Function>(val)) {
-      const Function &g = val.cast<const Function &>();
+    } else if (isFunction(val.ptr())) {
+      const Function &g = functionOf(val.ptr());
       ofSpace(s, g, "let");
       map.emplace_back(v, g.live());
     } else {
@@ -172,6 +117,67 @@ py::object pick(const Function &u, const py::object &careVars) {
     return py::none();
   }
 }
+
+Space &spaceOf(const py::object &self) { return *self.cast<BDD &>().space; }
+
+namespace {
+
+// --- Operators of apply -------------------------------------------------------------
+
+enum class Op { Not, And, Or, Xor, Implies, Equiv, Diff, Ite };
+
+struct OpInfo {
+  Op op;
+  int arity;
+};
+
+const std::unordered_map<std::string, OpInfo> &operators() {
+  static const std::unordered_map<std::string, OpInfo> ops = {
+      {"not", {Op::Not, 1}},     {"!", {Op::Not, 1}},       {"~", {Op::Not, 1}},
+      {"and", {Op::And, 2}},     {"/\\", {Op::And, 2}},     {"&", {Op::And, 2}},
+      {"&&", {Op::And, 2}},      {"or", {Op::Or, 2}},       {"\\/", {Op::Or, 2}},
+      {"|", {Op::Or, 2}},        {"||", {Op::Or, 2}},       {"xor", {Op::Xor, 2}},
+      {"#", {Op::Xor, 2}},       {"^", {Op::Xor, 2}},       {"implies", {Op::Implies, 2}},
+      {"=>", {Op::Implies, 2}},  {"->", {Op::Implies, 2}},  {"equiv", {Op::Equiv, 2}},
+      {"<=>", {Op::Equiv, 2}},   {"<->", {Op::Equiv, 2}},   {"diff", {Op::Diff, 2}},
+      {"-", {Op::Diff, 2}},      {"ite", {Op::Ite, 3}},
+  };
+  return ops;
+}
+
+} // namespace
+
+py::object apply(const std::string &name, const py::object &u, const py::object &v,
+                 const py::object &w) {
+  auto it = operators().find(name);
+  if (it == operators().end()) throw std::invalid_argument("apply: unknown operator \"" + name + "\"");
+  const int given = 1 + !v.is_none() + !w.is_none();
+  if (given != it->second.arity || (it->second.arity == 2 && !w.is_none()))
+    throw std::invalid_argument("apply: operator \"" + name + "\" takes " +
+                                std::to_string(it->second.arity) + " operand" +
+                                (it->second.arity == 1 ? "" : "s") + ", given " + std::to_string(given));
+  const Function &a = functionArg(u, "apply", "u");
+  const quorl::Bdd &f = a.live();
+  if (it->second.op == Op::Not) return wrapLike(a, ~f);
+  const Function &b = functionArg(v, "apply", "v");
+  sameSpace(a, b, "apply");
+  const quorl::Bdd &g = b.live();
+  switch (it->second.op) {
+  case Op::And: return wrapLike(a, f & g);
+  case Op::Or: return wrapLike(a, f | g);
+  case Op::Xor: return wrapLike(a, f ^ g);
+  case Op::Implies: return wrapLike(a, f.implies(g));
+  case Op::Equiv: return wrapLike(a, f.iff(g));
+  case Op::Diff: return wrapLike(a, f - g);
+  default: {
+    const Function &c = functionArg(w, "apply", "w");
+    sameSpace(a, c, "apply");
+    return wrapLike(a, quorl::ite(f, g, c.live()));
+  }
+  }
+}
+
+namespace {
 
 quorl::Bdd cubeOf(Space &s, const py::object &dvars) {
   quorl::Cube lits;
@@ -316,6 +322,40 @@ py::dict managerOptions(const py::kwargs &changes) {
   return before;
 }
 
+// configure: the settings of the running shared manager, as they were
+// before the call.
+py::dict configure(const py::kwargs &changes) {
+  Running &r = shared().running;
+  py::dict before;
+  before["max_nodes"] = r.maxNodes;
+  before["max_seconds"] = r.maxSeconds;
+  Running next = r;
+  for (auto [k, val] : changes) {
+    std::string key = k.cast<std::string>();
+    const bool number = (py::isinstance<py::int_>(val) || py::isinstance<py::float_>(val)) &&
+                        !py::isinstance<py::bool_>(val);
+    if (key != "max_nodes" && key != "max_seconds")
+      throw std::invalid_argument("configure: unknown setting \"" + key + "\"");
+    if (key == "max_nodes") {
+      if (!py::isinstance<py::int_>(val) || py::isinstance<py::bool_>(val))
+        throw py::type_error("configure: max_nodes must be an int, not " + typeName(val));
+      long long n = val.cast<long long>();
+      if (n < 0) throw std::invalid_argument("configure: max_nodes must be 0 (no budget) or more, not " + std::to_string(n));
+      next.maxNodes = n;
+    } else {
+      if (!number) throw py::type_error("configure: max_seconds must be a number, not " + typeName(val));
+      double t = val.cast<double>();
+      if (!(t >= 0)) throw std::invalid_argument("configure: max_seconds must be 0 (no budget) or more");
+      next.maxSeconds = t;
+    }
+  }
+  if (!changes.empty()) {
+    quorl::set_budgets(next.maxNodes, next.maxSeconds);
+    r = next;
+  }
+  return before;
+}
+
 std::string describe(const py::object &self) {
   Space &s = spaceOf(self);
   return "quorl.BDD: " + std::to_string(s.numVars()) + " variables, " + std::to_string(nodesInUse(s)) +
@@ -323,42 +363,11 @@ std::string describe(const py::object &self) {
          std::to_string(quorlNodeTable.num) + " nodes in use)";
 }
 
-// --- Function objects ------------------------------------------------------------------
-
-py::object notImplemented() { return py::reinterpret_borrow<py::object>(Py_NotImplemented); }
-
-py::object equal(const Function &u, const py::object &o, bool want) {
-  if (!py::isinstance<Function>(o)) return notImplemented();
-  const Function &v = o.cast<const Function &>();
-  sameSpace(u, v, want ? "==" : "!=");
-  return py::bool_((u.f == v.f) == want);
-}
-
-// u <= v: u implies v.
-py::object implied(const Function &u, const py::object &o, bool strict) {
-  if (!py::isinstance<Function>(o)) return notImplemented();
-  const Function &v = o.cast<const Function &>();
-  sameSpace(u, v, strict ? "<" : "<=");
-  bool le = (u.live() - v.live()).is_false();
-  return py::bool_(le && !(strict && u.f == v.f));
-}
-
-std::size_t hashOf(const Function &u) {
-  auto e = u.f.edge();
-  std::size_t h = reinterpret_cast<std::uintptr_t>(e.p) ^ e.mark;
-  return h ^ (u.space->serial * 0x9E3779B97F4A7C15ull);
-}
-
-long long idOf(const Function &u) {
-  auto e = u.f.edge();
-  long long id = static_cast<long long>(reinterpret_cast<std::uintptr_t>(e.p) >> 3);
-  return e.mark ? -id : id;
-}
-
 // --- Exceptions ---------------------------------------------------------------------------
 
 PyObject *unknownVariableError = nullptr;
 PyObject *parseError = nullptr;
+PyObject *resourceExhausted = nullptr;
 
 void registerExceptions(py::module_ &m) {
   py::object bases = py::make_tuple(py::handle(PyExc_ValueError), py::handle(PyExc_KeyError));
@@ -381,6 +390,16 @@ void registerExceptions(py::module_ &m) {
       PyExc_ValueError, nullptr);
   m.add_object("ParseError", py::handle(parseError));
 
+  resourceExhausted = PyErr_NewExceptionWithDoc(
+      "quorl.ResourceExhausted",
+      "A budget set with configure(max_nodes=..., max_seconds=...) is spent (a\n"
+      "RuntimeError). ``budget`` is 'nodes' or 'time', ``used`` and ``limit`` the\n"
+      "nodes in use or the seconds. The manager stays usable and every function\n"
+      "keeps its diagram; a spent time budget stops every operation that makes\n"
+      "nodes until configure sets a new one.",
+      PyExc_RuntimeError, nullptr);
+  m.add_object("ResourceExhausted", py::handle(resourceExhausted));
+
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);
@@ -390,6 +409,12 @@ void registerExceptions(py::module_ &m) {
       py::object err = py::handle(parseError)(e.what());
       err.attr("position") = e.position;
       PyErr_SetObject(parseError, err.ptr());
+    } catch (const quorl::ResourceExhausted &e) {
+      py::object err = py::handle(resourceExhausted)(e.what());
+      err.attr("budget") = e.budget() == quorl::ResourceExhausted::Budget::Nodes ? "nodes" : "time";
+      err.attr("used") = e.used();
+      err.attr("limit") = e.limit();
+      PyErr_SetObject(resourceExhausted, err.ptr());
     }
   });
 }
@@ -403,29 +428,41 @@ void registerExceptions(py::module_ &m) {
 namespace pyquorl {
 namespace {
 
+// BDD(levels=None): the variables declared in the order of their levels.
+std::unique_ptr<BDD> makeBDD(const py::object &levels) {
+  auto b = std::make_unique<BDD>();
+  if (levels.is_none()) return b;
+  std::vector<std::pair<int32_t, std::string>> byLevel;
+  for (auto [k, l] : levels.cast<py::dict>()) byLevel.emplace_back(l.cast<int32_t>(), k.cast<std::string>());
+  std::sort(byLevel.begin(), byLevel.end());
+  for (std::size_t i = 0; i < byLevel.size(); ++i)
+    if (byLevel[i].first != static_cast<int32_t>(i))
+      throw std::invalid_argument("BDD: the levels must be 0 to " + std::to_string(byLevel.size() - 1) +
+                                  ", each once");
+  for (const auto &[l, name] : byLevel) b->space->declare(name);
+  return b;
+}
+
+void bindVariables(py::class_<BDD> &cls);
+void bindOperations(py::class_<BDD> &cls);
+void bindManagerMethods(py::class_<BDD> &cls);
+
 void bindBDD(py::module_ &m) {
-  py::class_<BDD>(m, "BDD", doc::BDD)
-      .def(py::init([](const py::object &levels) {
-             auto b = std::make_unique<BDD>();
-             if (!levels.is_none()) {
-               std::vector<std::pair<int32_t, std::string>> byLevel;
-               for (auto [k, l] : levels.cast<py::dict>()) byLevel.emplace_back(l.cast<int32_t>(), k.cast<std::string>());
-               std::sort(byLevel.begin(), byLevel.end());
-               for (std::size_t i = 0; i < byLevel.size(); ++i)
-                 if (byLevel[i].first != static_cast<int32_t>(i))
-                   throw std::invalid_argument("BDD: the levels must be 0 to " +
-                                               std::to_string(byLevel.size() - 1) + ", each once");
-               for (const auto &[l, name] : byLevel) b->space->declare(name);
-             }
-             return b;
-           }),
-           py::arg("levels") = py::none())
-      .def("declare", &declareAll, doc::declare)
+  // Final: a subclass could hold its functions in its __dict__, a cycle
+  // through quorl.Function objects, which take no part in Python's cycle
+  // collection.
+  py::class_<BDD> cls(m, "BDD", doc::BDD, py::is_final());
+  cls.def(py::init(&makeBDD), py::arg("levels") = py::none());
+  bindVariables(cls);
+  bindOperations(cls);
+  bindManagerMethods(cls);
+  addFastMethods(cls); // var, true, false, ite, apply
+}
+
+// Variables, levels and the structure of diagrams.
+void bindVariables(py::class_<BDD> &cls) {
+  cls.def("declare", &declareAll, doc::declare)
       .def("add_var", &addVar, py::arg("var"), py::arg("level") = py::none(), doc::add_var)
-      .def("var", [](const py::object &self, const std::string &name) {
-             Space &s = spaceOf(self);
-             return wrap(self, &s, s.var(name));
-           }, py::arg("var"), doc::var)
       .def_property_readonly("vars", &varsOf, doc::vars)
       .def("level_of_var", [](const py::object &self, const std::string &name) {
              return spaceOf(self).levelOf(name);
@@ -433,12 +470,6 @@ void bindBDD(py::module_ &m) {
       .def("var_at_level", [](const py::object &self, int32_t level) {
              return spaceOf(self).varAtLevel(level);
            }, py::arg("level"), doc::var_at_level)
-      .def_property_readonly("true", [](const py::object &self) {
-             return wrap(self, &spaceOf(self), quorl::bdd_true());
-           }, doc::true_)
-      .def_property_readonly("false", [](const py::object &self) {
-             return wrap(self, &spaceOf(self), quorl::bdd_false());
-           }, doc::false_)
       .def("succ", [](const py::object &self, const Function &u) {
              Space &s = spaceOf(self);
              ofSpace(s, u, "succ");
@@ -462,18 +493,12 @@ void bindBDD(py::module_ &m) {
              for (int v : quorl::support(u.live())) levels.add(py::int_(s.levelOfIndex(v)));
              return levels;
            }, py::arg("u"), py::arg("as_levels") = false, doc::support)
-      .def("ite", [](const py::object &self, const Function &g, const Function &u, const Function &v) {
-             ofSpace(spaceOf(self), g, "ite");
-             sameSpace(g, u, "ite");
-             sameSpace(g, v, "ite");
-             return wrapLike(g, quorl::ite(g.live(), u.live(), v.live()));
-           }, py::arg("g"), py::arg("u"), py::arg("v"), doc::ite)
-      .def("apply", [](const py::object &self, const std::string &op, const py::object &u, const py::object &v,
-                       const py::object &w) {
-             if (py::isinstance<Function>(u)) ofSpace(spaceOf(self), u.cast<const Function &>(), "apply");
-             return apply(op, u, v, w);
-           }, py::arg("op"), py::arg("u"), py::arg("v") = py::none(), py::arg("w") = py::none(), doc::apply)
-      .def("let", [](const py::object &self, const py::dict &definitions, const Function &u) {
+;
+}
+
+// Substitution, quantification, counting and assignments.
+void bindOperations(py::class_<BDD> &cls) {
+  cls.def("let", [](const py::object &self, const py::dict &definitions, const Function &u) {
              ofSpace(spaceOf(self), u, "let");
              return let(u, definitions);
            }, py::arg("definitions"), py::arg("u"), doc::let)
@@ -513,12 +538,19 @@ void bindBDD(py::module_ &m) {
              ofSpace(spaceOf(self), u, "pick_iter");
              return PickIterator(u.owner, u.space, u.live(), careVars);
            }, py::arg("u"), py::arg("care_vars") = py::none(), doc::pick_iter)
-      .def("dump", [](const py::object &self, const py::object &filename, const py::object &roots,
+;
+}
+
+// Files, reordering, settings and the counts of the manager.
+void bindManagerMethods(py::class_<BDD> &cls) {
+  cls.def("dump", [](const py::object &self, const py::object &filename, const py::object &roots,
                       const py::object &filetype) { dump(spaceOf(self), filename, roots, filetype); },
            py::arg("filename"), py::arg("roots"), py::arg("filetype") = py::none(), doc::dump)
       .def("load", [](const py::object &self, const py::object &filename) {
              return load(self, spaceOf(self), filename);
            }, py::arg("filename"), doc::load)
+      .def("configure", [](const py::object &, const py::kwargs &changes) { return configure(changes); },
+           doc::configure)
       .def("collect_garbage", [](const py::object &) {
              quorl::new_generation();
              quorl::collect();
@@ -532,66 +564,10 @@ void bindBDD(py::module_ &m) {
       .def("__repr__", &describe);
 }
 
-void bindFunction(py::module_ &m) {
-  py::class_<Function>(m, "Function", doc::Function)
-      .def("__and__", [](const Function &u, const Function &v) {
-             sameSpace(u, v, "&");
-             return wrapLike(u, u.live() & v.live());
-           }, py::is_operator())
-      .def("__or__", [](const Function &u, const Function &v) {
-             sameSpace(u, v, "|");
-             return wrapLike(u, u.live() | v.live());
-           }, py::is_operator())
-      .def("__xor__", [](const Function &u, const Function &v) {
-             sameSpace(u, v, "^");
-             return wrapLike(u, u.live() ^ v.live());
-           }, py::is_operator())
-      .def("__invert__", [](const Function &u) { return wrapLike(u, ~u.live()); })
-      .def("implies", [](const Function &u, const Function &v) {
-             sameSpace(u, v, "implies");
-             return wrapLike(u, u.live().implies(v.live()));
-           }, py::arg("other"), doc::implies)
-      .def("equiv", [](const Function &u, const Function &v) {
-             sameSpace(u, v, "equiv");
-             return wrapLike(u, u.live().iff(v.live()));
-           }, py::arg("other"), doc::equiv)
-      .def("__eq__", [](const Function &u, const py::object &o) { return equal(u, o, true); })
-      .def("__ne__", [](const Function &u, const py::object &o) { return equal(u, o, false); })
-      .def("__le__", [](const Function &u, const py::object &o) { return implied(u, o, false); }, doc::le)
-      .def("__lt__", [](const Function &u, const py::object &o) { return implied(u, o, true); }, doc::lt)
-      .def("__hash__", &hashOf)
-      .def("__int__", &idOf, doc::int_)
-      .def("__str__", [](const Function &u) { return "@" + std::to_string(idOf(u)); })
-      .def("__repr__", [](const Function &u) { return "@" + std::to_string(idOf(u)); })
-      .def("__len__", [](const Function &u) { return u.live().node_count(); }, doc::dag_size)
-      .def_property_readonly("bdd", [](const Function &u) { return u.owner; }, doc::bdd)
-      .def_property_readonly("manager", [](const Function &u) { return u.owner; }, doc::bdd)
-      .def_property_readonly("var", [](const Function &u) -> py::object {
-             const quorl::Bdd &f = u.live();
-             if (f.is_const()) return py::none();
-             return py::str(u.space->nameOf(f.top_var()));
-           }, doc::fvar)
-      .def_property_readonly("level", [](const Function &u) { return u.space->levelOfFunction(u.live()); },
-                             doc::level)
-      .def_property_readonly("low", &lowOf, doc::low)
-      .def_property_readonly("high", &highOf, doc::high)
-      .def_property_readonly("negated", [](const Function &u) { return u.live().edge().mark != 0; }, doc::negated)
-      .def_property_readonly("support", [](const Function &u) { return namesSet(supportNames(*u.space, u.live())); },
-                             doc::fsupport)
-      .def_property_readonly("dag_size", [](const Function &u) { return u.live().node_count(); }, doc::dag_size)
-      .def("to_expr", [](const Function &u) { return toExpr(*u.space, u.live()); }, doc::fto_expr)
-      .def("let", [](const Function &u, const py::kwargs &definitions) { return let(u, definitions); }, doc::flet)
-      .def("exist", [](const Function &u, const py::args &qvars) { return quantify(u, qvars, false); }, doc::fexist)
-      .def("forall", [](const Function &u, const py::args &qvars) { return quantify(u, qvars, true); }, doc::fforall)
-      .def("count", &count, py::arg("nvars") = py::none(), doc::fcount)
-      .def("pick", &pick, py::arg("care_vars") = py::none(), doc::fpick);
-
+void bindModuleFunctions(py::module_ &m) {
   py::class_<PickIterator>(m, "_PickIterator", "The iterator that BDD.pick_iter returns.")
       .def("__iter__", [](py::object self) { return self; })
       .def("__next__", &PickIterator::next);
-}
-
-void bindModuleFunctions(py::module_ &m) {
   m.def("and_exists", [](const Function &u, const Function &v, const py::object &qvars) {
           return andExists(u, v, qvars);
         }, py::arg("u"), py::arg("v"), py::arg("qvars"), doc::m_and_exists);

@@ -59,9 +59,17 @@ struct ManagerSettings {
   quorl::ManagerOptions options;
 };
 
+// The settings of the running manager that configure() changes; back to
+// these defaults whenever the manager ends.
+struct Running {
+  int64_t maxNodes = 0;    // node budget (0: none)
+  double maxSeconds = 0;   // time budget from when it was set (0: none)
+};
+
 struct Shared {
   std::unique_ptr<quorl::Manager> manager;
   ManagerSettings settings;
+  Running running;
   long liveSpaces = 0;
   uint64_t nextSerial = 1;
   // Bumped whenever a variable is put anywhere but below all others, or the
@@ -161,6 +169,23 @@ struct Function : Space::Link {
   const quorl::Bdd &live() const;
 };
 
+// quorl.Function is a plain CPython type (function.cpp), not a pybind11
+// class: its operators, comparisons and attributes are the hot paths of every
+// program, and direct slots cost a fraction of pybind11's general dispatch.
+// The object holds its Function in place.
+struct FunctionObject {
+  PyObject_HEAD
+  Function fn;
+};
+extern PyTypeObject *functionType;
+inline bool isFunction(PyObject *o) { return Py_TYPE(o) == functionType; }
+inline Function &functionOf(PyObject *o) { return reinterpret_cast<FunctionObject *>(o)->fn; }
+// Creates the type and its methods in module m.
+void bindFunction(py::module_ &m);
+// Sets the Python error for the C++ exception being handled, through the
+// translators registered with pybind11 (call it in a catch (...) block).
+void setPythonError();
+
 // A new Python Function object of owner's space.
 py::object wrap(const py::object &owner, Space *space, quorl::Bdd f);
 inline py::object wrapLike(const Function &u, quorl::Bdd f) {
@@ -170,6 +195,27 @@ inline py::object wrapLike(const Function &u, quorl::Bdd f) {
 void sameSpace(const Function &u, const Function &v, const char *op);
 // Throws Mixed unless u belongs to space.
 void ofSpace(const Space &space, const Function &u, const char *op);
+// o as a Function; a TypeError naming op and what o is otherwise.
+const Function &functionArg(const py::handle &o, const char *op, const char *what);
+std::string typeName(const py::handle &o);
+
+// The space of a quorl.BDD object (module.cpp).
+Space &spaceOf(const py::object &self);
+// apply(op, u, v, w) of quorl.BDD (module.cpp).
+py::object apply(const std::string &name, const py::object &u, const py::object &v, const py::object &w);
+// The methods of quorl.BDD that programs call most (var, true, false, ite,
+// apply) as direct CPython methods on the type (fast.cpp).
+void addFastMethods(py::handle bddType);
+
+// Operations that quorl.BDD and quorl.Function share (module.cpp).
+py::object let(const Function &u, const py::dict &definitions);
+py::object quantify(const Function &u, const py::object &qvars, bool forall);
+py::int_ count(const Function &u, const py::object &nvars);
+py::object pick(const Function &u, const py::object &careVars);
+py::set namesSet(const std::vector<std::string> &names);
+// The regular node's successors (None for a constant).
+py::object lowOf(const Function &u);
+py::object highOf(const Function &u);
 
 // The library indices of a collection of variable names (a str is one name).
 std::vector<int> indicesOf(Space &space, const py::handle &names);
@@ -213,5 +259,22 @@ private:
 };
 
 } // namespace pyquorl
+
+// pybind11 takes quorl.Function arguments (const Function &) through this
+// caster, which checks the type and hands over the object's Function.
+namespace pybind11::detail {
+template <> struct type_caster<pyquorl::Function> {
+  pyquorl::Function *value = nullptr;
+  static constexpr auto name = const_name("quorl.Function");
+  bool load(handle src, bool) {
+    if (!src || !pyquorl::isFunction(src.ptr())) return false;
+    value = &pyquorl::functionOf(src.ptr());
+    return true;
+  }
+  template <typename T> using cast_op_type = pybind11::detail::cast_op_type<T>;
+  operator pyquorl::Function *() { return value; }
+  operator pyquorl::Function &() { return *value; }
+};
+} // namespace pybind11::detail
 
 #endif

@@ -27,7 +27,10 @@ Space::Space() {
 
 Space::~Space() {
   Shared &s = shared();
-  if (--s.liveSpaces == 0) s.manager.reset();
+  if (--s.liveSpaces == 0) {
+    s.manager.reset();
+    s.running = Running();
+  }
 }
 
 std::size_t Space::position(const std::string &name) const {
@@ -115,10 +118,6 @@ Function::~Function() {
 const quorl::Bdd &Function::live() const {
   if (f.is_null()) throw std::runtime_error("this function's BDD manager has ended");
   return f;
-}
-
-py::object wrap(const py::object &owner, Space *space, quorl::Bdd f) {
-  return py::cast(new Function(owner, space, std::move(f)), py::return_value_policy::take_ownership);
 }
 
 void sameSpace(const Function &u, const Function &v, const char *op) {

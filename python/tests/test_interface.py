@@ -1,5 +1,6 @@
 """The interface that programs written for the dd package's autoref module
 rely on: names, return values and exceptions."""
+import copy
 import itertools
 import operator
 
@@ -120,6 +121,17 @@ def test_equality_hashing_and_implication(bdd):
     assert x.implies(y) == ~x | y and x.equiv(y) == ~(x ^ y)
     assert int(~x) == -int(x) and int(bdd.true) == -int(bdd.false)
     assert str(x) == '@' + str(int(x))
+
+
+def test_functions_are_immutable_values(bdd):
+    u = bdd.add_expr(r'x /\ y')
+    assert copy.copy(u) is u and copy.deepcopy({'u': u})['u'] is u
+    assert bool(bdd.false) and bool(u)
+    with pytest.raises(AttributeError):
+        u.var = 'y'
+    with pytest.raises(TypeError):
+        class Derived(quorl.BDD):  # a subclass could hide cycles from the collector
+            pass
 
 
 def test_sizes_count_the_live_functions(bdd):
@@ -329,6 +341,28 @@ def test_a_function_of_another_object_is_refused(call, op):
         call(a, b.var('x'))
     assert str(e.value) == (f'{op}: the function belongs to another BDD manager '
                             '(copy(u, other) moves a function into another manager)')
+
+
+def test_keyword_arguments(bdd):
+    x, y, z = (bdd.var(n) for n in 'xyz')
+    assert bdd.ite(g=x, u=y, v=z) == bdd.ite(x, y, v=z) == bdd.ite(x, y, z)
+    assert bdd.apply('and', u=x, v=y) == bdd.apply(op='or', u=x, v=y) & (x & y)
+    assert bdd.apply('ite', x, y, w=z) == bdd.ite(x, y, z)
+
+
+@pytest.mark.parametrize('call, message', [
+    (lambda b, x: b.ite(x, x), "ite() missing required argument 'v'"),
+    (lambda b, x: b.ite(x, x, x, x), 'ite() takes at most 3 arguments (4 given)'),
+    (lambda b, x: b.ite(x, x, v=x, h=x), "ite() got an unexpected keyword argument 'h'"),
+    (lambda b, x: b.ite(x, x, x, g=x), "ite() got multiple values for argument 'g'"),
+    (lambda b, x: b.ite(x, 'y', x), 'ite: u must be a quorl.Function, not str'),
+    (lambda b, x: b.apply(x, x), 'apply: op must be a str, not Function'),
+    (lambda b, x: b.var(3), 'var: the variable name must be a str, not int'),
+])
+def test_argument_errors_of_the_fast_methods(bdd, call, message):
+    with pytest.raises(TypeError) as e:
+        call(bdd, bdd.var('x'))
+    assert str(e.value) == message
 
 
 def test_wrong_argument_types_raise_type_error(bdd):

@@ -305,8 +305,17 @@ TEST_F(QuorlCliTest, ErrorsPrintOneMessageOnStandardErrorAndExitWithTwo) {
        d + "latch.blif:4: unsupported construct '.latch' (only combinational .names logic is "
            "read)\n"},
       {{"stats", d + "latch.aag"},
-       d + "latch.aag:3: 1 latch in a sequential circuit, which is not supported: l0 'q' "
-           "(literal 4)\n"},
+       "quorl: stats: " + d + "latch.aag is a sequential circuit (1 latch); stats reads "
+           "combinational circuits: 'quorl check " + d + "latch.aag' checks its safety "
+           "properties\n"},
+      {{"equiv", data("small.aag"), data("counter.aig")},
+       "quorl: equiv: " + data("counter.aig") + " is a sequential circuit (3 latches); equiv "
+           "reads combinational circuits: 'quorl check " + data("counter.aig") +
+           "' checks its safety properties\n"},
+      {{"dot", data("constraint.aag")},
+       "quorl: dot: " + data("constraint.aag") + " is a sequential circuit (3 latches, 2 "
+           "bad-state literals, 1 constraint); dot reads combinational circuits: 'quorl check " +
+           data("constraint.aag") + "' checks its safety properties\n"},
       {{"equiv", data("gates.bench"), data("covers.blif")},
        "quorl: equiv: the outputs do not match by name; only in " + data("gates.bench") +
            ": and3, nand2, or3, nor2, xor3, xnor2, not1, buff1, buf1, c; only in " +
@@ -322,8 +331,8 @@ TEST_F(QuorlCliTest, ErrorsPrintOneMessageOnStandardErrorAndExitWithTwo) {
            " has no output named nope (outputs: and, or, one)\n"},
       {{"dot", data("small.aag"), "-o", d + "x.svg"}, notInstalled, d + "empty-bin"},
       {{}, "quorl: no command given (see quorl --help)\n"},
-      {{"frob"}, "quorl: unknown command 'frob' (commands: queens, stats, equiv, dot; see quorl "
-                 "--help)\n"},
+      {{"frob"}, "quorl: unknown command 'frob' (commands: queens, stats, equiv, dot, check; see "
+                 "quorl --help)\n"},
       {{"queens", "--frob"}, "quorl: unknown option '--frob' (see quorl --help)\n"},
       {{"queens", "0"}, "quorl: queens: N must be a whole number from 1 to 32, not '0'\n"},
       {{"queens", "8", "9"}, "quorl: queens takes at most one number N, not '9'\n"},
@@ -346,6 +355,12 @@ TEST_F(QuorlCliTest, ErrorsPrintOneMessageOnStandardErrorAndExitWithTwo) {
       {{"queens", "--json", "-q"}, "quorl: options --json and -q exclude each other\n"},
       {{"queens", "--json=yes"}, "quorl: option --json takes no value\n"},
       {{"stats", "x", "--force"}, "quorl: option --force applies only to dot, not to stats\n"},
+      {{"queens", "--max-nodes", "0"},
+       "quorl: --max-nodes: N must be a whole number from 1 to 1000000000000, not '0'\n"},
+      {{"queens", "--timeout", "-1"},
+       "quorl: --timeout: SECONDS must be a number above 0 (such as 30 or 2.5), not '-1'\n"},
+      {{"queens", "--timeout=soon"},
+       "quorl: --timeout: SECONDS must be a number above 0 (such as 30 or 2.5), not 'soon'\n"},
   };
   std::vector<std::function<void()>> bodies;
   for (const Case &c : cases)
@@ -767,21 +782,25 @@ TEST_F(QuorlCliTest, JsonCountsAreAlsoExactDecimalStrings) {
       << r[1].out;
 }
 
-TEST_F(QuorlCliTest, DotSaysHowManyNodesAndRefusesLargePicturesWithoutForce) {
-  // x1 y1 + ... + x14 y14 with every x above every y: 2^15 - 1 nodes.
+// x1 y1 + ... + xn yn with every x above every y: 2^(n+1) - 1 nodes.
+std::string pairsCircuit(int n) {
   std::string text, terms;
-  for (int k = 1; k <= 14; ++k)
+  for (int k = 1; k <= n; ++k)
     text += "INPUT(x" + std::to_string(k) + ")\n";
-  for (int k = 1; k <= 14; ++k)
+  for (int k = 1; k <= n; ++k)
     text += "INPUT(y" + std::to_string(k) + ")\n";
   text += "OUTPUT(z)\n";
-  for (int k = 1; k <= 14; ++k) {
+  for (int k = 1; k <= n; ++k) {
     text += "p" + std::to_string(k) + " = AND(x" + std::to_string(k) + ", y" +
             std::to_string(k) + ")\n";
     terms += (k > 1 ? ", p" : "p") + std::to_string(k);
   }
-  text += "z = OR(" + terms + ")\n";
-  const std::string big = write("big.bench", text);
+  return text + "z = OR(" + terms + ")\n";
+}
+
+TEST_F(QuorlCliTest, DotSaysHowManyNodesAndRefusesLargePicturesWithoutForce) {
+  // x1 y1 + ... + x14 y14 with every x above every y: 2^15 - 1 nodes.
+  const std::string big = write("big.bench", pairsCircuit(14));
   // A stand-in for Graphviz that must not be started.
   fs::create_directory(dir_ + "/bin");
   fs::permissions(write("bin/dot", "#!/bin/sh\ntouch \"" + dir_ + "/started\"\n"),
@@ -806,22 +825,6 @@ TEST_F(QuorlCliTest, DotSaysHowManyNodesAndRefusesLargePicturesWithoutForce) {
   const std::string drawn = readText(dir_ + "/big.dot");
   EXPECT_EQ(drawn.rfind("digraph quorl {\n  // 32767 nodes\n", 0), 0u);
   EXPECT_EQ(r[3].out.rfind("digraph quorl {\n  // 6 nodes\n", 0), 0u) << r[3].out;
-}
-
-// x1 y1 + ... + xn yn with every x above every y: 2^(n+1) - 1 nodes.
-std::string pairsCircuit(int n) {
-  std::string text, terms;
-  for (int k = 1; k <= n; ++k)
-    text += "INPUT(x" + std::to_string(k) + ")\n";
-  for (int k = 1; k <= n; ++k)
-    text += "INPUT(y" + std::to_string(k) + ")\n";
-  text += "OUTPUT(z)\n";
-  for (int k = 1; k <= n; ++k) {
-    text += "p" + std::to_string(k) + " = AND(x" + std::to_string(k) + ", y" +
-            std::to_string(k) + ")\n";
-    terms += (k > 1 ? ", p" : "p") + std::to_string(k);
-  }
-  return text + "z = OR(" + terms + ")\n";
 }
 
 TEST_F(QuorlCliTest, WideGatesGiveExactCounts) {
@@ -990,6 +993,24 @@ TEST_F(QuorlCliTest, SmallThingsUsersMet) {
   EXPECT_NE(r[4].out.find("130 interrupted (SIGINT, SIGTERM;"), std::string::npos) << r[4].out;
 }
 
+// s1 .. sn, each the OR of the one before and one more pair x_k y_k, every
+// x above every y: s_k has 2^(k+1) - 1 nodes.
+std::string orChain(int n) {
+  std::string text;
+  for (int k = 1; k <= n; ++k)
+    text += "INPUT(x" + std::to_string(k) + ")\n";
+  for (int k = 1; k <= n; ++k)
+    text += "INPUT(y" + std::to_string(k) + ")\nOUTPUT(s" + std::to_string(k) + ")\n";
+  for (int k = 1; k <= n; ++k)
+    text += "p" + std::to_string(k) + " = AND(x" + std::to_string(k) + ", y" +
+            std::to_string(k) + ")\n";
+  text += "s1 = BUFF(p1)\n";
+  for (int k = 2; k <= n; ++k)
+    text += "s" + std::to_string(k) + " = OR(s" + std::to_string(k - 1) + ", p" +
+            std::to_string(k) + ")\n";
+  return text;
+}
+
 // Runs the program with standard error on a terminal (a pseudo-terminal),
 // sends it a signal once its progress line is shown, and returns its exit
 // status, everything it wrote on the terminal, and its standard output.
@@ -1064,23 +1085,9 @@ TEST_F(QuorlCliTest, AnInterruptEndsWithStatus130AndClearsTheProgressLine) {
 }
 
 TEST_F(QuorlCliTest, AnInterruptedStatsReportsTheOutputsItFinished) {
-  // s1 .. s21, each the OR of the one before and one more pair x_k y_k,
-  // every x above every y: s_k has 2^(k+1) - 1 nodes, so the first outputs
-  // are done at once and the last ones take seconds.
-  std::string text;
-  const int n = 21;
-  for (int k = 1; k <= n; ++k)
-    text += "INPUT(x" + std::to_string(k) + ")\n";
-  for (int k = 1; k <= n; ++k)
-    text += "INPUT(y" + std::to_string(k) + ")\nOUTPUT(s" + std::to_string(k) + ")\n";
-  for (int k = 1; k <= n; ++k)
-    text += "p" + std::to_string(k) + " = AND(x" + std::to_string(k) + ", y" +
-            std::to_string(k) + ")\n";
-  text += "s1 = BUFF(p1)\n";
-  for (int k = 2; k <= n; ++k)
-    text += "s" + std::to_string(k) + " = OR(s" + std::to_string(k - 1) + ", p" +
-            std::to_string(k) + ")\n";
-  const std::string chain = write("chain.bench", text);
+  // s_k has 2^(k+1) - 1 nodes: the first outputs are done at once, the last
+  // ones take seconds.
+  const std::string chain = write("chain.bench", orChain(21));
   const std::string cnf = write("big.cnf", [] {
     // Many clauses: (x1 | ... | x30 | y_k) for k = 1 .. 200000.
     std::string t = "p cnf 200030 200000\n", head;
@@ -1114,6 +1121,67 @@ TEST_F(QuorlCliTest, AnInterruptedStatsReportsTheOutputsItFinished) {
   EXPECT_TRUE(JsonChecker::valid(c.out)) << c.out;
   EXPECT_NE(c.out.find("\"interrupted\": true,\n  \"finished_clauses\": "), std::string::npos)
       << c.out;
+}
+
+TEST_F(QuorlCliTest, BudgetsGiveUpWithStatusThreeAndSayHowFarTheyCame) {
+  const std::string chain = write("chain.bench", orChain(16));
+  const std::string copy = write("copy.bench", orChain(16));
+  std::vector<std::function<void()>> bodies = {
+      tool({"stats", "--max-nodes", "20000", chain}),
+      tool({"stats", "--json", "--max-nodes", "20000", chain}),
+      tool({"queens", "12", "--max-nodes", "100000"}),
+      tool({"equiv", "--max-nodes", "20000", chain, copy}),
+      tool({"dot", "--max-nodes", "20000", chain, "-o", dir_ + "/chain.dot"}),
+      tool({"-q", "equiv", "--max-nodes", "20000", chain, copy}),
+      tool({"stats", "--timeout", "0.2", write("long.bench", orChain(22))}),
+      tool({"stats", "--max-nodes", "1000000", chain}),
+  };
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  for (size_t k = 0; k + 1 < r.size(); ++k) {
+    EXPECT_EQ(r[k].exitCode, 3) << k << r[k].out << r[k].err;
+    EXPECT_EQ(r[k].err, "") << k;
+  }
+  // stats: the outputs finished, then how far it came.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r[0].out, m,
+                                std::regex("\ngave up: node budget exhausted: [0-9]+ nodes in use, "
+                                           "budget 20000; ([0-9]+) of 16 outputs finished\n")))
+      << r[0].out;
+  const int finished = std::stoi(m[1]);
+  EXPECT_GE(finished, 10);
+  EXPECT_LT(finished, 16);
+  EXPECT_EQ(static_cast<int>(reportedModels(r[0].out).size()), finished) << r[0].out;
+  for (int k = 1; k <= finished; ++k)
+    EXPECT_TRUE(std::regex_search(r[0].out, std::regex("\n  s" + std::to_string(k) + " +" +
+                                                       std::to_string((2 << k) - 1) + "  [0-9]+\n")))
+        << k << r[0].out;
+  EXPECT_TRUE(JsonChecker::valid(r[1].out)) << r[1].out;
+  EXPECT_TRUE(std::regex_search(r[1].out, std::regex("\"gave_up\": \"node budget exhausted: [0-9]+ "
+                                                     "nodes in use, budget 20000\",\n  "
+                                                     "\"finished_outputs\": [0-9]+,\n  "
+                                                     "\"wanted_outputs\": 16,")))
+      << r[1].out;
+  EXPECT_TRUE(std::regex_search(r[2].out, std::regex("^12-queens: gave up: node budget exhausted: "
+                                                     "[0-9]+ nodes in use, budget 100000; [0-9]+ "
+                                                     "of 12 rows finished\n")))
+      << r[2].out;
+  // equiv gives no verdict, neither 0 nor 1.
+  EXPECT_TRUE(std::regex_search(r[3].out, std::regex("^gave up: node budget exhausted: .*; " +
+                                                     chain + ": [0-9]+ of 16 outputs finished, " +
+                                                     copy + ": 0 of 16\n")))
+      << r[3].out;
+  EXPECT_TRUE(std::regex_match(r[4].out, std::regex("gave up: node budget exhausted: .*; [0-9]+ of "
+                                                    "16 outputs finished\n")))
+      << r[4].out;
+  EXPECT_FALSE(fs::exists(dir_ + "/chain.dot"));
+  EXPECT_EQ(r[5].out, "");
+  EXPECT_TRUE(std::regex_search(r[6].out, std::regex("\ngave up: time budget exhausted: [0-9.]+ s "
+                                                     "used, budget 0.2 s; [0-9]+ of 22 outputs "
+                                                     "finished\n")))
+      << r[6].out;
+  // A budget that is not spent changes nothing.
+  EXPECT_EQ(r[7].exitCode, 0) << r[7].err;
+  EXPECT_EQ(reportedModels(r[7].out).size(), 16u);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-// aiger.cpp - the reader of combinational AIGER, in its ASCII (aag) and
-// binary (aig) forms: header, inputs, outputs, AND gates, symbol table and
-// comments. Latches are refused with their names; the bad-state,
-// constraint, justice and fairness sections are refused too.
+// aiger.cpp - the reader of AIGER 1.9, in its ASCII (aag) and binary (aig)
+// forms: header, inputs, latches with their resets, outputs, bad-state
+// literals, invariant constraints, AND gates, symbol table and comments.
+// Justice and fairness properties (liveness) are refused.
 #include "reader.h"
 
 #include <algorithm>
@@ -27,18 +27,27 @@ private:
     long long lhs, rhs0, rhs1;
     int line;
   };
+  struct LatchLine {
+    long long var, next;
+    int reset; // 0, 1, or -1 for uninitialised
+    int line;
+  };
 
   void readHeader();
   void readInputs();
   void readLatches();
-  void readOutputs();
+  void readLiterals(long long count, const char *what,
+                    std::vector<std::pair<long long, int>> &into);
   void readAsciiAnds();
   void readBinaryAnds();
   void readSymbols();
-  void refuseLatches();
+  std::vector<std::string> *symbolNames(char kind);
   void makeNodes();
   int literal(long long lit, int line);
   void makeOutputs();
+  void makeLatches();
+  std::vector<Output> makeLiterals(const std::vector<std::pair<long long, int>> &lits,
+                                   const std::vector<std::string> &names, const char *prefix);
   void checkInputNames();
 
   [[noreturn]] void fail(int line, const std::string &what) {
@@ -122,13 +131,13 @@ private:
 
   // The header.
   bool binary_ = false;
-  long long M_ = 0, I_ = 0, L_ = 0, O_ = 0, A_ = 0;
+  long long M_ = 0, I_ = 0, L_ = 0, O_ = 0, A_ = 0, B_ = 0, C_ = 0;
   // The sections, as read.
   std::vector<long long> inputVar_;
-  std::vector<std::pair<long long, int>> latchVar_;  // variable, line
-  std::vector<std::pair<long long, int>> outputLit_; // literal, line
+  std::vector<LatchLine> latch_;
+  std::vector<std::pair<long long, int>> outputLit_, badLit_, constraintLit_; // literal, line
   std::vector<And> ands_;
-  std::vector<std::string> inputName_, latchName_, outputName_;
+  std::vector<std::string> inputName_, latchName_, outputName_, badName_, constraintName_;
   // The netlist: one node per input and AND variable, the constants and the
   // negated literals on demand.
   Netlist net_;
@@ -142,15 +151,19 @@ Netlist AigerReader::read() {
   net_.format = binary_ ? "aig" : "aag";
   readInputs();
   readLatches();
-  readOutputs();
+  readLiterals(O_, "output", outputLit_);
+  readLiterals(B_, "bad-state", badLit_);
+  readLiterals(C_, "constraint", constraintLit_);
   if (binary_)
     readBinaryAnds();
   else
     readAsciiAnds();
   readSymbols();
-  refuseLatches();
   makeNodes();
   makeOutputs();
+  makeLatches();
+  net_.bad = makeLiterals(badLit_, badName_, "b");
+  net_.constraints = makeLiterals(constraintLit_, constraintName_, "c");
   checkInputNames();
   finishNetlist(net_);
   return std::move(net_);
@@ -172,10 +185,11 @@ void AigerReader::readHeader() {
     if (!parseUnsigned(h[k], kMaxAigerVar, hv[k - 1]))
       fail(1, "header field " + quote(h[k]) + " is not a number from 0 to " +
                   std::to_string(kMaxAigerVar));
-  M_ = hv[0], I_ = hv[1], L_ = hv[2], O_ = hv[3], A_ = hv[4];
-  if (hv[5] || hv[6] || hv[7] || hv[8])
-    fail(1, "unsupported construct: bad-state, constraint, justice or fairness "
-            "sections (only the combinational part is read)");
+  M_ = hv[0], I_ = hv[1], L_ = hv[2], O_ = hv[3], A_ = hv[4], B_ = hv[5], C_ = hv[6];
+  if (hv[7] || hv[8])
+    fail(1, "justice and fairness properties are not supported (J = " +
+                std::to_string(hv[7]) + ", F = " + std::to_string(hv[8]) +
+                "): only safety properties, bad states and invariant constraints, are read");
   if (binary_ ? M_ != I_ + L_ + A_ : M_ < I_ + L_ + A_)
     fail(1, binary_ ? "M must equal I + L + A in a binary file"
                     : "M must be at least I + L + A");
@@ -201,29 +215,42 @@ void AigerReader::readInputs() {
   }
 }
 
+// Latch lines: "current next [reset]" in aag, "next [reset]" in aig (the
+// current literal is implicit there). No reset means 0; the latch's own
+// literal means uninitialised.
 void AigerReader::readLatches() {
   std::string line;
   for (long long k = 0; k < L_; ++k) {
     if (!nextLine(line))
       fail(line_, "the file ends before latch " + std::to_string(k));
+    std::vector<long long> v;
     if (binary_) {
-      numbers(line, 1, 2, "latch");
-      latchVar_.push_back({I_ + k + 1, line_});
+      v = numbers(line, 1, 2, "latch");
+      v.insert(v.begin(), 2 * (I_ + k + 1));
       defLine_[I_ + k + 1] = line_;
     } else {
-      std::vector<long long> v = numbers(line, 2, 3, "latch");
+      v = numbers(line, 2, 3, "latch");
       defineVar(v[0], line_, "latch");
-      latchVar_.push_back({v[0] / 2, line_});
     }
+    int reset = 0;
+    if (v.size() == 3) {
+      if (v[2] != 0 && v[2] != 1 && v[2] != v[0])
+        fail(line_, "latch reset " + std::to_string(v[2]) +
+                        " must be 0, 1 or the latch's own literal " + std::to_string(v[0]));
+      reset = v[2] == v[0] ? -1 : static_cast<int>(v[2]);
+    }
+    latch_.push_back({v[0] / 2, v[1], reset, line_});
   }
 }
 
-void AigerReader::readOutputs() {
+// One literal a line: the outputs, the bad-state literals, the constraints.
+void AigerReader::readLiterals(long long count, const char *what,
+                               std::vector<std::pair<long long, int>> &into) {
   std::string line;
-  for (long long k = 0; k < O_; ++k) {
+  for (long long k = 0; k < count; ++k) {
     if (!nextLine(line))
-      fail(line_, "the file ends before output " + std::to_string(k));
-    outputLit_.push_back({numbers(line, 1, 1, "output")[0], line_});
+      fail(line_, std::string("the file ends before ") + what + " literal " + std::to_string(k));
+    into.push_back({numbers(line, 1, 1, what)[0], line_});
   }
 }
 
@@ -258,11 +285,26 @@ void AigerReader::readAsciiAnds() {
   }
 }
 
-// The symbol table, up to the comment section.
+// The names of one kind of symbol: i, l, o, b or c; null for another letter.
+std::vector<std::string> *AigerReader::symbolNames(char kind) {
+  switch (kind) {
+  case 'i': return &inputName_;
+  case 'l': return &latchName_;
+  case 'o': return &outputName_;
+  case 'b': return &badName_;
+  case 'c': return &constraintName_;
+  default: return nullptr;
+  }
+}
+
+// The symbol table, up to the comment section (whose first line is "c"
+// alone or "c" and a space; a symbol of a constraint is "c0 name").
 void AigerReader::readSymbols() {
   inputName_.resize(static_cast<size_t>(I_));
   latchName_.resize(static_cast<size_t>(L_));
   outputName_.resize(static_cast<size_t>(O_));
+  badName_.resize(static_cast<size_t>(B_));
+  constraintName_.resize(static_cast<size_t>(C_));
   std::unordered_map<std::string, int> symbolLine; // "i3" -> its line
   std::string line;
   while (nextLine(line)) {
@@ -273,17 +315,18 @@ void AigerReader::readSymbols() {
     char kind = line[0];
     size_t space = line.find(' ');
     long long index = 0;
-    std::vector<std::string> *names = kind == 'i'   ? &inputName_
-                                      : kind == 'l' ? &latchName_
-                                      : kind == 'o' ? &outputName_
-                                                    : nullptr;
+    std::vector<std::string> *names = symbolNames(kind);
     if (!names || space == std::string::npos || space + 1 >= line.size() ||
         !parseUnsigned(line.substr(1, space - 1), kMaxAigerVar, index))
       fail(line_, "bad symbol table line " + quote(line) +
-                      " (expected i, l or o, a position, a space and a name)");
+                      " (expected i, l, o, b or c, a position, a space and a name)");
     if (index >= static_cast<long long>(names->size()))
       fail(line_, "symbol " + quote(line.substr(0, space)) + " names no " +
-                      (kind == 'i' ? "input" : kind == 'l' ? "latch" : "output"));
+                      (kind == 'i'   ? "input"
+                       : kind == 'l' ? "latch"
+                       : kind == 'o' ? "output"
+                       : kind == 'b' ? "bad-state literal"
+                                     : "constraint"));
     int &first = symbolLine[std::string(1, kind) + std::to_string(index)];
     if (first)
       fail(line_, "symbol " + quote(line.substr(0, space)) + " is given twice (first at line " +
@@ -291,23 +334,6 @@ void AigerReader::readSymbols() {
     first = line_;
     (*names)[static_cast<size_t>(index)] = line.substr(space + 1);
   }
-}
-
-void AigerReader::refuseLatches() {
-  if (latchVar_.empty())
-    return;
-  std::string list;
-  for (size_t k = 0; k < latchVar_.size() && k < 10; ++k) {
-    list += (k ? ", l" : "l") + std::to_string(k);
-    if (!latchName_[k].empty())
-      list += " " + quote(latchName_[k]);
-    list += " (literal " + std::to_string(2 * latchVar_[k].first) + ")";
-  }
-  if (latchVar_.size() > 10)
-    list += " and " + std::to_string(latchVar_.size() - 10) + " more";
-  fail(latchVar_[0].second, std::to_string(latchVar_.size()) +
-                                (latchVar_.size() == 1 ? " latch" : " latches") +
-                                " in a sequential circuit, which is not supported: " + list);
 }
 
 void AigerReader::makeNodes() {
@@ -322,6 +348,14 @@ void AigerReader::makeNodes() {
     const int id = static_cast<int>(net_.nodes.size() - 1);
     varNode_[inputVar_[k]] = id;
     net_.inputs.push_back(id);
+  }
+  for (size_t k = 0; k < latch_.size(); ++k) {
+    Node n;
+    n.name = latchName_[k].empty() ? "l" + std::to_string(k) : latchName_[k];
+    n.op = Op::Input;
+    n.line = latch_[k].line;
+    net_.nodes.push_back(std::move(n));
+    varNode_[latch_[k].var] = static_cast<int>(net_.nodes.size() - 1);
   }
   for (const And &a : ands_) {
     Node n;
@@ -383,6 +417,34 @@ void AigerReader::makeOutputs() {
       fail(o.line, "output name " + quote(o.name) + " is used twice");
     net_.outputs.push_back(o);
   }
+}
+
+void AigerReader::makeLatches() {
+  for (size_t k = 0; k < latch_.size(); ++k) {
+    Latch l;
+    l.node = varNode_[latch_[k].var];
+    l.name = net_.nodes[l.node].name;
+    l.next = literal(latch_[k].next, latch_[k].line);
+    l.reset = latch_[k].reset;
+    l.line = latch_[k].line;
+    net_.latches.push_back(l);
+  }
+}
+
+// The bad-state literals or the constraints, named by their symbols or else
+// "b0", "c0", ...
+std::vector<Output> AigerReader::makeLiterals(const std::vector<std::pair<long long, int>> &lits,
+                                              const std::vector<std::string> &names,
+                                              const char *prefix) {
+  std::vector<Output> v;
+  for (size_t k = 0; k < lits.size(); ++k) {
+    Output o;
+    o.name = names[k].empty() ? prefix + std::to_string(k) : names[k];
+    o.node = literal(lits[k].first, lits[k].second);
+    o.line = lits[k].second;
+    v.push_back(o);
+  }
+  return v;
 }
 
 void AigerReader::checkInputNames() {

@@ -36,6 +36,10 @@ int Netlist::gateCount() const {
   return count;
 }
 
+bool Netlist::isSequential() const {
+  return !latches.empty() || !bad.empty() || !constraints.empty();
+}
+
 int Netlist::find(const std::string &name) const {
   for (size_t i = 0; i < nodes.size(); ++i)
     if (nodes[i].name == name)

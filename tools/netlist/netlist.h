@@ -1,6 +1,7 @@
-// netlist.h - combinational netlists and CNF formulas for the quorl program:
-// the model, the readers of the BENCH, BLIF, AIGER (aag and aig) and DIMACS
-// formats, and a bit-parallel simulator.
+// netlist.h - netlists and CNF formulas for the quorl program: the model
+// (combinational, and sequential for AIGER: latches, bad-state properties
+// and invariant constraints), the readers of the BENCH, BLIF, AIGER (aag and
+// aig) and DIMACS formats, and bit-parallel simulators.
 //
 // Every reader takes the whole text of a file and the file's name, which it
 // uses only in messages. A reader never crashes on malformed input: every
@@ -72,6 +73,17 @@ struct Output {
   int line = 0;
 };
 
+// A latch of a sequential AIGER circuit. Its present state is the node
+// `node`, of op Input but not listed among the netlist's inputs; its next
+// state is the value of the node `next` in the same step.
+struct Latch {
+  std::string name;
+  int node = -1;
+  int next = -1;
+  int reset = 0; // the initial value: 0, 1, or -1 for uninitialised
+  int line = 0;
+};
+
 struct Netlist {
   std::string file;   // the name given to the reader
   std::string format; // "bench", "blif", "aag" or "aig"
@@ -80,9 +92,17 @@ struct Netlist {
   std::vector<int> inputs;      // node indices, in declaration order
   std::vector<Output> outputs;  // in declaration order
   std::vector<int> topological; // every node, each after its fan-ins
+  // Sequential AIGER only: the latches, the bad-state literals (the B
+  // section) and the invariant constraints (the C section), in file order.
+  std::vector<Latch> latches;
+  std::vector<Output> bad;
+  std::vector<Output> constraints;
 
-  // Number of nodes that are neither inputs nor constants.
+  // Number of nodes that are neither inputs nor constants (nor latches).
   int gateCount() const;
+  // True for an AIGER circuit with latches, bad-state literals or
+  // constraints: a model-checking problem rather than a plain circuit.
+  bool isSequential() const;
   // The node index of an input or defined signal by name, -1 if none.
   int find(const std::string &name) const;
 };
@@ -137,6 +157,13 @@ std::string readFile(const std::string &path);
 // input i in vector b. Returns one word per node.
 std::vector<uint64_t> simulate(const Netlist &net,
                                const std::vector<uint64_t> &inputWords);
+
+// The same for one step of a sequential circuit: bit b of latchWords[k] is
+// the present state of latch k in vector b (missing words are 0). The next
+// state of latch k is then the word of node net.latches[k].next.
+std::vector<uint64_t> simulateState(const Netlist &net,
+                                    const std::vector<uint64_t> &inputWords,
+                                    const std::vector<uint64_t> &latchWords);
 
 // The outputs' words, in output order, for the same input words.
 std::vector<uint64_t> simulateOutputs(const Netlist &net,

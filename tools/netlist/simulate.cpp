@@ -1,5 +1,6 @@
-// simulate.cpp - bit-parallel simulation of netlists and evaluation of CNF
-// formulas, 64 vectors at a time.
+// simulate.cpp - bit-parallel simulation of netlists (one step of a
+// sequential circuit too) and evaluation of CNF formulas, 64 vectors at a
+// time.
 #include "netlist.h"
 
 namespace quorl_netlist {
@@ -51,9 +52,16 @@ uint64_t gateWord(const Node &n, const std::vector<uint64_t> &value) {
 } // namespace
 
 std::vector<uint64_t> simulate(const Netlist &net, const std::vector<uint64_t> &inputWords) {
+  return simulateState(net, inputWords, {});
+}
+
+std::vector<uint64_t> simulateState(const Netlist &net, const std::vector<uint64_t> &inputWords,
+                                    const std::vector<uint64_t> &latchWords) {
   std::vector<uint64_t> value(net.nodes.size(), 0);
   for (size_t k = 0; k < net.inputs.size() && k < inputWords.size(); ++k)
     value[net.inputs[k]] = inputWords[k];
+  for (size_t k = 0; k < net.latches.size() && k < latchWords.size(); ++k)
+    value[net.latches[k].node] = latchWords[k];
   for (int id : net.topological)
     if (net.nodes[id].op != Op::Input)
       value[id] = gateWord(net.nodes[id], value);

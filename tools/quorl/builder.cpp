@@ -33,6 +33,8 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
   if (o.nodes)
     m.blockSize = o.nodes;
   m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(work);
+  m.maxNodes = o.maxNodes;
+  m.maxSeconds = o.timeout;
   const long long available = availableBytes();
   if (available < 0)
     return m;
@@ -256,6 +258,22 @@ struct Cone {
 
 } // namespace
 
+std::string budgetReason(const quorl::ResourceExhausted &e) {
+  std::string what = e.what();
+  return what.rfind("quorl: ", 0) == 0 ? what.substr(7) : what;
+}
+
+std::string Stopped::text(const char *what) const {
+  const std::string reached =
+      std::to_string(done) + " of " + std::to_string(total) + " " + what + " finished\n";
+  return why == Stop::Budget ? "gave up: " + reason + "; " + reached
+                             : "interrupted: " + reached;
+}
+
+int Stopped::status() const {
+  return why == Stop::None ? 0 : why == Stop::Budget ? kGaveUpStatus : kInterruptedStatus;
+}
+
 std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputVars,
                               const std::vector<bool> &wanted, Progress &progress,
                               Stopped *stopped) {
@@ -272,8 +290,19 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
       break;
     }
     const Node &node = net.nodes[v];
-    if (node.op != Op::Input)
-      val[v] = gate(node, val);
+    if (node.op != Op::Input) {
+      if (!stopped) {
+        val[v] = gate(node, val);
+      } else {
+        try {
+          val[v] = gate(node, val);
+        } catch (const quorl::ResourceExhausted &e) {
+          stopped->why = Stop::Budget;
+          stopped->reason = budgetReason(e);
+          break;
+        }
+      }
+    }
     for (int f : node.fanins)
       if (--cone.uses[f] == 0 && !cone.isOutput[f] && net.nodes[f].op != Op::Input)
         val[f] = Bdd(); // no longer needed
@@ -327,7 +356,16 @@ Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress,
       const Bdd &x = vars[static_cast<size_t>(lit > 0 ? lit : -lit) - 1];
       literals.push_back(lit > 0 ? x : ~x);
     }
-    f &= combine(std::move(literals), Combine::Or);
+    try {
+      f &= combine(std::move(literals), Combine::Or);
+    } catch (const quorl::ResourceExhausted &e) {
+      if (!stopped)
+        throw;
+      stopped->why = Stop::Budget;
+      stopped->reason = budgetReason(e);
+      f = Bdd();
+      break;
+    }
     progress.update("clauses", ++done, total);
     if (f.is_false())
       break; // unsatisfiable: the remaining clauses change nothing

@@ -49,11 +49,25 @@ std::vector<quorl::Bdd> makeCnfVars(const quorl_netlist::Cnf &cnf,
 // The variable index of each variable.
 std::vector<int> indicesOf(const std::vector<quorl::Bdd> &vars);
 
+// The exit status of a run that a budget (--max-nodes, --timeout) stopped.
+constexpr int kGaveUpStatus = 3;
+
+// "node budget exhausted: U nodes in use, budget L": the exception's text
+// without its "quorl: ".
+std::string budgetReason(const quorl::ResourceExhausted &e);
+
 // Why a build stopped before its end, and how far it came.
-enum class Stop { None, Interrupted };
+enum class Stop { None, Interrupted, Budget };
 struct Stopped {
   Stop why = Stop::None;
+  std::string reason;            // a budget's, budgetReason
   long long done = 0, total = 0; // outputs or clauses
+
+  // "interrupted: 3 of 26 outputs finished\n", or "gave up: REASON; 3 of
+  // 26 outputs finished\n" (what: "outputs", "clauses").
+  std::string text(const char *what) const;
+  // 0, kInterruptedStatus or kGaveUpStatus.
+  int status() const;
 };
 
 // Builds the diagram of every output of net whose entry in wanted is true
@@ -61,8 +75,10 @@ struct Stopped {
 // Entries of the result for outputs that are not wanted are null. A gate's
 // diagram is dropped when its last fan-out is built, and the C++ layer
 // collects what no Bdd holds by itself. With stopped given, a stop that
-// signals.h requests ends the build between two gates: the outputs not
-// finished are null then, and stopped says why and how far it came.
+// signals.h requests ends the build between two gates, and a spent budget
+// of the manager (quorl::ResourceExhausted) ends it in the gate that spent
+// it: the outputs not finished are null then, and stopped says why and how
+// far it came. Without stopped, the exception goes to the caller.
 std::vector<quorl::Bdd> buildOutputs(const quorl_netlist::Netlist &net,
                                      const std::vector<quorl::Bdd> &inputVars,
                                      const std::vector<bool> &wanted, Progress &progress,

@@ -24,6 +24,39 @@ bool evaluate(const Bdd &f, const std::vector<char> &valueOfVar) {
   return mark == 0; // the constant node with mark 0 is true
 }
 
+namespace {
+
+// The cofactor of e for variable v set to value (e itself when its top
+// variable is not v), with the complement marks carried down.
+Quorl_Edge cofactor(Quorl_Edge e, int32_t v, bool value) {
+  if (Quorl_GetVariable(e) != v)
+    return e;
+  Quorl_Edge c = value ? Quorl_GetThen(e) : Quorl_GetElse(e);
+  c.mark ^= e.mark;
+  return c;
+}
+
+bool sameEdge(Quorl_Edge a, Quorl_Edge b) { return a.p == b.p && a.mark == b.mark; }
+
+} // namespace
+
+std::vector<char> differingAssignment(const Bdd &f, const Bdd &g) {
+  std::vector<char> value(static_cast<size_t>(quorl::num_vars()) + 1, 0);
+  Quorl_Edge a = f.edge(), b = g.edge();
+  while (!sameEdge(a, b) && (Quorl_GetVariable(a) != 0 || Quorl_GetVariable(b) != 0)) {
+    // The top variable of the two: the one nearer the root.
+    const int32_t va = Quorl_GetVariable(a), vb = Quorl_GetVariable(b);
+    const int32_t v = vb == 0 || (va != 0 && Quorl_GetVariableOrder(a) < Quorl_GetVariableOrder(b))
+                          ? va
+                          : vb;
+    const bool one = !sameEdge(cofactor(a, v, true), cofactor(b, v, true));
+    value[static_cast<size_t>(v)] = one ? 1 : 0;
+    a = cofactor(a, v, one);
+    b = cofactor(b, v, one);
+  }
+  return value;
+}
+
 void checkCircuit(const Netlist &net, const std::vector<int> &inputVar,
                   const std::vector<Bdd> &outputs, long long vectors, std::mt19937_64 &rng) {
   const int numVars = quorl::num_vars();

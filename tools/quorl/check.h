@@ -20,6 +20,13 @@ constexpr uint64_t kCheckSeed = 0x71756f726cULL;
 // unused): follows one path from the root.
 bool evaluate(const quorl::Bdd &f, const std::vector<char> &valueOfVar);
 
+// An assignment on which f and g differ (they must: f != g), per variable
+// index (entry 0 unused), variables off the path 0. Follows one path down
+// both diagrams at once, taking at each variable a branch where the two
+// still differ (which, diagrams being canonical, an edge comparison tells):
+// it makes no node, so no budget can stop it.
+std::vector<char> differingAssignment(const quorl::Bdd &f, const quorl::Bdd &g);
+
 // Simulates `vectors` random input vectors on net and compares every wanted
 // output with its diagram (outputs[k], skipped when null); inputVar[k] is
 // the variable index of input k. Throws ToolError describing the first

@@ -23,6 +23,14 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// A budget stopped the command where it reports nothing more than this:
+// what() is the line "gave up: REASON; how far it came" (without '\n'),
+// printed on standard output unless -q; exit status 3.
+class GaveUp : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 struct CommandSpec {
   const char *name;
   // Its lines in --help, each "  NAME ARGS  what it does\n".

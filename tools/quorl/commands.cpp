@@ -6,7 +6,7 @@
 
 namespace quorl_cli {
 
-extern const CommandSpec queensCommand, statsCommand, equivCommand, dotCommand;
+extern const CommandSpec queensCommand, statsCommand, equivCommand, dotCommand, checkCommand;
 
 const std::vector<const CommandSpec *> &commandTable() {
   static const std::vector<const CommandSpec *> table = {
@@ -14,6 +14,7 @@ const std::vector<const CommandSpec *> &commandTable() {
       &statsCommand,
       &equivCommand,
       &dotCommand,
+      &checkCommand,
   };
   return table;
 }

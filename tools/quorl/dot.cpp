@@ -63,6 +63,12 @@ std::vector<bool> selectedOutputs(const Options &o, const Input &in) {
   return wanted;
 }
 
+std::string withoutNewline(std::string s) {
+  if (!s.empty() && s.back() == '\n')
+    s.pop_back();
+  return s;
+}
+
 // The named diagrams to draw: the formula's, or the wanted outputs'; labels
 // gets the input's own name for each input variable.
 std::vector<quorl::NamedBdd> buildRoots(const Options &o, const Input &in,
@@ -71,7 +77,10 @@ std::vector<quorl::NamedBdd> buildRoots(const Options &o, const Input &in,
   std::vector<quorl::NamedBdd> roots;
   if (in.isCnf()) {
     const std::vector<Bdd> vars = makeCnfVars(in.cnf, cnfOrder(in.cnf, o.order));
-    Bdd f = buildCnf(in.cnf, vars, progress);
+    Stopped stopped;
+    Bdd f = buildCnf(in.cnf, vars, progress, &stopped);
+    if (stopped.why != Stop::None)
+      throw GaveUp(withoutNewline(stopped.text("clauses")));
     if (o.check) {
       std::mt19937_64 rng(kCheckSeed);
       checkCnf(in.cnf, indicesOf(vars), f, o.check, rng);
@@ -84,7 +93,10 @@ std::vector<quorl::NamedBdd> buildRoots(const Options &o, const Input &in,
   labels.assign(static_cast<size_t>(quorl::num_vars()) + 1, std::string());
   for (size_t k = 0; k < inputs.size(); ++k)
     labels[static_cast<size_t>(inputs[k].top_var())] = net.nodes[net.inputs[k]].name;
-  const std::vector<Bdd> outputs = buildOutputs(net, inputs, wanted, progress);
+  Stopped stopped;
+  const std::vector<Bdd> outputs = buildOutputs(net, inputs, wanted, progress, &stopped);
+  if (stopped.why != Stop::None)
+    throw GaveUp(withoutNewline(stopped.text("outputs")));
   if (o.check) {
     std::mt19937_64 rng(kCheckSeed);
     checkCircuit(net, indicesOf(inputs), outputs, o.check, rng);
@@ -130,7 +142,7 @@ int runDotCommand(const Options &o) {
   const bool toStdout = o.outFile.empty() || o.outFile == "-";
   if (!toStdout)
     refuseOverwritingInput(o.outFile, {o.args[0]}, "dot");
-  Input in = readInput(o.args[0]);
+  Input in = readInput(o.args[0], "dot");
   const std::string ext = toStdout ? std::string() : extensionOf(o.outFile);
   const bool draw = ext == "svg" || ext == "png" || ext == "pdf";
   if (draw && findDotProgram().empty())

@@ -113,10 +113,7 @@ Difference findDifference(const Netlist &a, const Netlist &b, const Pairing &pai
     return d;
   const size_t ka = static_cast<size_t>(d.output);
   d.outputB = static_cast<size_t>(pair.outputs[ka]);
-  auto cube = quorl::sat_one(outA[ka] ^ outB[d.outputB], indicesOf(varsA));
-  if (!cube)
-    throw ToolError("internal error: the outputs differ but no assignment tells them apart");
-  std::vector<signed char> v = quorl::cube_values(*cube);
+  const std::vector<char> v = differingAssignment(outA[ka], outB[d.outputB]);
   std::vector<uint64_t> wordsA(a.inputs.size()), wordsB(b.inputs.size());
   for (size_t k = 0; k < a.inputs.size(); ++k) {
     d.cex.push_back(v[static_cast<size_t>(varsA[k].top_var())] == 1 ? 1 : 0);
@@ -195,6 +192,34 @@ void printEquivText(const Options &o, const Netlist &a, const Netlist &b,
             " with simulation in both circuits\n", r.lib);
 }
 
+// The report of a run that a budget stopped while it built A (b null) or
+// B: how far each came.
+int printGaveUp(const Options &o, const Netlist &a, const Netlist &b, const Stopped &stopA,
+                const Stopped *stopB, double seconds) {
+  if (o.quiet)
+    return kGaveUpStatus;
+  const Stopped &last = stopB ? *stopB : stopA;
+  const LibraryStats lib = libraryStats();
+  if (o.json) {
+    Json j = Json::object();
+    j.set("command", Json::string("equiv"));
+    j.set("a", Json::string(a.file));
+    j.set("b", Json::string(b.file));
+    j.set("gave_up", Json::string(last.reason));
+    j.set("finished_outputs_a", Json::number(stopA.done));
+    j.set("finished_outputs_b", Json::number(stopB ? stopB->done : 0));
+    printJson(j, seconds, 0, "", lib);
+  } else {
+    std::string t = "gave up: " + last.reason + "; " + a.file + ": " +
+                    std::to_string(stopA.done) + " of " + std::to_string(stopA.total) +
+                    " outputs finished, " + b.file + ": " +
+                    std::to_string(stopB ? stopB->done : 0) + " of " +
+                    std::to_string(b.outputs.size()) + "\n";
+    printText(t, seconds, 0, "", "", "", lib);
+  }
+  return kGaveUpStatus;
+}
+
 int runEquiv(const Options &o) {
   const Netlist a = readCircuit(o.args[0], "equiv");
   const Netlist b = readCircuit(o.args[1], "equiv");
@@ -209,8 +234,13 @@ int runEquiv(const Options &o) {
   std::vector<Bdd> varsB(b.inputs.size());
   for (size_t k = 0; k < a.inputs.size(); ++k)
     varsB[static_cast<size_t>(pair.inputs[k])] = varsA[k];
-  const std::vector<Bdd> outA = buildOutputs(a, varsA, {}, progress);
-  const std::vector<Bdd> outB = buildOutputs(b, varsB, {}, progress);
+  Stopped stopA, stopB;
+  const std::vector<Bdd> outA = buildOutputs(a, varsA, {}, progress, &stopA);
+  if (stopA.why != Stop::None)
+    return printGaveUp(o, a, b, stopA, nullptr, secondsSince(start));
+  const std::vector<Bdd> outB = buildOutputs(b, varsB, {}, progress, &stopB);
+  if (stopB.why != Stop::None)
+    return printGaveUp(o, a, b, stopA, &stopB, secondsSince(start));
   EquivResult r;
   r.diff = findDifference(a, b, pair, varsA, outA, outB);
   r.seconds = secondsSince(start);

@@ -17,8 +17,10 @@ struct Input {
   bool isCnf() const { return format == quorl_netlist::Format::Dimacs; }
 };
 
-// Reads a file of any known format. Throws ParseError.
-Input readInput(const std::string &path);
+// Reads a file of any known format for a command that works on combinational
+// circuits and formulas. Throws ParseError; a sequential AIGER file is a
+// ToolError that points to the check command.
+Input readInput(const std::string &path, const char *command);
 
 // Reads a circuit; a CNF formula is a ToolError "COMMAND: PATH is a CNF
 // formula, not a circuit".

@@ -6,6 +6,7 @@
 // The commands are in the table of commands.cpp, one file each. A run that
 // fails prints one message on standard error and exits with status 2; equiv
 // exits with 1 when the circuits differ.
+#include "builder.h"
 #include "command.h"
 #include "memory.h"
 #include "netlist.h"
@@ -34,14 +35,25 @@ int runVersion() {
 
 int run(int argc, char **argv) {
   using namespace quorl_cli;
+  Options o;
   try {
-    Options o = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    o = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     switch (o.action) {
     case Action::Help: std::cout << usageText(); return 0;
     case Action::Version: return runVersion();
     case Action::Run: return o.command->run(o);
     }
     return 2;
+  } catch (const GaveUp &e) {
+    if (!o.quiet)
+      std::cout << e.what() << "\n";
+    return kGaveUpStatus;
+  } catch (const quorl::ResourceExhausted &e) {
+    // A budget spent where the command reports nothing more (the commands
+    // that can say how far they came catch it themselves).
+    if (!o.quiet)
+      std::cout << "gave up: " << budgetReason(e) << "\n";
+    return kGaveUpStatus;
   } catch (const quorl_netlist::ParseError &e) {
     std::cerr << e.what() << "\n";
   } catch (const UsageError &e) {

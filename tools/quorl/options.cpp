@@ -6,6 +6,7 @@
 #include "command.h"
 
 #include <climits>
+#include <cstdlib>
 
 namespace quorl_cli {
 
@@ -22,8 +23,8 @@ const char kUsageHead[] =
 const char kUsageTail[] =
     "\n"
     "Formats, from the file's extension or else its first line: ISCAS BENCH\n"
-    "(.bench), BLIF (.blif), AIGER (.aag, .aig; combinational) and DIMACS CNF\n"
-    "(.cnf).\n"
+    "(.bench), BLIF (.blif), AIGER (.aag, .aig) and DIMACS CNF (.cnf). AIGER\n"
+    "files with latches, bad-state properties or constraints are for check.\n"
     "\n"
     "Options:\n"
     "  --order file|dfs  variable order: inputs in file order (the default) or\n"
@@ -35,12 +36,19 @@ const char kUsageTail[] =
     "                    default 131071\n"
     "  --cache N         entries of the if-then-else cache (quorlIteCacheSize);\n"
     "                    default derived from the input's size\n"
+    "  --max-nodes N     give up when more than N nodes are in use (after a\n"
+    "                    collection)\n"
+    "  --timeout SECONDS give up after SECONDS (checked between operations)\n"
     "  --by-position     equiv: match inputs and outputs by position, not name\n"
     "  -o OUT            dot: write to OUT instead of standard output (- is\n"
     "                    standard output); OUT.svg, OUT.png or OUT.pdf is drawn\n"
     "                    by Graphviz's dot program\n"
     "  --output NAME     dot: only the diagram of output NAME\n"
     "  --force           dot: draw even more than 10000 nodes\n"
+    "  --backward        check: search backwards from the bad states\n"
+    "  --max-steps N     check: give up after N image steps\n"
+    "  --property K      check: only the bad-state property bK\n"
+    "  --witness FILE    check: write the witnesses (AIGER witness format) to FILE\n"
     "  --json            print the report as JSON; exact counts (models,\n"
     "                    solutions) come as numbers and as decimal strings\n"
     "                    (models_str, solutions_str), for readers whose\n"
@@ -49,9 +57,11 @@ const char kUsageTail[] =
     "  -h, --help        print this help\n"
     "  --version         print the versions of quorl and libquorl\n"
     "\n"
-    "Exit status: 0 success (equiv: equivalent), 1 not equivalent, 2 error\n"
-    "(also when memory runs out), 130 interrupted (SIGINT, SIGTERM; stats\n"
-    "first reports the outputs it finished).\n"
+    "Exit status: 0 success (equiv: equivalent; check: safe), 1 not equivalent\n"
+    "(check: unsafe), 2 error (also when memory runs out), 3 gave up (--max-nodes\n"
+    "or --timeout spent, check: also --max-steps; the report says how far it\n"
+    "came), 130 interrupted (SIGINT, SIGTERM; stats first reports the outputs it\n"
+    "finished).\n"
     "\n"
     "Inputs larger than 512 MiB are refused.\n";
 
@@ -103,9 +113,31 @@ const OptionSpec kOptions[] = {
      [](Parse &p, const std::string &v) {
        p.o.nodes = static_cast<int32_t>(parseNumber("--nodes", v, 2, INT32_MAX, "N"));
      }},
+    {"--max-nodes", nullptr, true, nullptr,
+     [](Parse &p, const std::string &v) {
+       p.o.maxNodes = parseNumber("--max-nodes", v, 1, 1000000000000LL, "N");
+     }},
+    {"--timeout", nullptr, true, nullptr,
+     [](Parse &p, const std::string &v) { p.o.timeout = parseSeconds("--timeout", v); }},
     {"--cache", nullptr, true, nullptr,
      [](Parse &p, const std::string &v) {
        p.o.cache = static_cast<int32_t>(parseNumber("--cache", v, 1, INT32_MAX, "N"));
+     }},
+    {"--backward", nullptr, false, "check",
+     [](Parse &p, const std::string &) { p.o.backward = true; }},
+    {"--max-steps", nullptr, true, "check",
+     [](Parse &p, const std::string &v) {
+       p.o.maxSteps = parseNumber("--max-steps", v, 1, 1000000000000LL, "N");
+     }},
+    {"--property", nullptr, true, "check",
+     [](Parse &p, const std::string &v) {
+       p.o.property = parseNumber("--property", v, 0, 1 << 20, "K");
+     }},
+    {"--witness", nullptr, true, "check",
+     [](Parse &p, const std::string &v) {
+       if (v.empty())
+         throw UsageError("option --witness needs a file name");
+       p.o.witnessFile = v;
      }},
 };
 constexpr size_t kNumOptions = sizeof kOptions / sizeof kOptions[0];
@@ -190,6 +222,23 @@ std::string usageText() {
   for (const CommandSpec *c : commandTable())
     text += c->help;
   return text + kUsageTail;
+}
+
+double parseSeconds(const std::string &option, const std::string &text) {
+  // Digits with at most one point: no sign, exponent, inf or nan.
+  bool ok = !text.empty() && text.size() <= 18 && text != ".";
+  int points = 0;
+  for (char c : text) {
+    if (c == '.')
+      ++points;
+    else if (c < '0' || c > '9')
+      ok = false;
+  }
+  const double v = ok && points <= 1 ? std::strtod(text.c_str(), nullptr) : 0;
+  if (!(v > 0) || v > 1e9)
+    throw UsageError(option + ": SECONDS must be a number above 0 (such as 30 or 2.5), not '" +
+                     text + "'");
+  return v;
 }
 
 long long parseNumber(const std::string &option, const std::string &text, long long min,

@@ -28,6 +28,8 @@ struct Options {
   long long check = 0;           // random vectors to simulate, 0 for none
   int32_t nodes = 0;             // quorlBlockSize, 0: derived from the input
   int32_t cache = 0;             // quorlIteCacheSize, 0: derived
+  int64_t maxNodes = 0;          // --max-nodes: node budget, 0: none
+  double timeout = 0;            // --timeout: seconds, 0: none
   bool json = false;
   bool quiet = false;
   bool byPosition = false;       // equiv
@@ -35,6 +37,10 @@ struct Options {
   std::string outputName;        // dot --output
   bool force = false;            // dot --force: draw above the node limit
   int queens = 8;                // queens N
+  bool backward = false;         // check --backward
+  long long maxSteps = 0;        // check --max-steps, 0: no limit
+  long long property = -1;       // check --property, -1: all of them
+  std::string witnessFile;       // check --witness
 };
 
 // Parses argv (without argv[0]). Throws UsageError.
@@ -42,6 +48,9 @@ Options parseOptions(const std::vector<std::string> &argv);
 
 // The text of quorl --help.
 std::string usageText();
+
+// A number of seconds above 0 (decimals allowed), or a UsageError.
+double parseSeconds(const std::string &option, const std::string &text);
 
 // A whole number from min to max, or a UsageError "OPTION: WHAT must be a
 // whole number from MIN to MAX, not 'TEXT'".

@@ -62,14 +62,44 @@ Bdd rowRule(const Board &b, int r) {
 // placements of one queen in each of the rows r .. n-1, so it depends only
 // on the variables below row r's and stays small. The C++ layer collects
 // the rest by itself.
-Bdd buildBoard(const Board &b, Progress &progress) {
+// A spent budget stops it between or inside rows: the null diagram then,
+// and stopped says how many rows were placed.
+Bdd buildBoard(const Board &b, Progress &progress, Stopped &stopped) {
   Bdd board = quorl::bdd_true();
+  stopped.total = b.n();
   for (int r = b.n() - 1; r >= 0; --r) {
-    board &= rowRule(b, r);
+    try {
+      board &= rowRule(b, r);
+    } catch (const quorl::ResourceExhausted &e) {
+      stopped.why = Stop::Budget;
+      stopped.reason = budgetReason(e);
+      board = Bdd();
+      break;
+    }
+    stopped.done = b.n() - r;
     progress.update("rows", b.n() - r, b.n());
   }
   progress.finish();
   return board;
+}
+
+// The report of a run that gave up: how many rows were placed.
+int printGaveUp(const Options &o, int n, const Stopped &stopped, double seconds) {
+  if (o.quiet)
+    return kGaveUpStatus;
+  const LibraryStats lib = libraryStats();
+  if (o.json) {
+    Json j = Json::object();
+    j.set("command", Json::string("queens"));
+    j.set("n", Json::number(static_cast<long long>(n)));
+    j.set("gave_up", Json::string(stopped.reason));
+    j.set("rows_placed", Json::number(stopped.done));
+    printJson(j, seconds, 0, "", lib);
+  } else {
+    printText(std::to_string(n) + "-queens: " + stopped.text("rows"), seconds, 0, "", "", "",
+              lib);
+  }
+  return kGaveUpStatus;
 }
 
 // The column of the queen in each row, from 1, of one solution; empty when
@@ -197,7 +227,10 @@ int runQueens(const Options &o) {
   const Clock::time_point start = Clock::now();
   Progress progress(o.quiet);
   const Board b(n);
-  const Bdd board = buildBoard(b, progress);
+  Stopped stopped;
+  const Bdd board = buildBoard(b, progress, stopped);
+  if (stopped.why != Stop::None)
+    return printGaveUp(o, n, stopped, secondsSince(start));
   QueensResult q{n, quorl::count(board, n * n), board.node_count(), oneSolution(b, board), 0,
                  {}};
   q.seconds = secondsSince(start);

@@ -20,10 +20,16 @@ using quorl_netlist::Cnf;
 using quorl_netlist::Netlist;
 using quorl_netlist::Op;
 
-// "interrupted: 3 of 26 outputs finished" after a stop.
-std::string stopText(const Stopped &s, const char *what) {
-  return "interrupted: " + std::to_string(s.done) + " of " + plural(s.total, what, what) +
-         " finished\n";
+// The fields of a stopped build in a JSON report: "interrupted": true, or
+// "gave_up": REASON, and how far it came.
+void stopJson(Json &j, const Stopped &s, const char *finishedKey, const char *wantedKey) {
+  if (s.why == Stop::Budget)
+    j.set("gave_up", Json::string(s.reason));
+  else
+    j.set("interrupted", Json::boolean(true));
+  j.set(finishedKey, Json::number(s.done));
+  if (wantedKey)
+    j.set(wantedKey, Json::number(s.total));
 }
 
 // ---------------------------------------------------------------------------
@@ -73,8 +79,7 @@ void printCnfJson(const Options &o, const Cnf &cnf, const CnfResult &r) {
     names.push(Json::number(static_cast<long long>(v)));
   j.set("variable_order", names);
   if (r.stopped.why != Stop::None) {
-    j.set("interrupted", Json::boolean(true));
-    j.set("finished_clauses", Json::number(r.stopped.done));
+    stopJson(j, r.stopped, "finished_clauses", nullptr);
     printJson(j, r.seconds, 0, "", r.lib);
     return;
   }
@@ -98,7 +103,7 @@ void printCnfText(const Options &o, const Cnf &cnf, const CnfResult &r) {
                   plural(static_cast<long long>(cnf.clauses.size()), "clause", "clauses") +
                   "; order " + orderName(o.order) + "\n";
   if (r.stopped.why != Stop::None) {
-    printText(t + stopText(r.stopped, "clauses"), r.seconds, 0, "", "", "", r.lib);
+    printText(t + r.stopped.text("clauses"), r.seconds, 0, "", "", "", r.lib);
     return;
   }
   t += r.sat ? "SAT\n" : "UNSAT\n";
@@ -127,7 +132,7 @@ int statsCnf(const Options &o, const Cnf &cnf) {
   setGracefulStop(true);
   const Bdd f = buildCnf(cnf, vars, progress, &r.stopped);
   setGracefulStop(false);
-  const int status = r.stopped.why == Stop::None ? 0 : kInterruptedStatus;
+  const int status = r.stopped.status();
   const std::vector<int> index = indicesOf(vars);
   if (!status) {
     r.models = quorl::count(f, cnf.numVars);
@@ -200,11 +205,8 @@ void printCircuitJson(const Options &o, const Netlist &net, const CircuitResult 
   for (int k : r.order)
     names.push(Json::string(net.nodes[net.inputs[static_cast<size_t>(k)]].name));
   j.set("variable_order", names);
-  if (r.stopped.why != Stop::None) {
-    j.set("interrupted", Json::boolean(true));
-    j.set("finished_outputs", Json::number(r.stopped.done));
-    j.set("wanted_outputs", Json::number(r.stopped.total));
-  }
+  if (r.stopped.why != Stop::None)
+    stopJson(j, r.stopped, "finished_outputs", "wanted_outputs");
   Json outs = Json::array();
   for (size_t k = 0; k < r.nodes.size(); ++k) {
     Json e = Json::object();
@@ -242,7 +244,7 @@ void printCircuitText(const Options &o, const Netlist &net, const CircuitResult 
              r.models[k].to_string());
   t += fmt("shared nodes: %zu\n", r.shared);
   if (r.stopped.why != Stop::None)
-    t += stopText(r.stopped, "outputs");
+    t += r.stopped.text("outputs");
   printText(t, r.seconds, o.check, "random vector agrees", "random vectors agree",
             " with simulation\n", r.lib);
 }
@@ -272,7 +274,7 @@ int statsCircuit(const Options &o, const Netlist &net) {
   }
   r.shared = quorl::node_count(built);
   r.seconds = secondsSince(start);
-  const int status = r.stopped.why == Stop::None ? 0 : kInterruptedStatus;
+  const int status = r.stopped.status();
   if (o.check && !status) {
     std::mt19937_64 rng(kCheckSeed);
     checkCircuit(net, indicesOf(inputs), outputs, o.check, rng);
@@ -288,7 +290,7 @@ int statsCircuit(const Options &o, const Netlist &net) {
 }
 
 int runStats(const Options &o) {
-  Input in = readInput(o.args[0]);
+  Input in = readInput(o.args[0], "stats");
   return in.isCnf() ? statsCnf(o, in.cnf) : statsCircuit(o, in.net);
 }
 

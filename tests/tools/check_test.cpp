@@ -1,0 +1,487 @@
+// quorl check, run as a separate process: verdicts, reports, witnesses and
+// errors on hand-made circuits, and the verdict of every public safety
+// property. Every witness is replayed by a small AIGER simulator of this
+// file, written apart from the program's own.
+#include "quorlTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#if !defined(QUORL_TOOL) || !defined(QUORL_TOOLS_DATA) || !defined(QUORL_CIRCUITS)
+#error "QUORL_TOOL, QUORL_TOOLS_DATA and QUORL_CIRCUITS must be defined"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using quorl_test::ChildResult;
+
+ChildResult quorl(const std::vector<std::string> &args) {
+  return quorl_test::runInChild([args]() {
+    std::vector<char *> argv{const_cast<char *>("quorl")};
+    for (const std::string &a : args)
+      argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(QUORL_TOOL, argv.data());
+    _exit(127);
+  });
+}
+
+std::string data(const std::string &name) { return std::string(QUORL_TOOLS_DATA) + "/" + name; }
+
+std::string readText(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    v.push_back(line);
+  return v;
+}
+
+// The lines of a report that begin with a verdict.
+std::vector<std::string> verdictLines(const std::string &report) {
+  std::vector<std::string> v;
+  for (const std::string &line : lines(report))
+    for (const char *word : {"safe: ", "unsafe: ", "gave up: "})
+      if (line.rfind(word, 0) == 0)
+        v.push_back(line);
+  return v;
+}
+
+// The witnesses at the end of a report: from each line "1" to its ".".
+std::string witnessesOf(const std::string &report) {
+  std::string w;
+  bool in = false;
+  for (const std::string &line : lines(report)) {
+    in = in || line == "1";
+    if (in)
+      w += line + "\n";
+    in = in && line != ".";
+  }
+  return w;
+}
+
+// ---------------------------------------------------------------------------
+// An ASCII AIGER circuit and its simulation, for the replay of witnesses
+
+struct Aiger {
+  unsigned maxVar = 0;
+  std::vector<unsigned> inputs;                  // literals
+  std::vector<std::array<unsigned, 3>> latches;  // current, next, reset
+  std::vector<unsigned> outputs, bad, constraints;
+  std::map<unsigned, std::pair<unsigned, unsigned>> ands; // variable -> fan-ins
+
+  // The bad-state literals, or the outputs when there are none.
+  const std::vector<unsigned> &properties() const { return bad.empty() ? outputs : bad; }
+};
+
+Aiger readAag(const std::string &path) {
+  std::istringstream in(readText(path));
+  std::string tag;
+  std::vector<unsigned> h(9, 0);
+  std::string header;
+  std::getline(in, header);
+  std::istringstream hs(header);
+  hs >> tag;
+  for (unsigned &x : h)
+    hs >> x;
+  Aiger a;
+  a.maxVar = h[0];
+  auto literal = [&in]() {
+    std::string line;
+    std::getline(in, line);
+    return static_cast<unsigned>(std::stoul(line));
+  };
+  for (unsigned k = 0; k < h[1]; ++k)
+    a.inputs.push_back(literal());
+  for (unsigned k = 0; k < h[2]; ++k) {
+    std::string line;
+    std::getline(in, line);
+    std::istringstream ls(line);
+    std::array<unsigned, 3> l{0, 0, 0};
+    ls >> l[0] >> l[1];
+    if (!(ls >> l[2]))
+      l[2] = 0;
+    a.latches.push_back(l);
+  }
+  for (unsigned k = 0; k < h[3]; ++k)
+    a.outputs.push_back(literal());
+  for (unsigned k = 0; k < h[5]; ++k)
+    a.bad.push_back(literal());
+  for (unsigned k = 0; k < h[6]; ++k)
+    a.constraints.push_back(literal());
+  for (unsigned k = 0; k < h[4]; ++k) {
+    unsigned lhs, r0, r1;
+    in >> lhs >> r0 >> r1;
+    a.ands[lhs / 2] = {r0, r1};
+  }
+  return a;
+}
+
+// The value of every variable in one step.
+class Step {
+public:
+  Step(const Aiger &a, const std::map<unsigned, bool> &given) : a_(a), value_(given) {}
+
+  bool operator()(unsigned lit) { return var(lit / 2) != static_cast<bool>(lit & 1); }
+
+private:
+  bool var(unsigned v) {
+    if (v == 0)
+      return false;
+    auto it = value_.find(v);
+    if (it != value_.end())
+      return it->second;
+    const auto &[r0, r1] = a_.ands.at(v);
+    const bool x = (*this)(r0) && (*this)(r1);
+    value_[v] = x;
+    return x;
+  }
+  const Aiger &a_;
+  std::map<unsigned, bool> value_;
+};
+
+// Replays a witness ("1", "bK", initial values, inputs per step, "."):
+// returns "" when the initial values respect the resets, the constraints
+// hold in every step, and property K is false before the last step and true
+// in it.
+std::string replay(const Aiger &a, const std::string &witness) {
+  const std::vector<std::string> w = lines(witness);
+  if (w.size() < 4 || w[0] != "1" || w[1][0] != 'b' || w.back() != ".")
+    return "not a witness: " + witness;
+  const unsigned property = a.properties().at(std::stoul(w[1].substr(1)));
+  const std::string &init = w[2];
+  if (init.size() != a.latches.size())
+    return "initial values of the wrong width";
+  std::vector<bool> state;
+  for (size_t k = 0; k < a.latches.size(); ++k) {
+    const bool v = init[k] == '1';
+    const unsigned reset = a.latches[k][2];
+    if (reset != a.latches[k][0] && v != (reset == 1))
+      return "latch " + std::to_string(k) + " does not start at its reset";
+    state.push_back(v);
+  }
+  const size_t last = w.size() - 5; // the step in which the property fails
+  for (size_t t = 0; t <= last; ++t) {
+    const std::string &in = w[3 + t];
+    if (in.size() != a.inputs.size())
+      return "inputs of the wrong width in step " + std::to_string(t);
+    std::map<unsigned, bool> given;
+    for (size_t k = 0; k < a.inputs.size(); ++k)
+      given[a.inputs[k] / 2] = in[k] == '1';
+    for (size_t k = 0; k < a.latches.size(); ++k)
+      given[a.latches[k][0] / 2] = state[k];
+    Step step(a, given);
+    for (unsigned c : a.constraints)
+      if (!step(c))
+        return "a constraint is false in step " + std::to_string(t);
+    if (step(property) != (t == last))
+      return "the property is " + std::string(t == last ? "false" : "true") + " in step " +
+             std::to_string(t);
+    for (size_t k = 0; k < a.latches.size(); ++k)
+      state[k] = step(a.latches[k][1]);
+  }
+  return "";
+}
+
+// ---------------------------------------------------------------------------
+// Hand-made circuits
+
+class CheckTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char name[] = "/tmp/quorl-check-test-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string write(const std::string &name, const std::string &text) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::string dir_;
+};
+
+// The counter counts up while enable is 1; its three bits are all 1 after
+// seven steps at the earliest.
+const char kCounterWitness[] = "1\nb0\n000\n1\n1\n1\n1\n1\n1\n1\n0\n.\n";
+
+TEST_F(CheckTest, EachRuleGivesItsVerdictStepsStatesAndWitness) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> verdicts;
+    std::string witnesses;
+  } cases[] = {
+      {{data("counter.aag")},
+       1,
+       {"unsafe: b0 'all_ones' fails after 7 steps (its counterexample replays on the "
+        "simulator)"},
+       kCounterWitness},
+      {{data("counter.aig")},
+       1,
+       {"unsafe: b0 'all_ones' fails after 7 steps (its counterexample replays on the "
+        "simulator)"},
+       kCounterWitness},
+      {{"--backward", data("counter.aag")},
+       1,
+       {"unsafe: b0 'all_ones' fails after 7 steps (its counterexample replays on the "
+        "simulator)"},
+       kCounterWitness},
+      {{data("toggle.aag")},
+       0,
+       {"safe: b0 'both' holds; fixpoint after 3 steps, 3 reachable states"},
+       ""},
+      {{data("bad-beside-outputs.aag")},
+       0,
+       {"safe: b0 'both' holds; fixpoint after 3 steps, 3 reachable states"},
+       ""},
+      {{"--backward", data("toggle.aag")},
+       0,
+       {"safe: b0 'both' holds; backward fixpoint after 1 step, no initial state reaches a "
+        "bad state"},
+       ""},
+      {{data("uninit.aag")},
+       1,
+       {"unsafe: b0 'a_not_b' fails after 0 steps (its counterexample replays on the "
+        "simulator)",
+        "unsafe: b1 'c_not_b' fails after 1 step (its counterexample replays on the "
+        "simulator)"},
+       "1\nb0\n100\n\n.\n1\nb1\n100\n\n\n.\n"},
+      {{data("constraint.aag")},
+       0,
+       {"safe: b0 'all_ones' holds; fixpoint after 1 step, 1 reachable state",
+        "safe: b1 'enabled' holds; no state makes it true (where the constraints hold), so "
+        "no image step is needed"},
+       ""},
+      {{data("multi.aag")},
+       1,
+       {"unsafe: b0 'all_ones' fails after 7 steps (its counterexample replays on the "
+        "simulator)",
+        "unsafe: b1 'q1' fails after 2 steps (its counterexample replays on the simulator)",
+        "safe: b2 'never' holds; no state makes it true (where the constraints hold), so no "
+        "image step is needed"},
+       std::string(kCounterWitness) + "1\nb1\n000\n1\n1\n0\n.\n"},
+      {{"--property", "1", data("multi.aag")},
+       1,
+       {"unsafe: b1 'q1' fails after 2 steps (its counterexample replays on the simulator)"},
+       "1\nb1\n000\n1\n1\n0\n.\n"},
+      {{"--property", "2", data("multi.aag")},
+       0,
+       {"safe: b2 'never' holds; no state makes it true (where the constraints hold), so no "
+        "image step is needed"},
+       ""},
+      {{"--max-steps", "3", data("counter.aag")},
+       3,
+       {"gave up: --max-steps 3 reached; after 3 steps, b0 'all_ones' is undecided; 4 states "
+        "reached (2 nodes); at most"},
+       ""},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args{"check"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ChildResult r = quorl(args);
+    const std::string what = "quorl check " + c.args.back();
+    EXPECT_TRUE(r.exited) << what;
+    EXPECT_EQ(r.exitCode, c.status) << what << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << what;
+    std::vector<std::string> got = verdictLines(r.out);
+    // The nodes in use at the end of a gave-up line depend on the library.
+    for (std::string &line : got)
+      if (line.rfind("gave up: ", 0) == 0)
+        line = line.substr(0, line.find(" at most") + 8);
+    EXPECT_EQ(got, c.verdicts) << what << "\n" << r.out;
+    EXPECT_EQ(witnessesOf(r.out), c.witnesses) << what;
+    const Aiger a =
+        readAag(c.args.back() == data("counter.aig") ? data("counter.aag") : c.args.back());
+    std::istringstream all(c.witnesses);
+    std::string block, line;
+    while (std::getline(all, line)) {
+      block += line + "\n";
+      if (line == ".") {
+        EXPECT_EQ(replay(a, block), "") << what << "\n" << block;
+        block.clear();
+      }
+    }
+  }
+}
+
+TEST_F(CheckTest, WitnessFileHoldsEveryPropertysResult) {
+  const std::string file = dir_ + "/w.txt";
+  const ChildResult r = quorl({"check", "-q", "--witness", file, data("multi.aag")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(readText(file),
+            std::string(kCounterWitness) + "1\nb1\n000\n1\n1\n0\n.\n0\nb2\n.\n");
+
+  // Without -q, the report on standard output leaves the witnesses out.
+  const ChildResult text = quorl({"check", "--witness", file, data("counter.aag")});
+  EXPECT_EQ(text.exitCode, 1);
+  EXPECT_EQ(witnessesOf(text.out), "");
+  EXPECT_EQ(readText(file), kCounterWitness);
+
+  const ChildResult gaveUp =
+      quorl({"check", "--max-steps", "2", "--witness", file, data("counter.aag")});
+  EXPECT_EQ(gaveUp.exitCode, 3);
+  EXPECT_EQ(readText(file), "2\nb0\n.\n");
+}
+
+TEST_F(CheckTest, JsonReportsVerdictsStepsStatesAndWitnesses) {
+  const ChildResult r = quorl({"check", "--json", data("multi.aag")});
+  EXPECT_EQ(r.exitCode, 1);
+  for (const char *field :
+       {"\"command\": \"check\"", "\"verdict\": \"unsafe\"", "\"direction\": \"forward\"",
+        "\"property\": \"b0\"", "\"name\": \"all_ones\"", "\"steps\": 7",
+        "\"witness\": \"1\\nb0\\n000\\n1\\n1\\n1\\n1\\n1\\n1\\n1\\n0\\n.\\n\"",
+        "\"property\": \"b2\"", "\"verdict\": \"safe\"", "\"fixpoint\": false",
+        "\"gave_up\": null", "\"peak_nodes\": ", "\"reorderings\": "})
+    EXPECT_NE(r.out.find(field), std::string::npos) << field << "\n" << r.out;
+
+  const ChildResult safe = quorl({"check", "--json", data("toggle.aag")});
+  EXPECT_EQ(safe.exitCode, 0);
+  for (const char *field : {"\"verdict\": \"safe\"", "\"steps\": 3", "\"fixpoint\": true",
+                            "\"states\": 3", "\"states_str\": \"3\"", "\"witness\": null"})
+    EXPECT_NE(safe.out.find(field), std::string::npos) << field << "\n" << safe.out;
+}
+
+TEST_F(CheckTest, ErrorsPrintOneMessageAndExitWithTwo) {
+  const std::string d = dir_ + "/";
+  write("f.cnf", "p cnf 1 1\n1 0\n");
+  write("none.aag", "aag 1 0 1 0 0\n2 3\n");
+  write("bad-reset.aag", "aag 1 0 1 1 0\n2 3 3\n2\n");
+  write("justice.aag", "aag 1 0 1 0 0 0 0 1 0\n2 3\n2\n2\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"check", d + "f.cnf"}, "quorl: check: " + d + "f.cnf is a CNF formula, not a circuit\n"},
+      {{"check", d + "none.aag"},
+       "quorl: check: " + d +
+           "none.aag has no property to check (no bad-state literals and no outputs)\n"},
+      {{"check", "--property", "3", data("multi.aag")},
+       "quorl: check: --property 3: " + data("multi.aag") + " has 3 properties, b0 to b2\n"},
+      {{"check", "--property", "1", data("counter.aag")},
+       "quorl: check: --property 1: " + data("counter.aag") + " has 1 property, b0\n"},
+      {{"check", d + "bad-reset.aag"},
+       d + "bad-reset.aag:2: latch reset 3 must be 0, 1 or the latch's own literal 2\n"},
+      {{"check", d + "justice.aag"},
+       d + "justice.aag:1: justice and fairness properties are not supported (J = 1, F = 0): "
+           "only safety properties, bad states and invariant constraints, are read\n"},
+      {{"check", data("counter.aag"), data("toggle.aag")},
+       "quorl: check takes one FILE, not also '" + data("toggle.aag") + "'\n"},
+      {{"check", "--max-steps", "0", data("counter.aag")},
+       "quorl: --max-steps: N must be a whole number from 1 to 1000000000000, not '0'\n"},
+      {{"check", "--check", "5", data("counter.aag")},
+       "quorl: option --check does not apply to check (the counterexamples are always "
+       "replayed on the simulator)\n"},
+      {{"stats", "--backward", data("small.aag")},
+       "quorl: option --backward applies only to check, not to stats\n"},
+      {{"check", "--witness", d + "no/such/dir/w", data("counter.aag")},
+       "quorl: cannot write " + d + "no/such/dir/w: No such file or directory\n"},
+  };
+  for (const Case &c : cases) {
+    const ChildResult r = quorl(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.args.back();
+    EXPECT_EQ(r.out, "") << c.args.back();
+    EXPECT_EQ(r.err, c.err) << c.args.back();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The public safety properties: the last comment line of each file gives the
+// answer.
+
+std::vector<std::string> safetyFiles() {
+  std::vector<std::string> names;
+  const fs::path dir = fs::path(QUORL_CIRCUITS) / "aiger-safety";
+  if (fs::is_directory(dir))
+    for (const fs::directory_entry &e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".aag")
+        names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The two files on products of 16-bit numbers: every diagram of the middle
+// bits of such a product is huge under any variable order, and the check
+// needs them. They run under a node budget, and there the check may give
+// up (status 3), but never give a wrong verdict.
+bool underBudget(const std::string &file) { return file.rfind("prime-65537-", 0) == 0; }
+
+struct SafetyCase {
+  std::string file;
+  bool backward;
+};
+
+class SafetySet : public ::testing::TestWithParam<SafetyCase> {};
+
+TEST_P(SafetySet, VerdictIsRightAndEveryWitnessReplays) {
+  const SafetyCase &c = GetParam();
+  const std::string path = std::string(QUORL_CIRCUITS) + "/aiger-safety/" + c.file;
+  const std::vector<std::string> text = lines(readText(path));
+  ASSERT_FALSE(text.empty());
+  const std::string answer = text.back();
+  ASSERT_TRUE(answer == "The output variable is SATISFIABLE." ||
+              answer == "The output variable is UNSATISFIABLE.")
+      << answer;
+  const bool unsafe = answer == "The output variable is SATISFIABLE.";
+  std::vector<std::string> args{"check", path};
+  if (c.backward)
+    args.insert(args.begin() + 1, "--backward");
+  if (underBudget(c.file))
+    args.insert(args.begin() + 1, {"--max-nodes", "100000"});
+  const ChildResult r = quorl(args);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> verdicts = verdictLines(r.out);
+  if (underBudget(c.file) && r.exitCode == 3) {
+    ASSERT_EQ(verdicts.size(), 1u) << r.out;
+    EXPECT_EQ(verdicts[0].rfind("gave up: node budget exhausted: ", 0), 0u) << verdicts[0];
+    return;
+  }
+  EXPECT_EQ(r.exitCode, unsafe ? 1 : 0) << r.out;
+  ASSERT_EQ(verdicts.size(), 1u) << r.out;
+  EXPECT_EQ(verdicts[0].rfind(unsafe ? "unsafe: b0" : "safe: b0", 0), 0u) << verdicts[0];
+  if (unsafe) {
+    EXPECT_EQ(replay(readAag(path), witnessesOf(r.out)), "") << witnessesOf(r.out);
+  }
+}
+
+std::vector<SafetyCase> safetyCases() {
+  std::vector<SafetyCase> cases;
+  for (const std::string &f : safetyFiles())
+    for (bool backward : {false, true})
+      cases.push_back({f, backward});
+  return cases;
+}
+
+std::string caseName(const ::testing::TestParamInfo<SafetyCase> &info) {
+  std::string name = info.param.file.substr(0, info.param.file.size() - 4);
+  for (char &ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch)))
+      ch = '_';
+  return name + (info.param.backward ? "_backward" : "_forward");
+}
+
+INSTANTIATE_TEST_SUITE_P(AigerSafety, SafetySet, ::testing::ValuesIn(safetyCases()), caseName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SafetySet);
+
+} // namespace

@@ -1,0 +1,341 @@
+// modelcheck.cpp - quorl check FILE: safety model checking of a sequential
+// AIGER circuit by symbolic reachability. Every property holds ("safe",
+// status 0), or one fails ("unsafe", status 1) with a counterexample that is
+// replayed on the simulator before it is printed; a budget that stops the
+// search leaves properties undecided ("gave up", status 3).
+#include "builder.h"
+#include "command.h"
+#include "reach.h"
+#include "report.h"
+#include "witness.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include <unistd.h>
+
+namespace quorl_cli {
+
+namespace {
+
+using quorl_netlist::Netlist;
+using quorl_netlist::Output;
+using Verdict = PropertyResult::Verdict;
+
+// ---------------------------------------------------------------------------
+// The problem
+
+// The circuit of a check: any circuit format; a CNF formula is refused.
+Netlist readProblem(const std::string &path) {
+  const std::string text = quorl_netlist::readFile(path);
+  const quorl_netlist::Format format = quorl_netlist::detectFormat(path, text);
+  if (format == quorl_netlist::Format::Dimacs)
+    throw ToolError("check: " + path + " is a CNF formula, not a circuit");
+  if (format == quorl_netlist::Format::Unknown)
+    throw quorl_netlist::ParseError(path, 0,
+                                    "unknown format (expected AIGER .aag or .aig, ISCAS "
+                                    "BENCH .bench or BLIF .blif)");
+  return quorl_netlist::parseCircuit(text, path, format);
+}
+
+// The properties of the file: its bad-state literals, or its outputs when it
+// has none.
+const std::vector<Output> &properties(const Netlist &net) {
+  return net.bad.empty() ? net.outputs : net.bad;
+}
+
+// The positions of the properties to check.
+std::vector<std::size_t> selected(const Options &o, const Netlist &net) {
+  const std::size_t n = properties(net).size();
+  if (n == 0)
+    throw ToolError("check: " + net.file +
+                    " has no property to check (no bad-state literals and no outputs)");
+  std::vector<std::size_t> which;
+  if (o.property >= 0) {
+    if (static_cast<std::size_t>(o.property) >= n)
+      throw ToolError("check: --property " + std::to_string(o.property) + ": " + net.file +
+                      " has " + plural(static_cast<long long>(n), "property", "properties") +
+                      (n == 1 ? ", b0" : ", b0 to b" + std::to_string(n - 1)));
+    which.push_back(static_cast<std::size_t>(o.property));
+    return which;
+  }
+  for (std::size_t k = 0; k < n; ++k)
+    which.push_back(k);
+  return which;
+}
+
+// "b3", or "b3 'name'" when the file names it.
+std::string propertyName(const Netlist &net, std::size_t index) {
+  const std::string id = "b" + std::to_string(index);
+  const std::string &name = properties(net)[index].name;
+  const std::string fallback = (net.bad.empty() ? "o" : "b") + std::to_string(index);
+  return name == fallback ? id : id + " '" + name + "'";
+}
+
+// ---------------------------------------------------------------------------
+// Progress on a terminal
+
+class StepProgress {
+public:
+  explicit StepProgress(bool quiet)
+      : enabled_(!quiet && isatty(STDERR_FILENO)), start_(Clock::now()), last_(start_) {}
+  ~StepProgress() { finish(); }
+
+  void update(const SearchStep &s) {
+    if (!enabled_)
+      return;
+    const Clock::time_point now = Clock::now();
+    if (now - last_ < std::chrono::milliseconds(200) ||
+        now - start_ < std::chrono::milliseconds(500))
+      return;
+    last_ = now;
+    std::fprintf(stderr,
+                 "\rstep %lld: frontier %zu nodes, reached %zu nodes, %d nodes in use, "
+                 "%.1f s\033[K",
+                 s.step, s.frontierNodes, s.reachedNodes, Quorl_NodeTableNum(),
+                 secondsSince(start_));
+    std::fflush(stderr);
+    shown_ = true;
+  }
+
+  void finish() {
+    if (shown_) {
+      std::fprintf(stderr, "\r\033[K");
+      std::fflush(stderr);
+      shown_ = false;
+    }
+  }
+
+private:
+  bool enabled_;
+  bool shown_ = false;
+  Clock::time_point start_, last_;
+};
+
+// ---------------------------------------------------------------------------
+// Running the check
+
+struct Outcome {
+  std::vector<std::size_t> checked; // file positions of the properties
+  SearchResult search;
+  std::vector<std::string> witness; // per property checked: its witness lines
+  double seconds = 0;
+  long long peakNodes = 0;
+  LibraryStats lib{};
+};
+
+Outcome checkProperties(const Options &o, const Netlist &net) {
+  Outcome out;
+  out.checked = selected(o, net);
+  std::vector<int> nodes;
+  for (std::size_t k : out.checked)
+    nodes.push_back(properties(net)[k].node);
+  quorl::ManagerOptions mo = managerOptions(o, static_cast<long long>(net.nodes.size()));
+  mo.maxNodes = o.maxNodes;
+  mo.maxSeconds = o.timeout;
+  quorl::Manager manager(mo);
+  SearchOptions so;
+  so.backward = o.backward;
+  so.maxSteps = o.maxSteps;
+  so.maxNodes = o.maxNodes;
+  so.maxSeconds = o.timeout;
+  StepProgress progress(o.quiet);
+  so.progress = [&progress](const SearchStep &s) { progress.update(s); };
+  try {
+    const TransitionSystem ts(net, nodes, o.order);
+    out.search = search(ts, so);
+  } catch (const quorl::ResourceExhausted &e) {
+    // Spent while the circuit's diagrams were built: nothing is decided.
+    out.search = SearchResult();
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+      PropertyResult p;
+      p.index = k;
+      out.search.properties.push_back(p);
+    }
+    out.search.stopped = budgetReason(e);
+    out.search.stage = "while building the diagrams of the circuit";
+  }
+  progress.finish();
+  for (const PropertyResult &p : out.search.properties) {
+    const std::size_t index = out.checked[p.index];
+    if (p.verdict != Verdict::Unsafe) {
+      out.witness.push_back(verdictText(p.verdict == Verdict::Safe, index));
+      continue;
+    }
+    const std::string fault = replayTrace(net, nodes[p.index], p.trace);
+    if (!fault.empty())
+      throw ToolError("internal error: the counterexample of " + propertyName(net, index) +
+                      " does not replay on the simulator: " + fault);
+    out.witness.push_back(witnessText(p.trace, index));
+  }
+  out.seconds = secondsSince(so.start);
+  out.lib = libraryStats();
+  out.peakNodes = out.lib.max;
+  return out;
+}
+
+int exitStatus(const Outcome &out) {
+  bool unknown = false;
+  for (const PropertyResult &p : out.search.properties) {
+    if (p.verdict == Verdict::Unsafe)
+      return 1;
+    unknown = unknown || p.verdict == Verdict::Unknown;
+  }
+  return unknown ? 3 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Reports
+
+std::string describe(const Netlist &net) {
+  const bool aiger = net.format == "aag" || net.format == "aig";
+  long long ands = 0;
+  for (const quorl_netlist::Node &n : net.nodes)
+    ands += n.op == quorl_netlist::Op::And;
+  return net.file + ": " + net.format + ", " +
+         plural(static_cast<long long>(net.inputs.size()), "input", "inputs") + ", " +
+         plural(static_cast<long long>(net.latches.size()), "latch", "latches") + ", " +
+         (aiger ? plural(ands, "AND gate", "AND gates") : plural(net.gateCount(), "gate", "gates")) +
+         ", " +
+         plural(static_cast<long long>(properties(net).size()), "property", "properties") +
+         (net.bad.empty() ? " (the outputs)" : "") + ", " +
+         plural(static_cast<long long>(net.constraints.size()), "constraint", "constraints");
+}
+
+std::string stepsText(long long n) { return plural(n, "step", "steps"); }
+
+std::string verdictLine(const Options &o, const Netlist &net, const Outcome &out,
+                        const PropertyResult &p) {
+  const std::string name = propertyName(net, out.checked[p.index]);
+  const SearchResult &r = out.search;
+  switch (p.verdict) {
+  case Verdict::Safe:
+    if (p.noBadState)
+      return "safe: " + name +
+             " holds; no state makes it true (where the constraints hold), so no image "
+             "step is needed\n";
+    if (o.backward)
+      return "safe: " + name + " holds; backward fixpoint after " + stepsText(p.depth) +
+             ", no initial state reaches a bad state\n";
+    return "safe: " + name + " holds; fixpoint after " + stepsText(r.steps) + ", " +
+           r.states->to_string() + " reachable " + (*r.states == 1 ? "state" : "states") + "\n";
+  case Verdict::Unsafe:
+    return "unsafe: " + name + " fails after " + stepsText(p.depth) +
+           " (its counterexample replays on the simulator)\n";
+  case Verdict::Unknown: break;
+  }
+  return "";
+}
+
+std::string gaveUpLine(const Netlist &net, const Outcome &out) {
+  const SearchResult &r = out.search;
+  std::vector<std::string> open;
+  for (const PropertyResult &p : r.properties)
+    if (p.verdict == Verdict::Unknown)
+      open.push_back(propertyName(net, out.checked[p.index]));
+  std::string t = "gave up: " + r.stopped + "; " +
+                  (r.stage.empty() ? "after " + stepsText(r.steps) : r.stage) + ", " +
+                  nameList(open) + (open.size() == 1 ? " is" : " are") + " undecided";
+  if (r.states)
+    t += "; " + r.states->to_string() + " states reached (" +
+         plural(static_cast<long long>(r.reachedNodes), "node", "nodes") + ")";
+  return t + fmt("; at most %lld nodes in use\n", out.peakNodes);
+}
+
+void printCheckText(const Options &o, const Netlist &net, const Outcome &out) {
+  std::string t = describe(net) + "; order " + orderName(o.order) +
+                  (o.backward ? ", backward\n" : "\n");
+  for (const PropertyResult &p : out.search.properties)
+    t += verdictLine(o, net, out, p);
+  if (!out.search.stopped.empty())
+    t += gaveUpLine(net, out);
+  t += fmt("peak: %lld nodes in use; reorderings: 0\n", out.peakNodes);
+  printText(t, out.seconds, 0, "", "", "", out.lib);
+  if (o.witnessFile.empty())
+    for (size_t k = 0; k < out.witness.size(); ++k)
+      if (out.search.properties[k].verdict == Verdict::Unsafe)
+        std::cout << out.witness[k];
+}
+
+const char *verdictName(Verdict v) {
+  switch (v) {
+  case Verdict::Safe: return "safe";
+  case Verdict::Unsafe: return "unsafe";
+  case Verdict::Unknown: break;
+  }
+  return "unknown";
+}
+
+void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
+  const SearchResult &r = out.search;
+  Json j = Json::object();
+  j.set("command", Json::string("check"));
+  j.set("file", Json::string(net.file));
+  j.set("format", Json::string(net.format));
+  j.set("inputs", Json::number(static_cast<long long>(net.inputs.size())));
+  j.set("latches", Json::number(static_cast<long long>(net.latches.size())));
+  j.set("constraints", Json::number(static_cast<long long>(net.constraints.size())));
+  j.set("order", Json::string(orderName(o.order)));
+  j.set("direction", Json::string(o.backward ? "backward" : "forward"));
+  const int status = exitStatus(out);
+  j.set("verdict", Json::string(status == 0 ? "safe" : status == 1 ? "unsafe" : "gave up"));
+  Json props = Json::array();
+  for (const PropertyResult &p : r.properties) {
+    Json e = Json::object();
+    const std::size_t index = out.checked[p.index];
+    e.set("property", Json::string("b" + std::to_string(index)));
+    e.set("name", Json::string(properties(net)[index].name));
+    e.set("verdict", Json::string(verdictName(p.verdict)));
+    e.set("steps", p.verdict == Verdict::Unknown ? Json() : Json::number(p.depth));
+    e.set("witness", p.verdict == Verdict::Unsafe ? Json::string(out.witness[p.index]) : Json());
+    props.push(e);
+  }
+  j.set("properties", props);
+  j.set("steps", Json::number(r.steps));
+  j.set("fixpoint", Json::boolean(r.fixpoint));
+  j.set("states", r.states ? Json::digits(r.states->to_string()) : Json());
+  j.set("states_str", r.states ? Json::string(r.states->to_string()) : Json());
+  j.set("gave_up", r.stopped.empty() ? Json() : Json::string(r.stopped));
+  j.set("peak_nodes", Json::number(out.peakNodes));
+  j.set("reorderings", Json::number(0LL));
+  printJson(j, out.seconds, 0, "", out.lib);
+}
+
+void writeWitnesses(const std::string &path, const Outcome &out) {
+  std::ofstream file(path, std::ios::binary);
+  for (const std::string &w : out.witness)
+    file << w;
+  file.close();
+  if (!file)
+    throw ToolError("cannot write " + path + ": " + std::strerror(errno));
+}
+
+int runCheck(const Options &o) {
+  const Netlist net = readProblem(o.args[0]);
+  const Outcome out = checkProperties(o, net);
+  if (!o.witnessFile.empty())
+    writeWitnesses(o.witnessFile, out);
+  if (o.json)
+    printCheckJson(o, net, out);
+  else if (!o.quiet)
+    printCheckText(o, net, out);
+  return exitStatus(out);
+}
+
+} // namespace
+
+extern const CommandSpec checkCommand = {
+    "check",
+    "  check FILE        checks the safety properties of a sequential AIGER\n"
+    "                    circuit (its bad-state literals, or else its outputs)\n"
+    "                    by symbolic reachability: safe, or unsafe with a\n"
+    "                    counterexample in the AIGER witness format\n",
+    [](Options &, const std::vector<std::string> &words) { requireOneFile(words, "check"); },
+    runCheck,
+    {{"--check", "the counterexamples are always replayed on the simulator"}},
+};
+
+} // namespace quorl_cli

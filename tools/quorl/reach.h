@@ -1,0 +1,176 @@
+// reach.h - symbolic reachability of a sequential AIGER circuit: its
+// variables and diagrams, the transition relation in clusters with an early
+// quantification schedule, images and pre-images, the forward and backward
+// searches for bad states, and the traces that reach them.
+//
+// Semantics. A state gives every latch a value; the initial states give each
+// initialised latch its reset value and an uninitialised one either value. In
+// each step the inputs take any values for which every invariant constraint
+// holds (a constraint may read the inputs and the latches), and the latches
+// take their next-state values. A property (a bad-state literal) fails when
+// a sequence of such steps from an initial state reaches a state and inputs,
+// with the constraints true, that make the literal true.
+#ifndef QUORL_TOOLS_QUORL_REACH_H
+#define QUORL_TOOLS_QUORL_REACH_H
+
+#include "netlist.h"
+#include "options.h"
+#include "progress.h"
+
+#include <quorl.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorl_cli {
+
+// A sequence of steps: the initial latch values, and the inputs of every
+// step, the last one being the step in which the property fails.
+struct Trace {
+  std::vector<char> initial;             // per latch, 0 or 1
+  std::vector<std::vector<char>> inputs; // per step, per input, 0 or 1
+};
+
+// The circuit as diagrams. Every latch has a present-state variable and a
+// next-state variable, adjacent in the order (present above next).
+class TransitionSystem {
+public:
+  // properties: the nodes of the bad-state literals to check.
+  TransitionSystem(const quorl_netlist::Netlist &net, const std::vector<int> &properties,
+                   Order order);
+
+  const quorl_netlist::Netlist &net() const { return net_; }
+  std::size_t numLatches() const { return present_.size(); }
+  std::size_t numInputs() const { return input_.size(); }
+  std::size_t numProperties() const { return bad_.size(); }
+
+  // Variable indices.
+  const std::vector<int> &inputVars() const { return input_; }
+  const std::vector<int> &presentVars() const { return present_; }
+  const std::vector<int> &nextVars() const { return next_; }
+
+  // Over the present-state and input variables.
+  const std::vector<quorl::Bdd> &nextFunctions() const { return nextFn_; }
+  const quorl::Bdd &bad(std::size_t k) const { return bad_[k]; }
+  const quorl::Bdd &constraint() const { return constraint_; }
+  // Over the present-state variables.
+  const quorl::Bdd &initial() const { return init_; }
+  // The states in which some inputs satisfy the constraints and make
+  // property k true.
+  const quorl::Bdd &badStates(std::size_t k) const { return badStates_[k]; }
+
+  // present -> next and next -> present, as substitution maps.
+  const std::vector<std::pair<int, quorl::Bdd>> &toNext() const { return toNext_; }
+  const std::vector<std::pair<int, quorl::Bdd>> &toPresent() const { return toPresent_; }
+
+  // The number of states in s (over the present-state variables).
+  quorl::BigUint countStates(const quorl::Bdd &s) const;
+
+  // One state of s (a value per latch) and one input vector of f (a value
+  // per input) under a state; s and f must not be false.
+  std::vector<char> pickState(const quorl::Bdd &s) const;
+  std::vector<char> pickInputs(const quorl::Bdd &f) const;
+  // The cube of a state over the present-state variables, of inputs over
+  // the input variables.
+  quorl::Bdd stateCube(const std::vector<char> &state) const;
+  quorl::Bdd inputCube(const std::vector<char> &inputs) const;
+
+private:
+  void makeVariables(Order order);
+  void buildFunctions(const std::vector<int> &properties);
+
+  const quorl_netlist::Netlist &net_;
+  std::vector<int> input_, present_, next_;
+  std::vector<quorl::Bdd> vars_; // keeps every variable's diagram
+  std::vector<quorl::Bdd> nextFn_, bad_, badStates_;
+  quorl::Bdd constraint_, init_;
+  std::vector<std::pair<int, quorl::Bdd>> toNext_, toPresent_;
+};
+
+// The transition relation as a conjunction of clusters, for images (forward:
+// present-state and input variables are quantified, the result renamed to
+// present-state variables) or pre-images (backward: the states renamed to
+// next-state variables, which are quantified with the inputs).
+class RelationImage {
+public:
+  enum class Direction { Forward, Backward };
+
+  // clusterLimit: a cluster grows while its diagram has at most this many
+  // nodes.
+  RelationImage(const TransitionSystem &ts, Direction direction, std::size_t clusterLimit);
+
+  // The successors (forward) or predecessors (backward) of the states s,
+  // over the present-state variables, under the constraints.
+  quorl::Bdd step(const quorl::Bdd &s) const;
+
+  std::size_t clusters() const { return cluster_.size(); }
+  std::size_t nodes() const { return quorl::node_count(cluster_); }
+
+private:
+  struct Conjunct {
+    quorl::Bdd f;
+    std::vector<int> support;
+  };
+  std::vector<Conjunct> conjuncts(const TransitionSystem &ts) const;
+  std::vector<Conjunct> orderConjuncts(std::vector<Conjunct> parts) const;
+  void makeClusters(const std::vector<Conjunct> &parts, std::size_t limit);
+  void makeSchedule();
+
+  const TransitionSystem &ts_;
+  Direction direction_;
+  std::vector<char> quantified_; // per variable index: to be quantified
+  std::vector<quorl::Bdd> cluster_;
+  std::vector<quorl::Bdd> quantifyAfter_; // per cluster: the cube quantified with it
+  quorl::Bdd quantifyFirst_; // variables no cluster mentions
+};
+
+// What a search found for one property.
+struct PropertyResult {
+  std::size_t index = 0; // into the bad-state literals checked
+  enum class Verdict { Unknown, Safe, Unsafe } verdict = Verdict::Unknown;
+  long long depth = 0; // Unsafe: the steps of the shortest counterexample;
+                       // Safe: the steps to the fixpoint
+  bool noBadState = false; // Safe because no state makes the literal true
+  Trace trace;         // Unsafe
+};
+
+// One step of a search, for the progress line.
+struct SearchStep {
+  long long step;
+  std::size_t frontierNodes, reachedNodes;
+};
+
+struct SearchOptions {
+  bool backward = false;
+  long long maxSteps = 0;           // 0: no limit
+  std::size_t clusterLimit = 5000;
+  // The manager's budgets, and when its clock started: they are lifted
+  // while a counterexample found is worked out, and given back afterwards.
+  long long maxNodes = 0;
+  double maxSeconds = 0;
+  Clock::time_point start = Clock::now();
+  std::function<void(const SearchStep &)> progress;
+};
+
+struct SearchResult {
+  std::vector<PropertyResult> properties;
+  long long steps = 0;        // image (or pre-image) steps done
+  bool fixpoint = false;      // the search ended at a fixpoint
+  std::optional<quorl::BigUint> states; // forward: the states reached
+  std::size_t reachedNodes = 0;
+  std::string stopped;        // why it stopped early ("" if it did not)
+  std::string stage;          // where, when not between steps
+};
+
+// Checks every property of the system by one forward search, or by one
+// backward search per property. A property that no state can make true
+// (under the constraints) holds at once, without a search. A spent budget
+// of the manager (quorl::ResourceExhausted) ends the search with what it
+// found so far, and the reason in stopped.
+SearchResult search(const TransitionSystem &ts, const SearchOptions &options);
+
+} // namespace quorl_cli
+
+#endif
