@@ -37,6 +37,9 @@ struct Built {
   std::vector<char> counted; // or over those with counted[level] set, when given
   std::string expected;    // the known model count (sum over the roots), if any
   std::string extra;       // further " key=value" fields
+  // False when the packages may end in different variable orders (the
+  // sifting workload): the node counts are then not compared ("-").
+  bool sameOrder = true;
 };
 
 // Distinct nodes of the roots without complement edges, constants excluded:
@@ -96,6 +99,7 @@ struct Measured {
   long baseKb = 0, rssKb = 0, peakNodes = 0, nodes = 0, ownNodes = 0;
   Count models = 0;
   std::string expected, extra, setup, counters;
+  bool sameOrder = true;
 };
 
 template <class P, class Build>
@@ -116,6 +120,7 @@ Measured measureOnce(const Budget &budget, int nvars, const Build &build) {
   for (const typename P::Bdd &f : b.roots) m.models += counter.count(f);
   m.expected = b.expected;
   m.extra = b.extra;
+  m.sameOrder = b.sameOrder;
   m.setup = p.setupText();
   m.counters = p.countersText();
   return m;
@@ -153,6 +158,7 @@ void measure(const Options &o, const std::vector<Job<P>> &jobs) {
       total.extra = m.extra;
       total.setup = m.setup;
       total.counters = m.counters;
+      total.sameOrder = total.sameOrder && m.sameOrder;
     }
   }
   std::string check = "none";
@@ -161,7 +167,8 @@ void measure(const Options &o, const std::vector<Job<P>> &jobs) {
   std::string line = "RESULT" + field("case", o.str("--name", "unnamed")) + field("package", P::name) +
                      fieldMs("ms", total.buildMs) + fieldMs("init_ms", total.initMs) +
                      field("rss_kb", total.rssKb) + field("base_kb", total.baseKb) +
-                     field("peak_nodes", total.peakNodes) + field("nodes", total.nodes) +
+                     field("peak_nodes", total.peakNodes) +
+                     field("nodes", total.sameOrder ? std::to_string(total.nodes) : "-") +
                      field("own_nodes", total.ownNodes) + field("models", countText(total.models)) +
                      field("check", check) + field("repeat", repeat) + field("jobs", static_cast<long>(jobs.size())) +
                      field("budget_bytes", budget.nodeBytes + budget.cacheBytes) + total.setup + total.extra;

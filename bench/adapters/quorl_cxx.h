@@ -98,6 +98,19 @@ class QuorlCxxPackage {
     return QuorlEdges::sharedNodes(edges);
   }
   long peakNodes() const { return quorlNodeTable.max; }
+
+  // The sifting workload: automatic sifting from now on, the figures of
+  // the automatic reorderings, and a final reordering to convergence.
+  void startSifting() const { quorl::set_auto_reorder(quorl::ReorderMethod::Sift); }
+  std::string siftingText() const {
+    const quorl::ReorderStats s = quorl::reorder_stats();
+    return field("reorderings", s.reorderings) + fieldMs("reorder_ms", 1000 * s.seconds) +
+           field("swaps", static_cast<long>(s.swaps));
+  }
+  void finalSifting() const {
+    quorl::set_auto_reorder(quorl::ReorderMethod::None);
+    quorl::reorder(quorl::ReorderMethod::Converge);
+  }
   std::string countersText() const { return QuorlSizes::countersText(); }
   std::string setupText() const { return sizes_.usedText(); }
 

@@ -4,6 +4,7 @@
 #include "quorlxxDetail.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -32,7 +33,7 @@ int32_t grown(int32_t live, int shift) {
 // The first threshold of each kind of safe point.
 void setChecks() {
   session.innerAt = std::min(session.growAt, session.maxNodes);
-  session.checkAt = std::min(session.collectAt, session.innerAt);
+  session.checkAt = std::min({session.collectAt, session.innerAt, session.reorderCheckAt});
 }
 
 // After a collection (whoever ran it): the next automatic one comes when the
@@ -44,6 +45,7 @@ void rebase() {
   session.overBudget = false;
   session.seenGarbage = quorlNodeTable.garbage;
   session.collectAt = session.autoCollect ? grown(live, session.growthShift) : INT32_MAX;
+  session.reorderCheckAt = reorderCheckAfter(live);
   setChecks();
 }
 
@@ -172,10 +174,11 @@ void safePointSlow() {
   if (quorlCount != session.synced) Roots::refreshAll();
   const Quorl_NodeTable &nt = quorlNodeTable;
   bool collected = false;
-  if (nt.num > session.collectAt) {
+  if (nt.num > session.collectAt || nt.num > session.reorderCheckAt) {
     collectNow();
     collected = true;
   }
+  if (collected) reorderIfDue();
   if (nt.num > session.maxNodes) {
     // Garbage may be among the nodes in use: new nodes, or diagrams that no
     // Bdd holds any more since the client met the exception. Near the
@@ -215,6 +218,9 @@ Manager::Manager(const ManagerOptions &options)
     throw std::logic_error("quorl::Manager: a manager is already running (the library has one "
                            "manager per process: destroy the first Manager before making another)");
   checkBudgets(options.maxNodes, options.maxSeconds, "Manager");
+  if (options.reorderFirst < 1 || !(options.maxGrowth >= 1) || std::isinf(options.maxGrowth))
+    throw std::invalid_argument("quorl::Manager: reorderFirst must be at least 1 and maxGrowth "
+                                "at least 1 and finite");
   // Every size a prime (see ManagerOptions); the C library judges the
   // values it is given (an empty EAx table is allowed).
   auto prime = [](int32_t n) { return n >= 2 ? Quorl_NextPrime(n) : n; };
@@ -229,6 +235,10 @@ Manager::Manager(const ManagerOptions &options)
   session.autoCollect = options.autoCollect;
   session.collectMinimum = options.collectMinimum;
   session.growTable = options.growTable;
+  session.autoReorder = options.autoReorder;
+  session.reorderFirst = options.reorderFirst;
+  session.maxGrowth = options.maxGrowth;
+  session.reorderAt = options.reorderFirst;
   attachSlow();
   setBudgets(options.maxNodes, options.maxSeconds);
 }

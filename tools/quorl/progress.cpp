@@ -26,11 +26,13 @@ void Progress::update(const char *what, long long done, long long total) {
   if (now - start_ < std::chrono::milliseconds(500))
     return; // short runs show nothing
   last_ = now;
+  // Noted before it is written: a signal in between clears a line that is
+  // on the screen, never leaves one.
+  shown_ = true;
+  noteProgressLine(true);
   std::fprintf(stderr, "\r%s %lld/%lld, %d nodes in use, %.1f s\033[K", what, done, total,
                Quorl_NodeTableNum(), secondsSince(start_));
   std::fflush(stderr);
-  shown_ = true;
-  noteProgressLine(true);
 }
 
 void Progress::finish() {
