@@ -9,7 +9,7 @@
 //   quorl::Manager m;                        // Quorl_Init ... Quorl_Exit
 //   quorl::Bdd x = quorl::var("x"), y = quorl::var("y");
 //   quorl::Bdd f = (x & ~y) | (quorl::var("z") ^ x);
-//   quorl::BigUint n = quorl::count(f);      // models over the support
+//   quorl::BigUint n = quorl::count(f, 3);   // models over x, y and z
 //   auto a = quorl::sat_one(f);              // one satisfying path
 //
 // ---------------------------------------------------------------------------
@@ -24,14 +24,19 @@
 //     moment, so Bdd values may live anywhere: in containers, in members, in
 //     temporaries. A null Bdd is not registered.
 //   * The layer collects by itself at safe points: on entry to each of its
-//     operations that can make nodes (never inside a recursion), when the
-//     nodes in use (Quorl_NodeTableNum) have grown past a threshold since the
-//     last collection, it starts a new generation, refreshes every registered
-//     Bdd and collects. The threshold is twice the nodes in use after the
-//     last collection, and at least ManagerOptions::collectMinimum, so the
-//     fixed cost of a collection (every collection scans the whole ITE table
-//     and this layer's tables) is spread over at least as many new nodes as
-//     the collection keeps.
+//     operations that can make nodes (never inside a recursion), it starts a
+//     new generation, refreshes every registered Bdd and collects, when the
+//     nodes made since the last collection have reached the nodes that
+//     collection kept (the nodes in use, Quorl_NodeTableNum, have doubled),
+//     and at least ManagerOptions::collectMinimum. The ratio follows the
+//     layer's own collections: after one that kept more than three quarters
+//     of the nodes it examined it doubles (up to four times the survivors),
+//     after one that kept less than half it halves (down to a quarter). So
+//     work that keeps everything (the signals of a circuit) is collected
+//     rarely, work that makes much garbage keeps a small pool of node
+//     records, and the fixed cost of a collection (every collection scans
+//     the whole ITE table and this layer's tables) is spread over many new
+//     nodes, never paid for each operation.
 //   * Every collection, whoever starts it (this layer, the C library's own
 //     collection inside Quorl_FoaNode when the pool runs low, or a C client's
 //     Quorl_Garbage), first refreshes every registered Bdd (through a purge
@@ -51,10 +56,10 @@
 // the client keeps only as a Quorl_Edge) obeys the C library's generation
 // rules, and it stays valid only until the next C++ operation that may
 // collect (every operation that can make nodes: the operators except ~, ite,
-// restrict, compose, the quantifiers, and_exists, substitute, cube, var(name),
-// load, new_generation, new_var, reorder, set_order; the read-only operations
-// never collect). Wrap it in a
-// Bdd to keep it.
+// restrict, compose, the quantifiers, and_exists, substitute, cube, at_most,
+// at_least, exactly, var(name), load, new_generation, new_var, reorder,
+// set_order; the read-only operations never collect). Wrap it in a Bdd to
+// keep it.
 //
 // Mixing with the C interface. C code may call the C interface between C++
 // operations on the same manager; its own edges obey the generation rules as
@@ -76,12 +81,13 @@
 // not permanent.
 //
 // Operations that make nodes (operators, ite, restrict, compose, exists,
-// and_exists, load, ...) and ~ require operands that are alive or permanent
-// and throw std::invalid_argument for a null operand, or for one that is not
+// and_exists, load, ...) and ~ require operands (the cube of a
+// quantification too) that are alive or permanent, and throw
+// std::invalid_argument for a null operand, or for one that is not
 // Quorl_isOK even after the roots are refreshed (a node a C client selected
 // with Quorl_NodeSelect and has not repaired). Operations that only read a
-// diagram (count, support, cubes, sat_one, write_dot, save) accept any
-// registered diagram.
+// diagram (count, support, cubes, sat_one, node_count, write_dot, save)
+// accept any registered diagram and throw for a null one.
 //
 // Computed tables. Quantification over sets (exists, forall), the relational
 // product (and_exists), substitute, restrict and compose keep their results
@@ -252,7 +258,7 @@ struct ManagerOptions {
   // Automatic collection at the layer's safe points (see "Lifetime").
   bool autoCollect = true;
   // The layer collects no earlier than at this many nodes made since the
-  // last collection.
+  // last collection (see "Lifetime").
   int32_t collectMinimum = 1 << 18;
   // The unique table starts with blockSize buckets and, at the layer's safe
   // points (those inside its own recursions too), grows to a prime about

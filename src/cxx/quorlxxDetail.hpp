@@ -97,13 +97,13 @@ struct Session {
   int32_t synced = 0;
   int32_t seenGarbage = 0;
   int32_t live = 0;
-  // The nodes in use that start the next automatic collection: collectAt
-  // when they have doubled since the last collection; poolAt when the pool
-  // of node records ran out since (the C library added a block: generated
-  // passed poolRecords) and a fifth of them at least were made since.
+  // The nodes in use that start the next automatic collection: live plus
+  // the larger of collectMinimum and live times 2^growthShift. The shift
+  // follows what the layer's collections keep (see collectNow): from -2
+  // (collect when a quarter as many nodes as were kept have been made) when
+  // most nodes die young, to 2 (four times as many) when most survive.
   int32_t collectAt = INT32_MAX;
-  int32_t poolAt = INT32_MAX;
-  int32_t poolRecords = INT32_MAX;
+  int growthShift = 0;
   // The unique table grows to about twice its buckets when the nodes in use
   // pass growAt (twice the buckets; never when growth is off).
   bool growTable = false;
@@ -175,7 +175,6 @@ inline void safePoint() {
   attach();
   const Quorl_NodeTable &nt = quorlNodeTable;
   if (nt.num > session.checkAt || quorlCount != session.synced ||
-      (nt.generated > session.poolRecords && nt.num > session.poolAt) ||
       nt.garbage != session.seenGarbage || session.timed)
     safePointSlow();
 }

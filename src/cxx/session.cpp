@@ -22,10 +22,11 @@ Session session;
 
 namespace {
 
-// The nodes in use after growth by max(minimum, live / divisor), without
+// live plus the larger of the minimum and live times 2^shift, without
 // overflow.
-int32_t grown(int32_t live, int32_t divisor) {
-  const int64_t t = static_cast<int64_t>(live) + std::max(session.collectMinimum, live / divisor);
+int32_t grown(int32_t live, int shift) {
+  const int64_t step = shift >= 0 ? static_cast<int64_t>(live) << shift : live >> -shift;
+  const int64_t t = live + std::max<int64_t>(session.collectMinimum, step);
   return static_cast<int32_t>(std::min<int64_t>(t, INT32_MAX));
 }
 
@@ -36,20 +37,27 @@ void setChecks() {
 }
 
 // After a collection (whoever ran it): the next automatic one comes when the
-// nodes in use have doubled, or when the pool has run out and a fifth of it
-// may be garbage (rather than growing the pool further). Between
-// collections the nodes in use only grow, so their growth is the number of
-// nodes made since.
+// nodes made since (between collections the nodes in use only grow) reach
+// the collection's survivors times 2^growthShift, and collectMinimum.
 void rebase() {
   const int32_t live = quorlNodeTable.num;
   session.live = live;
   session.overBudget = false;
   session.seenGarbage = quorlNodeTable.garbage;
-  session.collectAt = session.autoCollect ? grown(live, 1) : INT32_MAX;
-  session.poolAt = session.autoCollect ? grown(live, 4) : INT32_MAX;
-  session.poolRecords = quorlNodeTable.generated;
+  session.collectAt = session.autoCollect ? grown(live, session.growthShift) : INT32_MAX;
   session.reorderCheckAt = reorderCheckAfter(live);
   setChecks();
+}
+
+// A collection that kept most of the nodes it examined was mostly wasted:
+// the next one waits for more new nodes (up to four times the survivors).
+// One that freed most of them may come sooner (down to a quarter), which
+// keeps the pool of node records small for work that makes much garbage.
+void adaptGrowth(int32_t before, int32_t after) {
+  if (static_cast<int64_t>(after) * 4 > static_cast<int64_t>(before) * 3)
+    session.growthShift = std::min(session.growthShift + 1, 2);
+  else if (static_cast<int64_t>(after) * 2 < before)
+    session.growthShift = std::max(session.growthShift - 1, -2);
 }
 
 // The bucket count that the nodes in use ask for next.
@@ -60,7 +68,7 @@ void setGrowth() {
 }
 
 // About twice the buckets (Quorl_ResizeUniqueTable rounds up to a prime),
-// enough to bring the nodes in use to at most two a bucket. When memory for a
+// and enough for at most two nodes in use a bucket on average. When memory for a
 // larger bucket array is short, the table stays and tries again at twice
 // the nodes.
 void growTable() {
@@ -147,9 +155,11 @@ void Roots::dropAll() {
 }
 
 void collectNow() {
+  const int32_t before = quorlNodeTable.num;
   Quorl_IncCounter();
   Roots::refreshAll();
   Quorl_Garbage();
+  adaptGrowth(before, quorlNodeTable.num);
   rebase();
 }
 
@@ -164,8 +174,7 @@ void safePointSlow() {
   if (quorlCount != session.synced) Roots::refreshAll();
   const Quorl_NodeTable &nt = quorlNodeTable;
   bool collected = false;
-  if (nt.num > session.collectAt || (nt.generated > session.poolRecords && nt.num > session.poolAt) ||
-      nt.num > session.reorderCheckAt) {
+  if (nt.num > session.collectAt || nt.num > session.reorderCheckAt) {
     collectNow();
     collected = true;
   }

@@ -67,11 +67,13 @@ void Progress::show(long long nodes, bool now) {
   if (at - start_ < std::chrono::milliseconds(500) || !what_)
     return; // short runs show nothing
   last_ = at;
+  // Noted before it is written: a signal in between clears a line that is
+  // on the screen, never leaves one.
+  shown_ = true;
+  noteProgressLine(true);
   std::fprintf(stderr, "\r%s %lld/%lld, %lld nodes in use, %.1f s%s%s\033[K", what_, done_,
                total_, nodes, secondsSince(start_), note_.empty() ? "" : ", ", note_.c_str());
   std::fflush(stderr);
-  shown_ = true;
-  noteProgressLine(true);
 }
 
 void Progress::finish() {
