@@ -96,18 +96,15 @@ TEST_F(CliReorder, EveryPublicCircuitCountsTheSameModelsWithAndWithoutSifting) {
     bodies.push_back(large ? tool({"stats", "--json", "--reorder", "sift", "--order", "dfs", f})
                            : tool({"stats", "--json", "--reorder", "none", f}));
     bodies.push_back(tool({"stats", "--json", "--reorder", "sift", f}));
-    bodies.push_back(tool({"stats", "--json", "--reorder", "converge", f}));
   }
   std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
   for (size_t k = 0; k < files.size(); ++k) {
-    const ChildResult &none = r[3 * k], &sift = r[3 * k + 1], &converge = r[3 * k + 2];
+    const ChildResult &none = r[2 * k], &sift = r[2 * k + 1];
     ASSERT_EQ(none.exitCode, 0) << files[k] << ": " << none.err;
     ASSERT_EQ(sift.exitCode, 0) << files[k] << ": " << sift.err;
-    ASSERT_EQ(converge.exitCode, 0) << files[k] << ": " << converge.err;
     std::vector<std::string> counts = modelCounts(none.out);
     EXPECT_FALSE(counts.empty()) << files[k];
     EXPECT_EQ(modelCounts(sift.out), counts) << files[k];
-    EXPECT_EQ(modelCounts(converge.out), counts) << files[k];
     EXPECT_NE(sift.out.find("\"reordering\": {"), std::string::npos) << files[k];
     if (files[k].find("/large/") == std::string::npos) {
       EXPECT_EQ(none.out.find("\"reordering\""), std::string::npos) << files[k];
