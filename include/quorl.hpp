@@ -588,6 +588,22 @@ struct ReorderStats {
 };
 ReorderStats reorder_stats();
 
+// Watching long work, for a progress display: observe is called while one
+// operation makes many nodes (about every `every` nodes made, from inside
+// the library: it may read the layer's and the library's state but call
+// neither), and before and after each reordering. An empty function stops
+// it.
+struct WorkEvent {
+  enum class Kind { Nodes, ReorderStart, ReorderEnd };
+  Kind kind;
+  int64_t nodesInUse; // Quorl_NodeTableNum() now
+  // ReorderEnd: the nodes in use before and after the reordering (after its
+  // collection, the constant included) and its time.
+  int64_t before = 0, after = 0;
+  double seconds = 0;
+};
+void watch_work(std::function<void(const WorkEvent &)> observe, int64_t every = 100000);
+
 // ---------------------------------------------------------------------------
 // BigUint: an exact unsigned integer of any size
 // ---------------------------------------------------------------------------

@@ -136,6 +136,11 @@ struct Session {
   int32_t reorderAt = INT32_MAX;
   int32_t reorderCheckAt = INT32_MAX;
   bool reorderArmed = false;
+  // watch_work (reorder.cpp): the observer, how many nodes apart it is
+  // called within an operation, and the nodes in use of its next call.
+  std::function<void(const WorkEvent &)> observe;
+  int64_t observeEvery = 0;
+  int64_t observeAt = INT32_MAX;
 };
 extern Session session;
 
@@ -177,8 +182,9 @@ inline void safePoint() {
 void collectNow();
 
 // Automatic reordering (reorder.cpp). Quorl_ITE for an operator: under the
-// node limit when automatic reordering is on, made again after the layer
-// reordered. The operands must be edges of registered Bdds.
+// node limit when automatic reordering is on (or work is watched), made
+// again after the layer reordered. The operands must be edges of registered
+// Bdds.
 Quorl_Edge reorderingIte(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h);
 // After a collection at a safe point: sifts when the nodes in use pass the
 // threshold.
