@@ -25,18 +25,16 @@
 //     temporaries. A null Bdd is not registered.
 //   * The layer collects by itself at safe points: on entry to each of its
 //     operations that can make nodes (never inside a recursion), it starts a
-//     new generation, refreshes every registered Bdd and collects, when the
-//     nodes made since the last collection have reached the nodes that
-//     collection kept (the nodes in use, Quorl_NodeTableNum, have doubled),
-//     and at least ManagerOptions::collectMinimum. The ratio follows the
-//     layer's own collections: after one that kept more than three quarters
-//     of the nodes it examined it doubles (up to four times the survivors),
-//     after one that kept less than half it halves (down to a quarter). So
-//     work that keeps everything (the signals of a circuit) is collected
-//     rarely, work that makes much garbage keeps a small pool of node
-//     records, and the fixed cost of a collection (every collection scans
-//     the whole ITE table and this layer's tables) is spread over many new
-//     nodes, never paid for each operation.
+//     new generation, refreshes every registered Bdd and collects, when four
+//     fifths of its pool of node records are in use, and no earlier than
+//     when ManagerOptions::collectMinimum nodes and a quarter of the
+//     survivors of the last collection have been made since. The pool is
+//     the largest of blockSize records, the records made so far and four
+//     times the survivors of the last collection. So the fixed cost of
+//     a collection (it scans the ITE table and this layer's table) and its
+//     hidden cost (the computed-table entries it purges, which the next
+//     steps of the work would have found) come once for many operations,
+//     never for each step of an iteration.
 //   * Every collection, whoever starts it (this layer, the C library's own
 //     collection inside Quorl_FoaNode when the pool runs low, or a C client's
 //     Quorl_Garbage), first refreshes every registered Bdd (through a purge
@@ -258,7 +256,7 @@ struct ManagerOptions {
   // Automatic collection at the layer's safe points (see "Lifetime").
   bool autoCollect = true;
   // The layer collects no earlier than at this many nodes made since the
-  // last collection (see "Lifetime").
+  // last collection (see "Lifetime" for when it collects).
   int32_t collectMinimum = 1 << 18;
   // The unique table starts with blockSize buckets and, at the layer's safe
   // points (those inside its own recursions too), grows to a prime about
@@ -589,6 +587,22 @@ struct ReorderStats {
   int64_t sizeAfter = 0;
 };
 ReorderStats reorder_stats();
+
+// Watching long work, for a progress display: observe is called while one
+// operation makes many nodes (about every `every` nodes made, from inside
+// the library: it may read the layer's and the library's state but call
+// neither), and before and after each reordering. An empty function stops
+// it.
+struct WorkEvent {
+  enum class Kind { Nodes, ReorderStart, ReorderEnd };
+  Kind kind;
+  int64_t nodesInUse; // Quorl_NodeTableNum() now
+  // ReorderEnd: the nodes in use before and after the reordering (after its
+  // collection, the constant included) and its time.
+  int64_t before = 0, after = 0;
+  double seconds = 0;
+};
+void watch_work(std::function<void(const WorkEvent &)> observe, int64_t every = 100000);
 
 // ---------------------------------------------------------------------------
 // BigUint: an exact unsigned integer of any size

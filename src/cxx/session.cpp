@@ -22,13 +22,7 @@ Session session;
 
 namespace {
 
-// live plus the larger of the minimum and live times 2^shift, without
-// overflow.
-int32_t grown(int32_t live, int shift) {
-  const int64_t step = shift >= 0 ? static_cast<int64_t>(live) << shift : live >> -shift;
-  const int64_t t = live + std::max<int64_t>(session.collectMinimum, step);
-  return static_cast<int32_t>(std::min<int64_t>(t, INT32_MAX));
-}
+int32_t saturate(int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); }
 
 // The first threshold of each kind of safe point.
 void setChecks() {
@@ -36,28 +30,31 @@ void setChecks() {
   session.checkAt = std::min({session.collectAt, session.innerAt, session.reorderCheckAt});
 }
 
-// After a collection (whoever ran it): the next automatic one comes when the
-// nodes made since (between collections the nodes in use only grow) reach
-// the collection's survivors times 2^growthShift, and collectMinimum.
+// After a collection (whoever ran it): the next automatic one comes when
+// the pool of node records the layer works in is four fifths used, and no
+// earlier than collectMinimum and a quarter of the survivors made since. The
+// pool is the largest of the first pool (blockSize records), the records
+// made so far (they are never given back) and four times the survivors. So
+// a collection, whose fixed cost is a scan of every computed table and whose
+// hidden cost is the entries it purges, comes once for many steps of the
+// work, never for each.
 void rebase() {
   const int32_t live = quorlNodeTable.num;
   session.live = live;
   session.overBudget = false;
   session.seenGarbage = quorlNodeTable.garbage;
-  session.collectAt = session.autoCollect ? grown(live, session.growthShift) : INT32_MAX;
+  if (session.autoCollect) {
+    const int64_t pool = session.recordLimit != INT32_MAX
+                             ? session.recordLimit
+                             : std::max<int64_t>({session.poolRecords, quorlNodeTable.generated,
+                                                  4 * int64_t(live)});
+    const int64_t gap = std::max<int64_t>(session.collectMinimum, live / 4);
+    session.collectAt = saturate(std::max<int64_t>(live + gap, pool * 4 / 5));
+  } else {
+    session.collectAt = INT32_MAX;
+  }
   session.reorderCheckAt = reorderCheckAfter(live);
   setChecks();
-}
-
-// A collection that kept most of the nodes it examined was mostly wasted:
-// the next one waits for more new nodes (up to four times the survivors).
-// One that freed most of them may come sooner (down to a quarter), which
-// keeps the pool of node records small for work that makes much garbage.
-void adaptGrowth(int32_t before, int32_t after) {
-  if (static_cast<int64_t>(after) * 4 > static_cast<int64_t>(before) * 3)
-    session.growthShift = std::min(session.growthShift + 1, 2);
-  else if (static_cast<int64_t>(after) * 2 < before)
-    session.growthShift = std::max(session.growthShift - 1, -2);
 }
 
 // The bucket count that the nodes in use ask for next.
@@ -155,11 +152,9 @@ void Roots::dropAll() {
 }
 
 void collectNow() {
-  const int32_t before = quorlNodeTable.num;
   Quorl_IncCounter();
   Roots::refreshAll();
   Quorl_Garbage();
-  adaptGrowth(before, quorlNodeTable.num);
   rebase();
 }
 
@@ -234,6 +229,7 @@ Manager::Manager(const ManagerOptions &options)
   session.managerLive = true;
   session.autoCollect = options.autoCollect;
   session.collectMinimum = options.collectMinimum;
+  session.poolRecords = std::max(options.blockSize, 1);
   session.growTable = options.growTable;
   session.autoReorder = options.autoReorder;
   session.reorderFirst = options.reorderFirst;

@@ -431,6 +431,11 @@ struct SafetyCase {
   bool backward;
 };
 
+// GoogleTest would otherwise print the case's bytes, padding included.
+void PrintTo(const SafetyCase &c, std::ostream *os) {
+  *os << c.file << (c.backward ? " backward" : " forward");
+}
+
 class SafetySet : public ::testing::TestWithParam<SafetyCase> {};
 
 TEST_P(SafetySet, VerdictIsRightAndEveryWitnessReplays) {

@@ -246,7 +246,7 @@ std::string gaveUpLine(const Netlist &net, const Outcome &out) {
 }
 
 void printCheckText(const Options &o, const Netlist &net, const Outcome &out) {
-  std::string t = describe(net) + "; order " + orderName(o.order) +
+  std::string t = describe(net) + "; order " + orderName(o) +
                   (o.backward ? ", backward\n" : "\n");
   for (const PropertyResult &p : out.search.properties)
     t += verdictLine(o, net, out, p);
@@ -278,7 +278,7 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
   j.set("inputs", Json::number(static_cast<long long>(net.inputs.size())));
   j.set("latches", Json::number(static_cast<long long>(net.latches.size())));
   j.set("constraints", Json::number(static_cast<long long>(net.constraints.size())));
-  j.set("order", Json::string(orderName(o.order)));
+  j.set("order", Json::string(orderName(o)));
   j.set("direction", Json::string(o.backward ? "backward" : "forward"));
   const int status = exitStatus(out);
   j.set("verdict", Json::string(status == 0 ? "safe" : status == 1 ? "unsafe" : "gave up"));
