@@ -164,8 +164,19 @@ private:
   static constexpr std::size_t kSpareBytes = 16;
   static constexpr std::size_t kNodeBytes = sizeof(Entry) + kSpareBytes;
 
-  Code edge(Quorl_Edge e) { return node(e.p) << 1 | e.mark; }
-  uint32_t node(Quorl_Node *p);
+  // The number of e's node, found or made, and e's mark. Only a node met
+  // for the first time costs a call.
+  Code edge(Quorl_Edge e) {
+    if (e.p == quorl_termTrue.p) return e.mark;
+    const int32_t stamp = e.p->count;
+    if (stamp < 0) {
+      const uint32_t number = static_cast<uint32_t>(stamp) - 0x80000000u;
+      if (number < size_ && (stamp < foreign_ || entries_[number].p == e.p))
+        return number << 1 | e.mark;
+    }
+    return add(e.p, stamp) << 1 | e.mark;
+  }
+  uint32_t add(Quorl_Node *p, int32_t stamp);
   void grow();
   void restoreStamps() noexcept;
   void levels();
@@ -206,13 +217,8 @@ void Numbering::grow() {
   capacity_ = a.bytes() / kNodeBytes;
 }
 
-uint32_t Numbering::node(Quorl_Node *p) {
-  if (p == quorl_termTrue.p) return 0;
-  const int32_t stamp = p->count;
-  if (stamp < 0) {
-    const uint32_t number = static_cast<uint32_t>(stamp) - 0x80000000u;
-    if (number < size_ && (stamp < foreign_ || entries_[number].p == p)) return number;
-  }
+// Numbers p, which has no number yet, after its successors.
+uint32_t Numbering::add(Quorl_Node *p, int32_t stamp) {
   // The then side's node is read when the else side is done: fetch it now,
   // while the else side runs. The depth of this recursion is at most the
   // number of variables.
