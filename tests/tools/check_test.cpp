@@ -351,7 +351,8 @@ TEST_F(CheckTest, JsonReportsVerdictsStepsStatesAndWitnesses) {
        {"\"command\": \"check\"", "\"verdict\": \"unsafe\"", "\"direction\": \"forward\"",
         "\"property\": \"b0\"", "\"name\": \"all_ones\"", "\"steps\": 7",
         "\"witness\": \"1\\nb0\\n000\\n1\\n1\\n1\\n1\\n1\\n1\\n1\\n0\\n.\\n\"",
-        "\"property\": \"b2\"", "\"verdict\": \"safe\"", "\"fixpoint\": false",
+        "\"property\": \"b2\"", "\"verdict\": \"safe\"", "\"no_bad_state\": true",
+        "\"fixpoint\": false",
         "\"gave_up\": null", "\"peak_nodes\": ", "\"reorderings\": "})
     EXPECT_NE(r.out.find(field), std::string::npos) << field << "\n" << r.out;
 
@@ -420,10 +421,12 @@ std::vector<std::string> safetyFiles() {
   return names;
 }
 
-// The two files on products of 16-bit numbers: every diagram of the middle
-// bits of such a product is huge under any variable order, and the check
-// needs them. They run under a node budget, and there the check may give
-// up (status 3), but never give a wrong verdict.
+// The two files on products of 16-bit numbers: the accumulator's transition
+// relation needs the diagrams of the product's middle bits, huge under any
+// variable order; the stateless one is decided, but with millions of nodes
+// and seconds (bench/mc_vs_abc), too slow for a test under the sanitizers.
+// They run under a node budget, where the check may give up (status 3), but
+// never give a wrong verdict.
 bool underBudget(const std::string &file) { return file.rfind("prime-65537-", 0) == 0; }
 
 struct SafetyCase {

@@ -290,6 +290,7 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
     e.set("name", Json::string(properties(net)[index].name));
     e.set("verdict", Json::string(verdictName(p.verdict)));
     e.set("steps", p.verdict == Verdict::Unknown ? Json() : Json::number(p.depth));
+    e.set("no_bad_state", Json::boolean(p.noBadState));
     e.set("witness", p.verdict == Verdict::Unsafe ? Json::string(out.witness[p.index]) : Json());
     props.push(e);
   }

@@ -4,6 +4,7 @@
 
 #include "builder.h"
 #include "check.h"
+#include "conjunction.h"
 #include "progress.h"
 
 #include <algorithm>
@@ -147,45 +148,51 @@ TransitionSystem::TransitionSystem(const Netlist &net, const std::vector<int> &p
 
 namespace {
 
-// The combinational part: the inputs and then the latches as inputs; the
-// next-state functions, then the properties, then the constraints as
-// outputs.
-Netlist combinationalView(const Netlist &net, const std::vector<int> &properties) {
+// The combinational part, the inputs and then the latches as its inputs,
+// with the given nodes as its outputs.
+Netlist combinationalView(const Netlist &net, const std::vector<int> &outputs) {
   Netlist view;
   view.file = net.file;
   view.format = net.format;
   view.nodes = net.nodes;
   view.topological = net.topological;
   view.inputs = net.inputs;
-  for (const Latch &l : net.latches) {
+  for (const Latch &l : net.latches)
     view.inputs.push_back(l.node);
-    view.outputs.push_back({l.name, l.next, l.line});
-  }
-  for (int p : properties)
-    view.outputs.push_back({"", p, 0});
-  for (const quorl_netlist::Output &c : net.constraints)
-    view.outputs.push_back(c);
+  for (int v : outputs)
+    view.outputs.push_back({net.nodes[v].name, v, 0});
   return view;
 }
 
 } // namespace
 
-void TransitionSystem::buildFunctions(const std::vector<int> &properties) {
-  const Netlist view = combinationalView(net_, properties);
+// The diagrams of the given nodes over the input and present-state
+// variables.
+std::vector<Bdd> TransitionSystem::build(const std::vector<int> &nodes) const {
+  if (nodes.empty())
+    return {};
   std::vector<Bdd> viewInputs;
   for (int v : input_)
     viewInputs.push_back(quorl::var(v));
   for (int v : present_)
     viewInputs.push_back(quorl::var(v));
   Progress progress(true);
-  std::vector<Bdd> out = buildOutputs(view, viewInputs, {}, progress);
+  return buildOutputs(combinationalView(net_, nodes), viewInputs, {}, progress);
+}
+
+void TransitionSystem::buildFunctions(const std::vector<int> &properties) {
+  std::vector<int> nodes;
+  for (const Latch &l : net_.latches)
+    nodes.push_back(l.next);
+  for (const quorl_netlist::Output &c : net_.constraints)
+    nodes.push_back(c.node);
+  std::vector<Bdd> out = build(nodes);
   const size_t numLatches = present_.size();
   nextFn_.assign(out.begin(), out.begin() + static_cast<long>(numLatches));
-  bad_.assign(out.begin() + static_cast<long>(numLatches),
-              out.begin() + static_cast<long>(numLatches + properties.size()));
   constraint_ = quorl::bdd_true();
-  for (size_t k = numLatches + properties.size(); k < out.size(); ++k)
+  for (size_t k = numLatches; k < out.size(); ++k)
     constraint_ &= out[k];
+  buildProperties(properties);
   init_ = quorl::bdd_true();
   for (size_t k = 0; k < numLatches; ++k) {
     const int reset = net_.latches[k].reset;
@@ -193,7 +200,27 @@ void TransitionSystem::buildFunctions(const std::vector<int> &properties) {
       init_ &= reset ? quorl::var(present_[k]) : ~quorl::var(present_[k]);
   }
   for (const Bdd &b : bad_)
-    badStates_.push_back(quorl::and_exists(b, constraint_, input_));
+    badStates_.push_back(quorl::exists(b, input_));
+}
+
+// Each property where the constraints hold: a conjunction is built under
+// the constraints as its care set, the others as they are.
+void TransitionSystem::buildProperties(const std::vector<int> &properties) {
+  std::vector<Bdd> bound(net_.nodes.size());
+  for (size_t k = 0; k < input_.size(); ++k)
+    bound[static_cast<size_t>(net_.inputs[k])] = quorl::var(input_[k]);
+  for (size_t k = 0; k < present_.size(); ++k)
+    bound[static_cast<size_t>(net_.latches[k].node)] = quorl::var(present_[k]);
+  std::vector<int> plain;
+  for (int p : properties) {
+    bad_.push_back(buildUnderCare(net_, p, bound, constraint_));
+    if (bad_.back().is_null())
+      plain.push_back(p);
+  }
+  const std::vector<Bdd> built = build(plain);
+  for (size_t k = 0, next = 0; k < bad_.size(); ++k)
+    if (bad_[k].is_null())
+      bad_[k] = built[next++] & constraint_;
 }
 
 quorl::BigUint TransitionSystem::countStates(const Bdd &s) const {
@@ -398,7 +425,7 @@ std::vector<char> assignment(const TransitionSystem &ts, const std::vector<char>
 // Inputs of the last step: the property and the constraints true in state.
 std::vector<char> failingInputs(const TransitionSystem &ts, std::size_t property,
                                 const std::vector<char> &state) {
-  return ts.pickInputs(ts.bad(property) & ts.constraint() & ts.stateCube(state));
+  return ts.pickInputs(ts.bad(property) & ts.stateCube(state));
 }
 
 // From rings[t], the states first reached after t steps, back from a bad

@@ -51,7 +51,8 @@ public:
   const std::vector<int> &presentVars() const { return present_; }
   const std::vector<int> &nextVars() const { return next_; }
 
-  // Over the present-state and input variables.
+  // Over the present-state and input variables. bad(k) is property k where
+  // the constraints hold (its conjunction with them).
   const std::vector<quorl::Bdd> &nextFunctions() const { return nextFn_; }
   const quorl::Bdd &bad(std::size_t k) const { return bad_[k]; }
   const quorl::Bdd &constraint() const { return constraint_; }
@@ -79,7 +80,9 @@ public:
 
 private:
   void makeVariables(Order order);
+  std::vector<quorl::Bdd> build(const std::vector<int> &nodes) const;
   void buildFunctions(const std::vector<int> &properties);
+  void buildProperties(const std::vector<int> &properties);
 
   const quorl_netlist::Netlist &net_;
   std::vector<int> input_, present_, next_;
