@@ -95,7 +95,7 @@ public:
     std::fprintf(stderr,
                  "\rstep %lld: frontier %zu nodes, reached %zu nodes, %d nodes in use, "
                  "%.1f s\033[K",
-                 s.step, s.frontierNodes, s.reachedNodes, Quorl_NodeTableNum(),
+                 s.step, s.frontier.node_count(), s.reached.node_count(), Quorl_NodeTableNum(),
                  secondsSince(start_));
     std::fflush(stderr);
     shown_ = true;
@@ -140,12 +140,12 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   SearchOptions so;
   so.backward = o.backward;
   so.maxSteps = o.maxSteps;
-  so.maxNodes = o.maxNodes;
-  so.maxSeconds = o.timeout;
+  so.budgets.maxNodes = o.maxNodes;
+  so.budgets.maxSeconds = o.timeout;
   StepProgress progress(o.quiet);
   so.progress = [&progress](const SearchStep &s) { progress.update(s); };
   try {
-    const TransitionSystem ts(net, nodes, o.order);
+    const TransitionSystem ts(net, nodes, o.order, so.budgets);
     out.search = search(ts, so);
   } catch (const quorl::ResourceExhausted &e) {
     // Spent while the circuit's diagrams were built: nothing is decided.
@@ -171,7 +171,7 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
                       " does not replay on the simulator: " + fault);
     out.witness.push_back(witnessText(p.trace, index));
   }
-  out.seconds = secondsSince(so.start);
+  out.seconds = secondsSince(so.budgets.start);
   out.lib = libraryStats();
   out.peakNodes = out.lib.max;
   return out;

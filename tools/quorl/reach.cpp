@@ -117,9 +117,16 @@ std::vector<int> propertyRoots(const Netlist &net, const std::vector<int> &prope
 
 } // namespace
 
+void Budgets::set(long long nodes, bool timed) const {
+  double left = 0;
+  if (timed && maxSeconds > 0)
+    left = std::max(maxSeconds - secondsSince(start), 1e-3);
+  quorl::set_budgets(nodes, left);
+}
+
 TransitionSystem::TransitionSystem(const Netlist &net, const std::vector<int> &properties,
-                                   Order order)
-    : net_(net) {
+                                   Order order, const Budgets &budgets)
+    : net_(net), budgets_(budgets) {
   const std::vector<Slot> slots =
       order == Order::Dfs ? dfsSlots(net, propertyRoots(net, properties)) : declaredSlots(net);
   const VariableNames names(net);
@@ -203,24 +210,62 @@ void TransitionSystem::buildFunctions(const std::vector<int> &properties) {
     badStates_.push_back(quorl::exists(b, input_));
 }
 
-// Each property where the constraints hold: a conjunction is built under
-// the constraints as its care set, the others as they are.
 void TransitionSystem::buildProperties(const std::vector<int> &properties) {
   std::vector<Bdd> bound(net_.nodes.size());
   for (size_t k = 0; k < input_.size(); ++k)
     bound[static_cast<size_t>(net_.inputs[k])] = quorl::var(input_[k]);
   for (size_t k = 0; k < present_.size(); ++k)
     bound[static_cast<size_t>(net_.latches[k].node)] = quorl::var(present_[k]);
-  std::vector<int> plain;
-  for (int p : properties) {
-    bad_.push_back(buildUnderCare(net_, p, bound, constraint_));
-    if (bad_.back().is_null())
-      plain.push_back(p);
+  for (int p : properties)
+    bad_.push_back(buildProperty(p, bound));
+}
+
+namespace {
+
+// The nodes that a plain build of a property may add first, and then a
+// build of its conjuncts under a care set, before the other way is tried.
+constexpr long long kPlainFirst = 1 << 20;
+constexpr long long kCareNext = 1 << 23;
+
+// f() within a budget of nodes: false when that budget is spent (the time
+// budget and the command line's own ones are not caught).
+template <typename F>
+bool within(const Budgets &budgets, long long limit, F f) {
+  try {
+    budgets.narrowed(limit, f);
+    return true;
+  } catch (const quorl::ResourceExhausted &e) {
+    if (e.budget() != quorl::ResourceExhausted::Budget::Nodes ||
+        static_cast<long long>(e.limit()) != limit)
+      throw;
+    return false;
   }
-  const std::vector<Bdd> built = build(plain);
-  for (size_t k = 0, next = 0; k < bad_.size(); ++k)
-    if (bad_[k].is_null())
-      bad_[k] = built[next++] & constraint_;
+}
+
+} // namespace
+
+// Property p where the constraints hold. Most properties build best as the
+// circuit has them; a conjunction whose conjuncts leave few candidates (a
+// comparison with a constant) builds far better conjunct by conjunct under
+// a care set (conjunction.h), and sometimes far worse. So a plain build
+// comes first within a budget, then the build under the care set within a
+// larger one, then the plain build again, under the command line's budgets
+// alone.
+Bdd TransitionSystem::buildProperty(int p, const std::vector<Bdd> &bound) const {
+  auto plain = [&]() { return build({p})[0] & constraint_; };
+  const long long inUse = Quorl_NodeTableNum();
+  auto roomFor = [&](long long extra) {
+    return !budgets_.maxNodes || inUse + extra < budgets_.maxNodes;
+  };
+  Bdd f;
+  if (roomFor(kPlainFirst) && within(budgets_, inUse + kPlainFirst, [&]() { f = plain(); }))
+    return f;
+  if (roomFor(kCareNext) &&
+      within(budgets_, inUse + kCareNext,
+             [&]() { f = buildUnderCare(net_, p, bound, constraint_); }) &&
+      !f.is_null())
+    return f;
+  return plain();
 }
 
 quorl::BigUint TransitionSystem::countStates(const Bdd &s) const {
@@ -400,7 +445,8 @@ void RelationImage::makeSchedule() {
 
 Bdd RelationImage::step(const Bdd &s) const {
   Bdd p = direction_ == Direction::Forward ? s : quorl::substitute(s, ts_.toNext());
-  p = quorl::exists(p, quantifyFirst_);
+  if (!quantifyFirst_.is_true())
+    p = quorl::exists(p, quantifyFirst_);
   for (size_t j = 0; j < cluster_.size() && !p.is_false(); ++j)
     p = quorl::and_exists(p, cluster_[j], quantifyAfter_[j]);
   return direction_ == Direction::Forward ? quorl::substitute(p, ts_.toPresent()) : p;
@@ -533,23 +579,12 @@ bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o
       if (!rings.add(next))
         return true;
       if (o.progress)
-        o.progress({r.steps, rings.ring.back().node_count(), rings.reached.node_count()});
+        o.progress({r.steps, rings.ring.back(), rings.reached});
     }
   } catch (const quorl::ResourceExhausted &e) {
     r.stopped = budgetReason(e);
   }
   return false;
-}
-
-// Runs f without the manager's budgets (a counterexample found is worked
-// out whatever it costs), then gives back the node budget and what is left
-// of the time budget.
-template <typename F>
-void unbudgeted(const SearchOptions &o, F f) {
-  quorl::set_budgets(0, 0);
-  f();
-  const double left = o.maxSeconds > 0 ? o.maxSeconds - secondsSince(o.start) : 0;
-  quorl::set_budgets(o.maxNodes, o.maxSeconds > 0 ? std::max(left, 1e-3) : 0);
 }
 
 void forwardSearch(const TransitionSystem &ts, const SearchOptions &o, SearchResult &r) {
@@ -566,7 +601,8 @@ void forwardSearch(const TransitionSystem &ts, const SearchOptions &o, SearchRes
     return !anyUnknown(r.properties);
   };
   r.fixpoint = explore(image, rings, o, r, decided);
-  unbudgeted(o, [&]() {
+  // A counterexample found is worked out whatever it costs.
+  o.budgets.lifted([&]() {
     for (PropertyResult &p : r.properties)
       if (p.verdict == Verdict::Unsafe)
         p.trace = forwardTrace(ts, rings.upTo(p.depth), p.index);
@@ -595,7 +631,7 @@ void backwardSearch(const TransitionSystem &ts, const RelationImage &preimage,
   } else if (r.stopped.empty()) {
     p.verdict = Verdict::Unsafe;
     p.depth = rings.depth();
-    unbudgeted(o, [&]() { p.trace = backwardTrace(ts, rings.ring, p.index); });
+    o.budgets.lifted([&]() { p.trace = backwardTrace(ts, rings.ring, p.index); });
   }
 }
 

@@ -26,6 +26,40 @@
 
 namespace quorl_cli {
 
+// The manager's budgets as the command line set them (0: none), and when
+// their clock started, so that they can be lifted or narrowed for a while
+// and then given back.
+struct Budgets {
+  long long maxNodes = 0;
+  double maxSeconds = 0;
+  Clock::time_point start = Clock::now();
+
+  // Runs f without budgets, or with a budget of nodes (0: none) and the
+  // time that is left; gives the budgets back after, also when f throws.
+  template <typename F>
+  void lifted(F f) const {
+    run(0, false, f);
+  }
+  template <typename F>
+  void narrowed(long long nodes, F f) const {
+    run(nodes, true, f);
+  }
+
+private:
+  template <typename F>
+  void run(long long nodes, bool timed, F f) const {
+    set(nodes, timed);
+    try {
+      f();
+    } catch (...) {
+      set(maxNodes, true);
+      throw;
+    }
+    set(maxNodes, true);
+  }
+  void set(long long nodes, bool timed) const;
+};
+
 // A sequence of steps: the initial latch values, and the inputs of every
 // step, the last one being the step in which the property fails.
 struct Trace {
@@ -39,7 +73,7 @@ class TransitionSystem {
 public:
   // properties: the nodes of the bad-state literals to check.
   TransitionSystem(const quorl_netlist::Netlist &net, const std::vector<int> &properties,
-                   Order order);
+                   Order order, const Budgets &budgets);
 
   const quorl_netlist::Netlist &net() const { return net_; }
   std::size_t numLatches() const { return present_.size(); }
@@ -83,8 +117,10 @@ private:
   std::vector<quorl::Bdd> build(const std::vector<int> &nodes) const;
   void buildFunctions(const std::vector<int> &properties);
   void buildProperties(const std::vector<int> &properties);
+  quorl::Bdd buildProperty(int p, const std::vector<quorl::Bdd> &bound) const;
 
   const quorl_netlist::Netlist &net_;
+  const Budgets &budgets_;
   std::vector<int> input_, present_, next_;
   std::vector<quorl::Bdd> vars_; // keeps every variable's diagram
   std::vector<quorl::Bdd> nextFn_, bad_, badStates_;
@@ -142,18 +178,15 @@ struct PropertyResult {
 // One step of a search, for the progress line.
 struct SearchStep {
   long long step;
-  std::size_t frontierNodes, reachedNodes;
+  const quorl::Bdd &frontier, &reached;
 };
 
 struct SearchOptions {
   bool backward = false;
   long long maxSteps = 0;           // 0: no limit
   std::size_t clusterLimit = 5000;
-  // The manager's budgets, and when its clock started: they are lifted
-  // while a counterexample found is worked out, and given back afterwards.
-  long long maxNodes = 0;
-  double maxSeconds = 0;
-  Clock::time_point start = Clock::now();
+  // Lifted while a counterexample found is worked out.
+  Budgets budgets;
   std::function<void(const SearchStep &)> progress;
 };
 
