@@ -282,7 +282,11 @@ int main(int argc, char **argv) {
   printf("at most at BuDDy's and its growth over the bare process within the budget.\n");
   printf("bytes/node: peak resident bytes per node record in use at the peak. nodes: the\n");
   printf("result's nodes without complement edges (BuDDy's own count), models: its\n");
-  printf("satisfying assignments (modulo 2^128; for circuits summed over the outputs).\n\n");
+  printf("satisfying assignments (modulo 2^128; for circuits summed over the outputs).\n");
+  printf("libquorl takes its tables from memory that the system zeroes on first touch, so\n");
+  printf("its build time includes those page faults where BuDDy, which clears its tables\n");
+  printf("at start-up, has them in its start-up time: on the smallest cases (c17, c432,\n");
+  printf("mcnc31) read the two columns together.\n\n");
   printf("| case | libquorl | libquorl C | BuDDy | ratio | target | met | memory MiB | met | bytes/node | start-up ms | nodes | models |\n");
   printf("|---|---:|---:|---:|---:|---:|---|---:|---|---:|---:|---:|---:|\n");
   printf("%s\n", mainTable.c_str());

@@ -37,6 +37,9 @@ struct Built {
   std::vector<char> counted; // or over those with counted[level] set, when given
   std::string expected;    // the known model count (sum over the roots), if any
   std::string extra;       // further " key=value" fields
+  // False when the packages may end in different variable orders (the
+  // sifting workload): the node counts are then not compared ("-").
+  bool sameOrder = true;
 };
 
 // Distinct nodes of the roots without complement edges, constants excluded:
@@ -95,7 +98,8 @@ struct Measured {
   double initMs = 0, buildMs = 0;
   long baseKb = 0, rssKb = 0, peakNodes = 0, nodes = 0, ownNodes = 0;
   Count models = 0;
-  std::string expected, extra, setup;
+  std::string expected, extra, setup, counters;
+  bool sameOrder = true;
 };
 
 template <class P, class Build>
@@ -116,7 +120,9 @@ Measured measureOnce(const Budget &budget, int nvars, const Build &build) {
   for (const typename P::Bdd &f : b.roots) m.models += counter.count(f);
   m.expected = b.expected;
   m.extra = b.extra;
+  m.sameOrder = b.sameOrder;
   m.setup = p.setupText();
+  m.counters = p.countersText();
   return m;
 }
 
@@ -151,6 +157,8 @@ void measure(const Options &o, const std::vector<Job<P>> &jobs) {
       total.expected = jobs.size() == 1 ? m.expected : "";
       total.extra = m.extra;
       total.setup = m.setup;
+      total.counters = m.counters;
+      total.sameOrder = total.sameOrder && m.sameOrder;
     }
   }
   std::string check = "none";
@@ -159,12 +167,15 @@ void measure(const Options &o, const std::vector<Job<P>> &jobs) {
   std::string line = "RESULT" + field("case", o.str("--name", "unnamed")) + field("package", P::name) +
                      fieldMs("ms", total.buildMs) + fieldMs("init_ms", total.initMs) +
                      field("rss_kb", total.rssKb) + field("base_kb", total.baseKb) +
-                     field("peak_nodes", total.peakNodes) + field("nodes", total.nodes) +
+                     field("peak_nodes", total.peakNodes) +
+                     field("nodes", total.sameOrder ? std::to_string(total.nodes) : "-") +
                      field("own_nodes", total.ownNodes) + field("models", countText(total.models)) +
                      field("check", check) + field("repeat", repeat) + field("jobs", static_cast<long>(jobs.size())) +
                      field("budget_bytes", budget.nodeBytes + budget.cacheBytes) + total.setup + total.extra;
   printf("%s\n", line.c_str());
   fflush(stdout);
+  // The package's counters of the last build, for profiling.
+  if (o.get("--stats", 0)) fprintf(stderr, "STATS%s\n", total.counters.c_str());
 }
 
 // The same for a case of one build.

@@ -536,6 +536,14 @@ QUORL_API void Quorl_SetOrder(const int32_t *vars, int32_t nvars,
  * quorlVariableTable.size - 1 variables. */
 QUORL_API void Quorl_GetOrder(int32_t *vars);
 
+/* Quorl_FoaTerminal, except that a variable it creates goes to the given
+ * level (0 .. the number of variables before the call) instead of the
+ * bottom: the variables at that level and below move one level down. No
+ * node changes and nothing is collected beyond what Quorl_FoaTerminal may
+ * collect. A variable that exists already keeps its level. Ends the process
+ * with "ERROR (Quorl_FoaTerminalAt): Bad level" for a level out of range. */
+QUORL_API Quorl_Edge Quorl_FoaTerminalAt(const char *x, int32_t level);
+
 /* A limit on the nodes in use, for reordering automatically while a large
  * diagram is being built. Whenever Quorl_ITE (also inside Quorl_Compose,
  * Quorl_E and Quorl_A) misses its computed table while quorlNodeTable.num is

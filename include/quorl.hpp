@@ -52,7 +52,8 @@
 // rules, and it stays valid only until the next C++ operation that may
 // collect (every operation that can make nodes: the operators except ~, ite,
 // restrict, compose, the quantifiers, and_exists, substitute, cube, var(name),
-// load, new_generation; the read-only operations never collect). Wrap it in a
+// load, new_generation, new_var, reorder, set_order; the read-only operations
+// never collect). Wrap it in a
 // Bdd to keep it.
 //
 // Mixing with the C interface. C code may call the C interface between C++
@@ -226,6 +227,10 @@ private:
 // Manager: Quorl_Init on construction, Quorl_Exit on destruction
 // ---------------------------------------------------------------------------
 
+// Dynamic reordering: none, sifting, or sifting repeated while it still
+// makes the diagrams smaller (see "Variable order and reordering").
+enum class ReorderMethod { None, Sift, Converge };
+
 // The sizes and policies of a Manager.
 //
 // Sizes are rounded up to primes (Quorl_NextPrime): a node's bucket in the
@@ -259,6 +264,14 @@ struct ManagerOptions {
   // construction. Negative values throw std::invalid_argument.
   int64_t maxNodes = 0;
   double maxSeconds = 0;
+  // Automatic reordering, off by default (see "Variable order and
+  // reordering"): the method, the nodes in use that start the first
+  // reordering (at least 1), and the growth a variable may cause while it is
+  // sifted, relative to the best size seen (at least 1). Out-of-range values
+  // throw std::invalid_argument.
+  ReorderMethod autoReorder = ReorderMethod::None;
+  int32_t reorderFirst = 50000;
+  double maxGrowth = 1.2;
 };
 
 // Budgets. At every safe point (the entry of each operation that can make
@@ -509,6 +522,67 @@ void for_each_root(const std::function<void(Quorl_Edge &)> &visit);
 std::vector<Quorl_Edge> root_edges();
 // The number of registered Bdd values.
 std::size_t root_count();
+
+// ---------------------------------------------------------------------------
+// Variable order and reordering
+// ---------------------------------------------------------------------------
+// The order of the variables decides the size of the diagrams. Each
+// variable has a level, its position in the order (var_order; level 0 is
+// nearest the root). Reordering changes the levels while the diagrams exist
+// (the library's in-place swaps of adjacent levels, quorl.h): every Bdd
+// keeps its edge and its function, indices and names stay, and the
+// operations follow the new order. A reordering starts a new generation and
+// collects, like new_generation(); collect(): afterwards only the diagrams
+// that a Bdd holds and the permanent ones are left (a raw edge that no Bdd
+// holds is invalid, and C code must refresh its own edges before it; see
+// "Mixing with the C interface").
+//
+// Automatic reordering (ManagerOptions::autoReorder, set_auto_reorder) sifts
+// at the layer's safe points: when a collection leaves more than a
+// threshold of nodes in use (first reorderFirst, then twice the nodes in use
+// after the latest automatic reordering), and when one Boolean operation
+// (the operators, ite, compose's last step) makes that many nodes by itself:
+// the operation is then abandoned, the layer collects and sifts, and makes
+// it again. While it is on, the layer also collects whenever that many nodes
+// have been made since its last collection. Inside the layer's own
+// recursions (quantification, substitution, ...) nothing is reordered.
+//
+// The layer's computed tables stay correct: a reordering changes no
+// function, the entries of the nodes it frees go with every collection, and
+// what the layer keeps about a variable set or a substitution that depends
+// on the order is worked out again.
+
+// Sifts now over every registered Bdd (None does nothing).
+void reorder(ReorderMethod method = ReorderMethod::Sift);
+// Turns automatic reordering on (Sift, Converge) or off (None); the next
+// threshold is ManagerOptions::reorderFirst.
+void set_auto_reorder(ReorderMethod method);
+
+// The variables vars (indices) go to levels 0, 1, ... in this order; the
+// others keep their order below them. Throws std::invalid_argument for an
+// index outside 1 .. num_vars() and for one given twice.
+void set_order(const std::vector<int> &vars);
+// The variable index at a level (0 .. num_vars() - 1, else
+// std::invalid_argument). vars_in_order() gives every level's.
+int var_at_level(int level);
+// A new variable named name at the given level (0 .. num_vars()): the
+// variables at that level and below move one level down. Throws
+// std::invalid_argument when the name exists or is not a valid name (as
+// var), and for a level out of range.
+Bdd new_var(const std::string &name, int level);
+
+// What the reorderings of this manager did (quorlReorderStats): their
+// number (explicit, automatic and set_order together), the swaps of
+// adjacent levels they made, their time, and the nodes in use before and
+// after the latest one (after its collection; the constant included).
+struct ReorderStats {
+  int reorderings = 0;
+  int64_t swaps = 0;
+  double seconds = 0;
+  int64_t sizeBefore = 0;
+  int64_t sizeAfter = 0;
+};
+ReorderStats reorder_stats();
 
 // ---------------------------------------------------------------------------
 // BigUint: an exact unsigned integer of any size

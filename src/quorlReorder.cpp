@@ -527,6 +527,12 @@ QUORL_HOT void Reordering::rewrite(Quorl_Node *n, int32_t x, int32_t y) {
     f01 = withMark(f0.p->thenEdge, f0.mark);
     f00 = withMark(f0.p->elseEdge, f0.mark);
   }
+  // The grandchildren's counts are written when a new node takes them:
+  // fetch them while the look-ups run.
+  __builtin_prefetch(&f11.p->list, 1);
+  __builtin_prefetch(&f10.p->list, 1);
+  __builtin_prefetch(&f01.p->list, 1);
+  __builtin_prefetch(&f00.p->list, 1);
   bool permanent = n->count == 0;
   Quorl_Edge t = findOrAdd(x, f01, f11, permanent);
   Quorl_Edge e = findOrAdd(x, f00, f10, permanent);
@@ -569,6 +575,11 @@ void Reordering::swap(int32_t level) {
   while (moving) {
     Quorl_Node *n = moving;
     moving = n->prev;
+    // The next node's successors are read first by its rewrite.
+    if (moving) {
+      __builtin_prefetch(moving->thenEdge.p);
+      __builtin_prefetch(moving->elseEdge.p);
+    }
     rewrite(n, x, y);
   }
   shrinkIfSparse(tx, function_);
@@ -591,7 +602,8 @@ struct Reordering::Limits {
 // Sifting (Rudell): each variable in turn, those with the most nodes first,
 // goes to the nearer end of the order, then to the farther one, and comes
 // back to the level where the nodes in use were fewest. A direction ends
-// early once the nodes exceed maxGrowth times the fewest seen.
+// early once the nodes exceed maxGrowth times the fewest seen. Converging,
+// passes go on while they still make the diagrams smaller.
 void Reordering::sift(const Quorl_SiftOptions &options) {
   Limits limits{options.maxSwaps, options.maxSeconds, Clock::now(), swaps_};
   for (;;) {
@@ -823,6 +835,22 @@ void Quorl_SetOrder(const int32_t *vars, int32_t nvars, const Quorl_Edge *keep,
 void Quorl_SetNodeLimit(int32_t limit, void (*reached)(void)) {
   quorl_detail::nodeLimit = reached ? limit : INT32_MAX;
   limitHandler = reached;
+}
+
+// A new variable has no node but its own, whose successors are the
+// constants: moving it up shifts the levels at and below level by one and
+// changes no node.
+Quorl_Edge Quorl_FoaTerminalAt(const char *x, int32_t level) {
+  Quorl_VariableTable &vt = quorlVariableTable;
+  if (level < 0 || level > vt.size - 1) fail("Quorl_FoaTerminalAt", "Bad level");
+  int32_t before = vt.size;
+  Quorl_Edge e = Quorl_FoaTerminal(x);
+  if (vt.size == before) return e;
+  int32_t made = vt.size - 1;
+  for (int32_t v = 1; v < made; ++v)
+    if (vt.table[v].order >= level) ++vt.table[v].order;
+  vt.table[made].order = level;
+  return e;
 }
 
 void Quorl_GetOrder(int32_t *vars) {

@@ -7,6 +7,7 @@
 
 #include <bdd.h>
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,8 +133,33 @@ class BuddyPackage {
     for (const Bdd &a : roots) r.push_back(a.get());
     return bdd_anodecount(r.data(), static_cast<int>(r.size()));
   }
+  // The sifting workload: BuDDy's automatic sifting from now on, the
+  // figures of the automatic reorderings (counted by its reordering hook),
+  // and a final reordering to convergence.
+  void startSifting() const {
+    reorderings_ = 0;
+    reorderMs_ = 0;
+    // BuDDy reorders the blocks of its variable tree: each variable one.
+    for (int k = 0; k < bdd_varnum(); ++k) bdd_intaddvarblock(k, k, BDD_REORDER_FREE);
+    bdd_reorder_hook(onReorder);
+    bdd_enable_reorder();
+    bdd_autoreorder(BDD_REORDER_SIFT);
+  }
+  std::string siftingText() const {
+    return field("reorderings", reorderings_) + fieldMs("reorder_ms", reorderMs_);
+  }
+  void finalSifting() const {
+    bdd_autoreorder(BDD_REORDER_NONE);
+    bdd_reorder(BDD_REORDER_SIFTITE);
+  }
+
   // The most node records in use (live or waiting for a collection) so far.
   long peakNodes() const { return std::max<long>(peak_, bdd_getnodenum()); }
+  std::string countersText() const {
+    bddStat s;
+    bdd_stats(&s);
+    return field("produced", s.produced) + field("collections", s.gbcnum) + field("node_table", s.nodenum);
+  }
   std::string setupText() const {
     bddStat s;
     bdd_stats(&s);
@@ -152,6 +178,19 @@ class BuddyPackage {
     if (pre) peak_ = std::max<long>(peak_, bdd_getnodenum());
   }
   static inline long peak_ = 0;
+  // BuDDy calls the hook with 1 before a reordering and 0 after it.
+  static void onReorder(int before) {
+    const auto now = std::chrono::steady_clock::now();
+    if (before) {
+      reorderStart_ = now;
+    } else {
+      ++reorderings_;
+      reorderMs_ += std::chrono::duration<double, std::milli>(now - reorderStart_).count();
+    }
+  }
+  static inline std::chrono::steady_clock::time_point reorderStart_;
+  static inline long reorderings_ = 0;
+  static inline double reorderMs_ = 0;
   int nodes_ = 0;
   int cacheEntries_ = 0;
   std::vector<bddPair *> pairs_;

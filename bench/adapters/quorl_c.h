@@ -114,6 +114,27 @@ inline Quorl_Edge rename(Quorl_Edge f, int32_t map) {
 
 } // namespace quorl_c
 
+// Generations: the client starts a new one only when the free records are
+// nearly used up, and keeps the diagrams it still needs by refreshing them.
+// Refreshing walks every kept node, so doing it at every safe point would cost
+// more than the collection saves; and a generation already started waits for
+// its collection before the next one starts.
+class QuorlGenerations {
+ public:
+  bool due() {
+    const Quorl_NodeTable &nt = quorlNodeTable;
+    if (nt.num < 0.8 * nt.generated || nt.garbage == collectionsAtStart_) return false;
+    collectionsAtStart_ = nt.garbage;
+    ++started_;
+    return true;
+  }
+  long started() const { return started_; }
+
+ private:
+  int32_t collectionsAtStart_ = -1;
+  long started_ = 0;
+};
+
 class QuorlCPackage {
  public:
   using Bdd = Quorl_Edge;
@@ -200,6 +221,7 @@ class QuorlCPackage {
   Bdd high(const Bdd &a) const { return QuorlEdges::high(a); }
   long ownNodes(const std::vector<Bdd> &roots) const { return QuorlEdges::sharedNodes(roots); }
   long peakNodes() const { return quorlNodeTable.max; }
+  std::string countersText() const { return QuorlSizes::countersText(); }
   std::string setupText() const { return sizes_.usedText() + field("generations", generations_.started()); }
 
  private:

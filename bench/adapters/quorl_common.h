@@ -13,7 +13,8 @@
 namespace bench {
 
 // The node budget buys one block of quorlBlockSize records (which is also the
-// bucket count); the cache budget buys ITE entries.
+// bucket count); the cache budget buys ITE entries. The EAx table, which
+// the library never fills, is left empty.
 struct QuorlSizes {
   int32_t blockSize;
   int32_t iteCacheSize;
@@ -21,38 +22,26 @@ struct QuorlSizes {
   explicit QuorlSizes(const Budget &b)
       : blockSize(static_cast<int32_t>(primeAtMost(b.nodeBytes / sizeof(Quorl_Node)))),
         iteCacheSize(static_cast<int32_t>(primeAtMost(b.cacheBytes / sizeof(Quorl_IteEntry)))),
-        eaxCacheSize(1009) {}
+        eaxCacheSize(0) {}
   std::string text() const {
     return field("node_records", blockSize) +
            field("node_bytes", static_cast<long>(blockSize * sizeof(Quorl_Node))) +
            field("cache_entries", iteCacheSize) +
            field("cache_bytes", static_cast<long>(iteCacheSize * sizeof(Quorl_IteEntry)));
   }
+  // The manager's counters, for profiling (--stats).
+  static std::string countersText() {
+    return field("foa", Quorl_NodeTableFOA()) + field("added", Quorl_NodeTableAdd()) +
+           field("chain_steps", Quorl_NodeTableCompare()) + field("ite_lookups", quorlIteCache.search) +
+           field("ite_hits", Quorl_IteCacheFind()) + field("ite_overwrites", Quorl_IteCacheOverwrite()) +
+           field("collections", Quorl_NodeTableGarbage()) + field("buckets", Quorl_NodeTableSize()) +
+           field("chains", Quorl_ListUsed()) + field("longest_chain", Quorl_ListMaxLength()) +
+           fieldMs("average_chain", Quorl_ListAvgLength());
+  }
   // The same with what the manager did with them.
   std::string usedText() const {
     return text() + field("blocks", quorlNodeTable.blocknumber) + field("collections", quorlNodeTable.garbage);
   }
-};
-
-// Generations: the client starts a new one only when the free records are
-// nearly used up, and keeps the diagrams it still needs by refreshing them.
-// Refreshing walks every kept node, so doing it at every safe point would cost
-// more than the collection saves; and a generation already started waits for
-// its collection before the next one starts.
-class QuorlGenerations {
- public:
-  bool due() {
-    const Quorl_NodeTable &nt = quorlNodeTable;
-    if (nt.num < 0.8 * nt.generated || nt.garbage == collectionsAtStart_) return false;
-    collectionsAtStart_ = nt.garbage;
-    ++started_;
-    return true;
-  }
-  long started() const { return started_; }
-
- private:
-  int32_t collectionsAtStart_ = -1;
-  long started_ = 0;
 };
 
 // Reading edges: a key per function (node and mark), the level, and the

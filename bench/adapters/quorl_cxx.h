@@ -1,6 +1,8 @@
 // The libquorl adapter through the C++ layer (quorl.hpp): diagrams are
-// quorl::Bdd values, quantification and renaming use the layer's
-// and_exists, exists and substitute with their persistent computed tables.
+// quorl::Bdd values, kept by the layer's root set; quantification and
+// renaming use the layer's and_exists, exists and substitute with their
+// persistent computed tables. The manager has the layer's default options
+// but for the table sizes that the budgets buy.
 #ifndef QUORL_BENCH_ADAPTERS_QUORL_CXX_H
 #define QUORL_BENCH_ADAPTERS_QUORL_CXX_H
 
@@ -75,15 +77,13 @@ class QuorlCxxPackage {
     return rename(andExists(states, relation, current), toCurrent);
   }
 
-  // Lifetime: permanent diagrams are fortified; at a safe point the client
-  // may start a new generation that keeps exactly the listed roots.
+  // Lifetime: the layer keeps every diagram a Bdd holds (its root set) and
+  // collects by itself at its safe points, so the workload's safe points have
+  // nothing to do; diagrams kept to the end are fortified, which spares the
+  // layer refreshing them at every collection.
   void keepForever(const Bdd &f) const { quorl::fortify(f); }
   template <class... Roots>
-  void safePoint(const Roots &...roots) {
-    if (!generations_.due()) return;
-    Quorl_IncCounter();
-    (refresh(roots), ...);
-  }
+  void safePoint(const Roots &...) const {}
 
   uint64_t key(const Bdd &a) const { return QuorlEdges::key(a.edge()); }
   bool isConst(const Bdd &a) const { return a.is_const(); }
@@ -98,21 +98,27 @@ class QuorlCxxPackage {
     return QuorlEdges::sharedNodes(edges);
   }
   long peakNodes() const { return quorlNodeTable.max; }
-  std::string setupText() const {
-    return sizes_.usedText() + field("generations", generations_.started());
+
+  // The sifting workload: automatic sifting from now on, the figures of
+  // the automatic reorderings, and a final reordering to convergence.
+  void startSifting() const { quorl::set_auto_reorder(quorl::ReorderMethod::Sift); }
+  std::string siftingText() const {
+    const quorl::ReorderStats s = quorl::reorder_stats();
+    return field("reorderings", s.reorderings) + fieldMs("reorder_ms", 1000 * s.seconds) +
+           field("swaps", static_cast<long>(s.swaps));
   }
+  void finalSifting() const {
+    quorl::set_auto_reorder(quorl::ReorderMethod::None);
+    quorl::reorder(quorl::ReorderMethod::Converge);
+  }
+  std::string countersText() const { return QuorlSizes::countersText(); }
+  std::string setupText() const { return sizes_.usedText(); }
 
  private:
-  static void refresh(const Bdd &f) { quorl::refresh(f); }
-  static void refresh(const std::vector<Bdd> &fs) {
-    for (const Bdd &f : fs) quorl::refresh(f);
-  }
-
   QuorlSizes sizes_;
   std::unique_ptr<quorl::Manager> manager_;
   std::vector<Bdd> vars_;
   std::vector<std::vector<std::pair<int, Bdd>>> maps_;
-  QuorlGenerations generations_;
 };
 
 } // namespace bench

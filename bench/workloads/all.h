@@ -7,6 +7,7 @@
 #include "workloads/cnf.h"
 #include "workloads/puzzles.h"
 #include "workloads/queens.h"
+#include "workloads/sifting.h"
 #include "workloads/startup.h"
 #include "workloads/transition.h"
 
@@ -28,6 +29,7 @@ int runWorkload(int argc, char **argv) {
       {"ring", runRing<P>},               {"philosophers", runPhilosophers<P>},
       {"tictactoe", runTictactoe<P>},     {"hamiltonian", runHamiltonian<P>},
       {"cnf", runCnf<P>},                 {"startup", runStartup<P>},
+      {"sifting", runSifting<P>},
   };
   if (argc >= 2)
     for (const Entry &w : kWorkloads)

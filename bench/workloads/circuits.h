@@ -67,18 +67,24 @@ inline std::vector<int> inputLevels(const Netlist &net, const std::string &order
 // inverting operation (nand2, nor2, xnor2) so that each package uses its own
 // primitive. A BLIF cover is the disjunction of its cubes, each the
 // conjunction of its literals, complemented for an OFF-set. Every signal
-// stays alive to the end.
+// stays alive to the end, or with dropDead only until its last fan-out is
+// built (outputs stay to the end).
 template <class P>
 class Evaluator {
  public:
   using Bdd = typename P::Bdd;
-  Evaluator(const Netlist &net, P &p, const std::vector<int> &levels)
+  Evaluator(const Netlist &net, P &p, const std::vector<int> &levels, bool dropDead = false)
       : net_(net), p_(p), value_(net.nodes.size()), done_(net.nodes.size(), false) {
     for (size_t k = 0; k < net.inputs.size(); ++k) {
       size_t s = static_cast<size_t>(net.inputs[k]);
       value_[s] = p.var(levels[k]);
       done_[s] = true;
     }
+    if (!dropDead) return;
+    uses_.assign(net.nodes.size(), 0);
+    for (const quorl_netlist::Node &n : net.nodes)
+      for (int f : n.fanins) ++uses_[static_cast<size_t>(f)];
+    for (const quorl_netlist::Output &o : net.outputs) uses_[static_cast<size_t>(o.node)] = -1;
   }
   Bdd eval(int s) {
     size_t at = static_cast<size_t>(s);
@@ -88,6 +94,11 @@ class Evaluator {
     for (int f : node.fanins) in.push_back(eval(f));
     value_[at] = gate(node, in);
     done_[at] = true;
+    if (!uses_.empty())
+      for (int f : node.fanins) {
+        size_t fi = static_cast<size_t>(f);
+        if (--uses_[fi] == 0 && net_.nodes[fi].op != Op::Input) value_[fi] = Bdd();
+      }
     return value_[at];
   }
 
@@ -141,6 +152,7 @@ class Evaluator {
   P &p_;
   std::vector<Bdd> value_;
   std::vector<bool> done_;
+  std::vector<int> uses_; // with dropDead: fan-outs not built yet (-1: an output)
 };
 
 template <class P>

@@ -203,6 +203,18 @@ const VarSet &varSet(std::vector<int32_t> vars) {
   return set;
 }
 
+void orderChanged() {
+  State &s = state();
+  for (auto &[vars, set] : s.sets) {
+    set.last = -1;
+    for (int32_t v : vars) set.last = std::max(set.last, orderOf(v));
+  }
+  for (auto &[key, m] : s.maps) {
+    m.last = -1;
+    for (const auto &pair : key) m.last = std::max(m.last, orderOf(std::get<0>(pair)));
+  }
+}
+
 const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map) {
   State &s = state();
   // Each variable once, sorted by index.

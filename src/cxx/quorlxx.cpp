@@ -78,42 +78,42 @@ Bdd Bdd::operator&(const Bdd &g) const {
   requireLive(*this, "operator&", "left operand");
   requireLive(g, "operator&", "right operand");
   safePoint();
-  return Bdd(Quorl_ITE(e_, g.e_, quorl_termFalse), Adopt{});
+  return Bdd(reorderingIte(e_, g.e_, quorl_termFalse), Adopt{});
 }
 
 Bdd Bdd::operator|(const Bdd &g) const {
   requireLive(*this, "operator|", "left operand");
   requireLive(g, "operator|", "right operand");
   safePoint();
-  return Bdd(Quorl_ITE(e_, quorl_termTrue, g.e_), Adopt{});
+  return Bdd(reorderingIte(e_, quorl_termTrue, g.e_), Adopt{});
 }
 
 Bdd Bdd::operator^(const Bdd &g) const {
   requireLive(*this, "operator^", "left operand");
   requireLive(g, "operator^", "right operand");
   safePoint();
-  return Bdd(Quorl_ITE(e_, Quorl_NOT(g.e_), g.e_), Adopt{});
+  return Bdd(reorderingIte(e_, Quorl_NOT(g.e_), g.e_), Adopt{});
 }
 
 Bdd Bdd::operator-(const Bdd &g) const {
   requireLive(*this, "operator-", "left operand");
   requireLive(g, "operator-", "right operand");
   safePoint();
-  return Bdd(Quorl_ITE(e_, Quorl_NOT(g.e_), quorl_termFalse), Adopt{});
+  return Bdd(reorderingIte(e_, Quorl_NOT(g.e_), quorl_termFalse), Adopt{});
 }
 
 Bdd Bdd::implies(const Bdd &g) const {
   requireLive(*this, "implies", "left operand");
   requireLive(g, "implies", "right operand");
   safePoint();
-  return Bdd(Quorl_ITE(e_, g.e_, quorl_termTrue), Adopt{});
+  return Bdd(reorderingIte(e_, g.e_, quorl_termTrue), Adopt{});
 }
 
 Bdd Bdd::iff(const Bdd &g) const {
   requireLive(*this, "iff", "left operand");
   requireLive(g, "iff", "right operand");
   safePoint();
-  return Bdd(Quorl_ITE(e_, g.e_, Quorl_NOT(g.e_)), Adopt{});
+  return Bdd(reorderingIte(e_, g.e_, Quorl_NOT(g.e_)), Adopt{});
 }
 
 bool Bdd::operator<(const Bdd &g) const noexcept {
@@ -171,7 +171,7 @@ Bdd Bdd::compose(int v, const Bdd &g) const {
   Bdd hi = restrict(v, true);
   Bdd lo = restrict(v, false);
   if (hi == lo) return hi;
-  return Bdd(Quorl_ITE(g.e_, hi.e_, lo.e_), Adopt{});
+  return Bdd(reorderingIte(g.e_, hi.e_, lo.e_), Adopt{});
 }
 
 Bdd Bdd::exists(int v) const {
@@ -261,7 +261,7 @@ Bdd ite(const Bdd &f, const Bdd &g, const Bdd &h) {
   requireLive(g, "ite", "then operand");
   requireLive(h, "ite", "else operand");
   safePoint();
-  return Roots::adopt(Quorl_ITE(f.edge(), g.edge(), h.edge()));
+  return Roots::adopt(reorderingIte(f.edge(), g.edge(), h.edge()));
 }
 
 } // namespace quorl

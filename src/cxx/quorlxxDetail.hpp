@@ -123,6 +123,19 @@ struct Session {
   // budget was found spent since the last collection.
   bool retrying = false;
   bool overBudget = false;
+  // Automatic reordering (reorder.cpp): the method (None: off), the first
+  // threshold and the growth bound of sifting. A collection that leaves
+  // more than reorderAt nodes in use sifts; while it is on, the layer
+  // collects when reorderAt nodes are made since the last collection
+  // (reorderCheckAt). reorderArmed while an operator's Quorl_ITE runs under
+  // the library's node limit, which abandons it when it alone makes
+  // reorderAt nodes.
+  ReorderMethod autoReorder = ReorderMethod::None;
+  int32_t reorderFirst = 50000;
+  double maxGrowth = 1.2;
+  int32_t reorderAt = INT32_MAX;
+  int32_t reorderCheckAt = INT32_MAX;
+  bool reorderArmed = false;
 };
 extern Session session;
 
@@ -163,6 +176,17 @@ inline void safePoint() {
 }
 // A new generation, every registered diagram refreshed, a collection.
 void collectNow();
+
+// Automatic reordering (reorder.cpp). Quorl_ITE for an operator: under the
+// node limit when automatic reordering is on, made again after the layer
+// reordered. The operands must be edges of registered Bdds.
+Quorl_Edge reorderingIte(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h);
+// After a collection at a safe point: sifts when the nodes in use pass the
+// threshold.
+void reorderIfDue();
+// The thresholds of automatic reordering after a collection that left live
+// nodes in use.
+int32_t reorderCheckAfter(int32_t live);
 
 // A safe point inside one of the layer's own recursions, between two calls
 // of the C library: nothing may be collected there (the recursion holds
@@ -420,6 +444,9 @@ const VarSet &varSet(std::vector<int32_t> vars);
 // The same for a substitution: the pairs (variable index, live function),
 // each variable at most once.
 const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map);
+// Works out again what the registered sets and maps keep about the order
+// (their lowest level), after the order changed.
+void orderChanged();
 
 } // namespace quorl::detail
 

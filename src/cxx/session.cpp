@@ -4,6 +4,7 @@
 #include "quorlxxDetail.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -31,7 +32,7 @@ int32_t grown(int32_t live, int32_t divisor) {
 // The first threshold of each kind of safe point.
 void setChecks() {
   session.innerAt = std::min(session.growAt, session.maxNodes);
-  session.checkAt = std::min(session.collectAt, session.innerAt);
+  session.checkAt = std::min({session.collectAt, session.innerAt, session.reorderCheckAt});
 }
 
 // After a collection (whoever ran it): the next automatic one comes when the
@@ -47,6 +48,7 @@ void rebase() {
   session.collectAt = session.autoCollect ? grown(live, 1) : INT32_MAX;
   session.poolAt = session.autoCollect ? grown(live, 4) : INT32_MAX;
   session.poolRecords = quorlNodeTable.generated;
+  session.reorderCheckAt = reorderCheckAfter(live);
   setChecks();
 }
 
@@ -162,10 +164,12 @@ void safePointSlow() {
   if (quorlCount != session.synced) Roots::refreshAll();
   const Quorl_NodeTable &nt = quorlNodeTable;
   bool collected = false;
-  if (nt.num > session.collectAt || (nt.generated > session.poolRecords && nt.num > session.poolAt)) {
+  if (nt.num > session.collectAt || (nt.generated > session.poolRecords && nt.num > session.poolAt) ||
+      nt.num > session.reorderCheckAt) {
     collectNow();
     collected = true;
   }
+  if (collected) reorderIfDue();
   if (nt.num > session.maxNodes) {
     // Garbage may be among the nodes in use: new nodes, or diagrams that no
     // Bdd holds any more since the client met the exception. Near the
@@ -205,6 +209,9 @@ Manager::Manager(const ManagerOptions &options)
     throw std::logic_error("quorl::Manager: a manager is already running (the library has one "
                            "manager per process: destroy the first Manager before making another)");
   checkBudgets(options.maxNodes, options.maxSeconds, "Manager");
+  if (options.reorderFirst < 1 || !(options.maxGrowth >= 1) || std::isinf(options.maxGrowth))
+    throw std::invalid_argument("quorl::Manager: reorderFirst must be at least 1 and maxGrowth "
+                                "at least 1 and finite");
   // Every size a prime (see ManagerOptions); the C library judges the
   // values it is given (an empty EAx table is allowed).
   auto prime = [](int32_t n) { return n >= 2 ? Quorl_NextPrime(n) : n; };
@@ -219,6 +226,10 @@ Manager::Manager(const ManagerOptions &options)
   session.autoCollect = options.autoCollect;
   session.collectMinimum = options.collectMinimum;
   session.growTable = options.growTable;
+  session.autoReorder = options.autoReorder;
+  session.reorderFirst = options.reorderFirst;
+  session.maxGrowth = options.maxGrowth;
+  session.reorderAt = options.reorderFirst;
   attachSlow();
   setBudgets(options.maxNodes, options.maxSeconds);
 }

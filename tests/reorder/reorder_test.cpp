@@ -345,6 +345,32 @@ TEST_F(Reorder, EdgeCases) {
   EXPECT_QUORL_INVARIANTS();
 }
 
+// A variable made at a level pushes the variables at and below it down one
+// level and changes no diagram; a name that exists keeps its level.
+TEST_F(Reorder, VariablesMadeAtALevelPushTheLowerOnesDown) {
+  Kept k = prepare(8, 30, 47, 101, 257, false);
+  std::vector<int32_t> before = currentOrder();
+  Quorl_Edge y = Quorl_FoaTerminalAt("y", 3);
+  EXPECT_EQ(Quorl_GetVariableOrder(y), 3);
+  EXPECT_EQ(quorlVariableTable.table[0].order, 9);
+  std::vector<int32_t> expected = before;
+  expected.insert(expected.begin() + 3, Quorl_GetVariable(y));
+  EXPECT_EQ(currentOrder(), expected);
+  Quorl_Edge top = Quorl_FoaTerminalAt("top", 0), bottom = Quorl_FoaTerminalAt("bottom", 10);
+  EXPECT_EQ(Quorl_GetVariableOrder(top), 0);
+  EXPECT_EQ(Quorl_GetVariableOrder(bottom), 10);
+  EXPECT_TRUE(sameEdge(Quorl_FoaTerminalAt("y", 0), y));
+  EXPECT_EQ(Quorl_GetVariableOrder(y), 4);
+  // The functions over the new variables are built in the new order.
+  Quorl_Edge f = Quorl_ITE(k.edges[20], y, Quorl_ITE(top, bottom, k.edges[21]));
+  Tables wide(11);
+  EXPECT_EQ(wide.of(f), wide.ite(wide.of(k.edges[20]), wide.variable(Quorl_GetVariable(y)),
+                                 wide.ite(wide.variable(Quorl_GetVariable(top)),
+                                          wide.variable(Quorl_GetVariable(bottom)),
+                                          wide.of(k.edges[21]))));
+  expectIntact(k);
+}
+
 // The creation counter runs out in the middle of sifting: the nodes are
 // numbered again in their order, and the chains keep creation order.
 TEST_F(Reorder, CreationNumbersRunningOutWhileSiftingStartAgainInOrder) {
@@ -450,6 +476,8 @@ TEST(ReorderErrors, InvalidArgumentsEndTheProcessWithTheirMessage) {
       {[] { Quorl_SetOrder(outside, 1, nullptr, 0); }, "ERROR (Quorl_SetOrder): Bad vars\n"},
       {[] { Quorl_SetOrder(constant, 1, nullptr, 0); }, "ERROR (Quorl_SetOrder): Bad vars\n"},
       {[] { Quorl_SetOrder(nullptr, 1, nullptr, 0); }, "ERROR (Quorl_SetOrder): Bad vars\n"},
+      {[] { Quorl_FoaTerminalAt("y", 4); }, "ERROR (Quorl_FoaTerminalAt): Bad level\n"},
+      {[] { Quorl_FoaTerminalAt("y", -1); }, "ERROR (Quorl_FoaTerminalAt): Bad level\n"},
       {[] {
          Quorl_Edge f = Quorl_ITE(quorlVariableTable.table[1].variable,
                                   quorlVariableTable.table[2].variable, quorl_termFalse);

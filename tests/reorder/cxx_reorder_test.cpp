@@ -1,0 +1,212 @@
+// Reordering through the C++ layer: every registered Bdd keeps its function
+// and its edge, the order can be read and set, variables can be made at a
+// level, the layer's computed tables stay right under a new order, and
+// automatic reordering sifts when the diagrams grow (also in the middle of
+// an operation), and never when it is off.
+#include "cxxTestSupport.h"
+
+#include <map>
+#include <numeric>
+
+using namespace cxx_test;
+
+namespace {
+
+class CxxReorder : public CxxTest {
+protected:
+  // Random functions kept in containers of every kind, with their tables.
+  void makeFunctions(unsigned seed, int count) {
+    std::mt19937 rng(seed);
+    for (int k = 0; k < count; ++k) {
+      Table t = randomTable(rng, 0.6);
+      quorl::Bdd f = fromTable(t);
+      if (k % 3 == 0)
+        byName["f" + std::to_string(k)] = f;
+      else
+        kept.push_back(f);
+      tables.push_back(t);
+      all.push_back(f);
+    }
+  }
+
+  // Every function as it was, the same edge, canonical, and the manager's
+  // invariants.
+  void expectUnchanged() {
+    EXPECT_QUORL_INVARIANTS();
+    for (size_t k = 0; k < all.size(); ++k) {
+      EXPECT_EQ(tableOf(all[k]), tables[k]) << "function " << k;
+      EXPECT_EQ(fromTable(tables[k]), all[k]) << "function " << k << " built again";
+    }
+    for (const auto &[name, f] : byName) EXPECT_TRUE(f.is_valid()) << name;
+  }
+
+  std::vector<quorl::Bdd> kept, all;
+  std::map<std::string, quorl::Bdd> byName;
+  std::vector<Table> tables;
+};
+
+TEST_F(CxxReorder, SiftingKeepsEveryBddAndItsEdge) {
+  makeFunctions(3, 24);
+  std::vector<Quorl_Edge> edges;
+  for (const quorl::Bdd &f : all) edges.push_back(f.edge());
+  for (quorl::ReorderMethod m : {quorl::ReorderMethod::Sift, quorl::ReorderMethod::Converge}) {
+    quorl::reorder(m);
+    EXPECT_EQ(quorl::reorder_stats().sizeAfter, Quorl_NodeTableNum());
+    for (size_t k = 0; k < all.size(); ++k)
+      EXPECT_TRUE(quorl_test::sameEdge(all[k].edge(), edges[k])) << "function " << k;
+    expectUnchanged();
+  }
+  EXPECT_EQ(quorl::reorder_stats().reorderings, 2);
+}
+
+TEST_F(CxxReorder, TheOrderCanBeSetAndRead) {
+  makeFunctions(5, 12);
+  std::vector<int> reversed(kVars);
+  std::iota(reversed.rbegin(), reversed.rend(), 1);
+  quorl::set_order(reversed);
+  EXPECT_EQ(quorl::vars_in_order(), reversed);
+  for (int level = 0; level < kVars; ++level) {
+    EXPECT_EQ(quorl::var_at_level(level), reversed[static_cast<size_t>(level)]);
+    EXPECT_EQ(quorl::var_order(quorl::var_at_level(level)), level);
+  }
+  expectUnchanged();
+  // A partial list goes on top; the rest keeps its order.
+  quorl::set_order({5, 2});
+  std::vector<int> expected{5, 2};
+  for (int v : reversed)
+    if (v != 5 && v != 2) expected.push_back(v);
+  EXPECT_EQ(quorl::vars_in_order(), expected);
+  expectUnchanged();
+
+  EXPECT_THROW(quorl::set_order({1, 1}), std::invalid_argument);
+  EXPECT_THROW(quorl::set_order({0}), std::invalid_argument);
+  EXPECT_THROW(quorl::set_order({kVars + 1}), std::invalid_argument);
+  EXPECT_THROW(quorl::var_at_level(-1), std::invalid_argument);
+  EXPECT_THROW(quorl::var_at_level(kVars), std::invalid_argument);
+  EXPECT_EQ(quorl::vars_in_order(), expected);
+}
+
+TEST_F(CxxReorder, NewVariablesGoToTheirLevel) {
+  makeFunctions(7, 6);
+  quorl::Bdd y = quorl::new_var("y", 0), z = quorl::new_var("z", 5);
+  EXPECT_EQ(quorl::var_order(y.top_var()), 0);
+  EXPECT_EQ(quorl::var_order(z.top_var()), 5);
+  EXPECT_EQ(quorl::var_order(x[0].top_var()), 1);
+  EXPECT_EQ(quorl::var_order(x[4].top_var()), 6);
+  EXPECT_EQ(quorl::num_vars(), kVars + 2);
+  quorl::Bdd f = (y & x[0]) | (z ^ x[11]);
+  EXPECT_EQ(f.top_var(), y.top_var());
+  // (y and x1) or (z xor x12) holds in 5 of 8 assignments of its four variables.
+  EXPECT_EQ(quorl::count(f, kVars + 2), quorl::BigUint(5u << 11));
+  EXPECT_THROW(quorl::new_var("y", 0), std::invalid_argument);
+  EXPECT_THROW(quorl::new_var("w", -1), std::invalid_argument);
+  EXPECT_THROW(quorl::new_var("w", kVars + 3), std::invalid_argument);
+  EXPECT_THROW(quorl::new_var("1", 0), std::invalid_argument);
+  expectUnchanged();
+}
+
+// Quantification and substitution keep what they know about a variable set
+// or a map: its lowest level, which a new order changes.
+TEST_F(CxxReorder, ComputedTablesStayRightUnderANewOrder) {
+  makeFunctions(11, 10);
+  std::vector<int> vars{1, 2, 3};
+  std::vector<std::pair<int, quorl::Bdd>> map{{1, x[11]}, {2, ~x[10]}};
+  auto substituted = [&](const Table &t) {
+    Table r;
+    for (unsigned a = 0; a < kRows; ++a) {
+      unsigned b = a & ~3u;
+      if (bitOf(a, 12)) b |= 1u;
+      if (!bitOf(a, 11)) b |= 2u;
+      r[a] = t[b];
+    }
+    return r;
+  };
+  for (size_t k = 0; k < all.size(); ++k) {
+    EXPECT_EQ(tableOf(quorl::exists(all[k], vars)), existsTable(tables[k], vars));
+    EXPECT_EQ(tableOf(quorl::substitute(all[k], map)), substituted(tables[k]));
+  }
+  // Variables 1..3 go to the bottom: the set's lowest level moves.
+  std::vector<int> order;
+  for (int v = 4; v <= kVars; ++v) order.push_back(v);
+  quorl::set_order(order);
+  for (size_t k = 0; k < all.size(); ++k) {
+    quorl::Bdd g = all[k] ^ x[5];
+    Table tg;
+    for (unsigned a = 0; a < kRows; ++a) tg[a] = tables[k][a] != bitOf(a, 6);
+    EXPECT_EQ(tableOf(quorl::exists(g, vars)), existsTable(tg, vars)) << k;
+    EXPECT_EQ(tableOf(quorl::exists(all[k], vars)), existsTable(tables[k], vars)) << k;
+    EXPECT_EQ(tableOf(quorl::substitute(g, map)), substituted(tg)) << k;
+  }
+  expectUnchanged();
+}
+
+// f = x1 x7 + x2 x8 + ... + x6 x12 needs about 2^6 nodes in the order of
+// creation and 12 with each pair together.
+quorl::Bdd pairs(const std::vector<quorl::Bdd> &x) {
+  quorl::Bdd f = quorl::bdd_false();
+  for (int i = 0; i < kVars / 2; ++i) f |= x[static_cast<size_t>(i)] & x[static_cast<size_t>(i + kVars / 2)];
+  return f;
+}
+
+Table pairsTable() {
+  Table t;
+  for (unsigned a = 0; a < kRows; ++a)
+    for (int i = 1; i <= kVars / 2; ++i) t[a] = t[a] || (bitOf(a, i) && bitOf(a, i + kVars / 2));
+  return t;
+}
+
+class CxxAutoReorder : public CxxReorder {
+protected:
+  quorl::ManagerOptions options() const override {
+    quorl::ManagerOptions o = CxxReorder::options();
+    o.autoReorder = quorl::ReorderMethod::Sift;
+    o.reorderFirst = 40;
+    o.collectMinimum = 64;
+    return o;
+  }
+};
+
+TEST_F(CxxAutoReorder, SiftsWhenTheDiagramsGrow) {
+  quorl::Bdd f = pairs(x);
+  EXPECT_GT(quorl::reorder_stats().reorderings, 0);
+  EXPECT_EQ(tableOf(f), pairsTable());
+  quorl::reorder(quorl::ReorderMethod::Converge);
+  EXPECT_LE(f.node_count(), 2u * kVars);
+  EXPECT_QUORL_INVARIANTS();
+}
+
+// One operation that would make many nodes by itself is abandoned, the
+// diagrams are sifted, and the operation is made again.
+TEST_F(CxxAutoReorder, AnOperationThatGrowsTooLargeIsMadeAgainAfterSifting) {
+  quorl::set_auto_reorder(quorl::ReorderMethod::None);
+  quorl::Bdd low = quorl::bdd_false(), high = quorl::bdd_false();
+  for (int i = 0; i < 3; ++i) low |= x[static_cast<size_t>(i)] & x[static_cast<size_t>(i + 6)];
+  for (int i = 3; i < 6; ++i) high |= x[static_cast<size_t>(i)] & x[static_cast<size_t>(i + 6)];
+  quorl::set_auto_reorder(quorl::ReorderMethod::Sift);
+  int before = quorl::reorder_stats().reorderings;
+  quorl::Bdd f = low | high;
+  EXPECT_GT(quorl::reorder_stats().reorderings, before);
+  EXPECT_EQ(tableOf(f), pairsTable());
+  EXPECT_QUORL_INVARIANTS();
+}
+
+TEST_F(CxxReorder, NothingIsReorderedWhenAutomaticReorderingIsOff) {
+  makeFunctions(13, 20);
+  quorl::Bdd f = pairs(x);
+  quorl::set_auto_reorder(quorl::ReorderMethod::Sift);
+  quorl::set_auto_reorder(quorl::ReorderMethod::None);
+  f = f ^ pairs(x) ^ all[0];
+  EXPECT_EQ(quorl::reorder_stats().reorderings, 0);
+  for (int v = 1; v <= kVars; ++v) EXPECT_EQ(quorl::var_order(v), v - 1);
+}
+
+TEST(CxxReorderOptions, OutOfRangeSettingsThrow) {
+  quorl::ManagerOptions o;
+  o.reorderFirst = 0;
+  EXPECT_THROW(quorl::Manager m(o), std::invalid_argument);
+  o.reorderFirst = 10;
+  o.maxGrowth = 0.9;
+  EXPECT_THROW(quorl::Manager m(o), std::invalid_argument);
+}
+
+} // namespace
