@@ -10,12 +10,9 @@
 #include "witness.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-
-#include <unistd.h>
 
 namespace quorl_cli {
 
@@ -76,46 +73,6 @@ std::string propertyName(const Netlist &net, std::size_t index) {
 }
 
 // ---------------------------------------------------------------------------
-// Progress on a terminal
-
-class StepProgress {
-public:
-  explicit StepProgress(bool quiet)
-      : enabled_(!quiet && isatty(STDERR_FILENO)), start_(Clock::now()), last_(start_) {}
-  ~StepProgress() { finish(); }
-
-  void update(const SearchStep &s) {
-    if (!enabled_)
-      return;
-    const Clock::time_point now = Clock::now();
-    if (now - last_ < std::chrono::milliseconds(200) ||
-        now - start_ < std::chrono::milliseconds(500))
-      return;
-    last_ = now;
-    std::fprintf(stderr,
-                 "\rstep %lld: frontier %zu nodes, reached %zu nodes, %d nodes in use, "
-                 "%.1f s\033[K",
-                 s.step, s.frontier.node_count(), s.reached.node_count(), Quorl_NodeTableNum(),
-                 secondsSince(start_));
-    std::fflush(stderr);
-    shown_ = true;
-  }
-
-  void finish() {
-    if (shown_) {
-      std::fprintf(stderr, "\r\033[K");
-      std::fflush(stderr);
-      shown_ = false;
-    }
-  }
-
-private:
-  bool enabled_;
-  bool shown_ = false;
-  Clock::time_point start_, last_;
-};
-
-// ---------------------------------------------------------------------------
 // Running the check
 
 struct Outcome {
@@ -142,10 +99,14 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   so.maxSteps = o.maxSteps;
   so.budgets.maxNodes = o.maxNodes;
   so.budgets.maxSeconds = o.timeout;
-  StepProgress progress(o.quiet);
-  so.progress = [&progress](const SearchStep &s) { progress.update(s); };
+  Progress progress(o.quiet);
+  so.progress = [&progress](const SearchStep &s) {
+    if (progress.due())
+      progress.show(fmt("step %lld: frontier %zu nodes, reached %zu nodes", s.step,
+                        s.frontier.node_count(), s.reached.node_count()));
+  };
   try {
-    const TransitionSystem ts(net, nodes, o.order, so.budgets);
+    const TransitionSystem ts(net, nodes, o.order, so.budgets, progress);
     out.search = search(ts, so);
   } catch (const quorl::ResourceExhausted &e) {
     // Spent while the circuit's diagrams were built: nothing is decided.

@@ -25,9 +25,21 @@ void Progress::update(const char *what, long long done, long long total) {
     return;
   if (now - start_ < std::chrono::milliseconds(500))
     return; // short runs show nothing
-  last_ = now;
-  std::fprintf(stderr, "\r%s %lld/%lld, %d nodes in use, %.1f s\033[K", what, done, total,
-               Quorl_NodeTableNum(), secondsSince(start_));
+  show(std::string(what) + " " + std::to_string(done) + "/" + std::to_string(total));
+}
+
+bool Progress::due() const {
+  const auto now = std::chrono::steady_clock::now();
+  return enabled_ && now - last_ >= std::chrono::milliseconds(200) &&
+         now - start_ >= std::chrono::milliseconds(500);
+}
+
+void Progress::show(const std::string &text) {
+  if (!enabled_)
+    return;
+  last_ = std::chrono::steady_clock::now();
+  std::fprintf(stderr, "\r%s, %d nodes in use, %.1f s\033[K", text.c_str(), Quorl_NodeTableNum(),
+               secondsSince(start_));
   std::fflush(stderr);
   shown_ = true;
   noteProgressLine(true);

@@ -4,6 +4,7 @@
 #define QUORL_TOOLS_QUORL_PROGRESS_H
 
 #include <chrono>
+#include <string>
 
 namespace quorl_cli {
 
@@ -17,6 +18,10 @@ public:
   ~Progress();
   // "what done/total, N nodes in use, T s", at most a few times a second.
   void update(const char *what, long long done, long long total);
+  // Whether a line shown now would be shown (so that a caller can skip
+  // working out its text), and "text, N nodes in use, T s" when it is.
+  bool due() const;
+  void show(const std::string &text);
   // Clears the line.
   void finish();
 

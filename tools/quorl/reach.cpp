@@ -125,8 +125,8 @@ void Budgets::set(long long nodes, bool timed) const {
 }
 
 TransitionSystem::TransitionSystem(const Netlist &net, const std::vector<int> &properties,
-                                   Order order, const Budgets &budgets)
-    : net_(net), budgets_(budgets) {
+                                   Order order, const Budgets &budgets, Progress &progress)
+    : net_(net), budgets_(budgets), progress_(progress) {
   const std::vector<Slot> slots =
       order == Order::Dfs ? dfsSlots(net, propertyRoots(net, properties)) : declaredSlots(net);
   const VariableNames names(net);
@@ -183,8 +183,7 @@ std::vector<Bdd> TransitionSystem::build(const std::vector<int> &nodes) const {
     viewInputs.push_back(quorl::var(v));
   for (int v : present_)
     viewInputs.push_back(quorl::var(v));
-  Progress progress(true);
-  return buildOutputs(combinationalView(net_, nodes), viewInputs, {}, progress);
+  return buildOutputs(combinationalView(net_, nodes), viewInputs, {}, progress_);
 }
 
 void TransitionSystem::buildFunctions(const std::vector<int> &properties) {

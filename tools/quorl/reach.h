@@ -72,8 +72,9 @@ struct Trace {
 class TransitionSystem {
 public:
   // properties: the nodes of the bad-state literals to check.
+  // The progress line shows the diagrams built.
   TransitionSystem(const quorl_netlist::Netlist &net, const std::vector<int> &properties,
-                   Order order, const Budgets &budgets);
+                   Order order, const Budgets &budgets, Progress &progress);
 
   const quorl_netlist::Netlist &net() const { return net_; }
   std::size_t numLatches() const { return present_.size(); }
@@ -121,6 +122,7 @@ private:
 
   const quorl_netlist::Netlist &net_;
   const Budgets &budgets_;
+  Progress &progress_;
   std::vector<int> input_, present_, next_;
   std::vector<quorl::Bdd> vars_; // keeps every variable's diagram
   std::vector<quorl::Bdd> nextFn_, bad_, badStates_;
