@@ -434,6 +434,10 @@ struct SafetyCase {
   bool backward;
 };
 
+void PrintTo(const SafetyCase &c, std::ostream *os) {
+  *os << c.file << (c.backward ? " backward" : " forward");
+}
+
 class SafetySet : public ::testing::TestWithParam<SafetyCase> {};
 
 TEST_P(SafetySet, VerdictIsRightAndEveryWitnessReplays) {
