@@ -1,5 +1,5 @@
 // The older interface of the benchmark programs written before the
-// workloads moved to bench/workloads (growth_cxx, sift_*): common.h and the
+// workloads moved to bench/workloads (growth_cxx): common.h and the
 // result line in their own format. New programs use driver.h.
 #ifndef QUORL_BENCH_COMMON_H_OLD
 #define QUORL_BENCH_COMMON_H_OLD

@@ -186,7 +186,8 @@ std::string memoryVerdict(const Case &c, const Summary &tested, const Summary &r
   const bool overPeer = reference.rssMb >= 0 && tested.rssMb > reference.rssMb;
   if (overBudget <= 0 && !overPeer) return "yes";
   std::string why = overPeer ? "above the reference" : "";
-  if (overBudget > 0) why += std::string(why.empty() ? "" : ", ") + "budget +" + fmt("%.0f", overBudget) + " MiB";
+  if (overBudget > 0)
+    why += std::string(why.empty() ? "" : ", ") + "budget +" + fmt(overBudget < 10 ? "%.1f" : "%.0f", overBudget) + " MiB";
   return "**no** (" + why + ")";
 }
 

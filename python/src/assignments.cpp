@@ -14,7 +14,7 @@ namespace pyquorl {
 
 PickIterator::PickIterator(py::object owner, Space *space, const quorl::Bdd &f,
                            const py::object &careVars)
-    : owner_(std::move(owner)), space_(space), cube_(f) {
+    : owner_(std::move(owner)), space_(space), cube_(f), stamp_(orderStamp()) {
   std::vector<int> vars = quorl::support(f);
   if (!careVars.is_none())
     for (int v : indicesOf(*space_, careVars)) vars.push_back(v);
@@ -46,6 +46,9 @@ bool PickIterator::loadCube() {
 }
 
 py::object PickIterator::next() {
+  // The cubes are paths in the diagram, which a reordering rebuilds.
+  if (stamp_ != orderStamp())
+    throw std::runtime_error("pick_iter: the variable order changed during the iteration");
   if (!haveCube_ && !loadCube()) throw py::stop_iteration();
   for (std::size_t k = 0; k < free_.size(); ++k) values_[free_[k]] = odometer_[k] ? 1 : 0;
   py::dict d;

@@ -49,10 +49,10 @@ already declared are left as they are.)";
 
 constexpr const char *add_var = R"(add_var(var, level=None) -> int
 
-Declares ``var`` when it is new and returns its level. For an existing
-variable, a ``level`` other than its own raises ``ValueError``. A new variable
-always goes to the bottom (level ``len(bdd.vars)``); unlike ``dd``, another
-``level`` for it raises ``ValueError``.)";
+Declares ``var`` when it is new and returns its level. A new variable goes to
+``level`` (the variables from there down move one level down), or below all
+others when ``level`` is None. For an existing variable, a ``level`` other
+than its own raises ``ValueError``.)";
 
 constexpr const char *var = R"(var(var) -> Function
 
@@ -218,6 +218,9 @@ constexpr const char *configure = R"(configure(**settings) -> dict
 Changes settings and returns every setting as it was before the call (all of
 them when none is given):
 
+* ``reordering``: automatic reordering by sifting (``False`` at first). It
+  sifts when the nodes in use pass a threshold (50,000 at first, then twice
+  the size after the latest reordering).
 * ``max_nodes``: a budget of nodes in use (0: none). An operation that would
   pass it, after a collection, raises ``ResourceExhausted``.
 * ``max_seconds``: a budget of time from this call (0: none); once it is
@@ -241,7 +244,21 @@ Counts of this object: ``n_vars``, ``n_nodes`` (as ``len(bdd)``),
 ``n_functions`` (live ``Function`` objects). Counts of the shared manager:
 ``total_nodes`` (nodes in use), ``peak_nodes``, ``node_records`` (allocated),
 ``unique_size`` (hash buckets), ``n_collections``, ``cache_size``,
-``cache_lookups`` and ``cache_hits`` (of the if-then-else table).)";
+``cache_lookups`` and ``cache_hits`` (of the if-then-else table),
+``n_reorderings`` and ``reordering_time`` (seconds).)";
+
+constexpr const char *reorder = R"(reorder(order=None)
+
+Reorders the variables. With ``order`` None, by sifting (Rudell's method: each
+variable moved to the level where the diagrams are smallest). Otherwise
+``order`` maps every variable of this object to a level, 0 to n - 1, each
+used once (else ``ValueError``), and the variables are moved there.
+
+Every function keeps its meaning; only levels, ``low``/``high`` and sizes
+change. Sifting works on the manager that all ``BDD`` objects share, so the
+variables of the other objects may move too (their functions, like these,
+keep their meaning; their sizes never grow). A ``pick_iter`` iterator that is
+not finished raises ``RuntimeError`` at its next step after a reordering.)";
 
 constexpr const char *len = R"(The number of nodes that this object's live functions use, shared nodes
 and the constant node counted once.)";
@@ -313,6 +330,10 @@ constexpr const char *m_count_nodes = R"(count_nodes(functions) -> int
 
 The number of nodes of the functions together (of one ``BDD`` object), shared
 nodes and the constant node counted once.)";
+
+constexpr const char *m_reorder = R"(reorder(bdd, order=None)
+
+``bdd.reorder(order)``.)";
 
 constexpr const char *m_manager_options = R"(manager_options(**changes) -> dict
 

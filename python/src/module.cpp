@@ -246,6 +246,9 @@ py::dict statistics(const py::object &self) {
   d["cache_size"] = quorlIteCache.size;
   d["cache_lookups"] = quorlIteCache.search;
   d["cache_hits"] = quorlIteCache.find;
+  quorl::ReorderStats r = quorl::reorder_stats();
+  d["n_reorderings"] = r.reorderings;
+  d["reordering_time"] = r.seconds;
   return d;
 }
 
@@ -273,11 +276,15 @@ int32_t addVar(const py::object &self, const std::string &name, const py::object
                                   ", not " + std::to_string(level.cast<int32_t>()));
     return now;
   }
-  if (!level.is_none() && level.cast<int32_t>() != s.numVars())
-    throw std::invalid_argument("add_var: a new variable goes to the next level, " +
-                                std::to_string(s.numVars()) + ", not " +
-                                std::to_string(level.cast<int32_t>()));
-  s.declare(name);
+  if (level.is_none()) {
+    s.declare(name);
+  } else {
+    int32_t l = level.cast<int32_t>();
+    if (l < 0 || l > s.numVars())
+      throw std::invalid_argument("add_var: level " + std::to_string(l) + " is outside 0 to " +
+                                  std::to_string(s.numVars()));
+    s.declareAt(name, l);
+  }
   return s.levelOf(name);
 }
 
@@ -322,11 +329,37 @@ py::dict managerOptions(const py::kwargs &changes) {
   return before;
 }
 
+// reorder(order=None): sifting, or the given order of this space's variables.
+void reorder(const py::object &self, const py::object &order) {
+  Space &s = spaceOf(self);
+  if (order.is_none()) {
+    quorl::reorder(quorl::ReorderMethod::Sift);
+    return;
+  }
+  if (!py::isinstance<py::dict>(order))
+    throw py::type_error("reorder: order must be a dict of variable names to levels, not " + typeName(order));
+  std::vector<std::size_t> byLevel(s.vars.size(), SIZE_MAX);
+  for (auto [k, l] : order.cast<py::dict>()) {
+    if (!py::isinstance<py::str>(k)) throw py::type_error("reorder: a variable name must be a str, not " + typeName(k));
+    std::size_t p = s.position(k.cast<std::string>());
+    long long level = py::isinstance<py::int_>(l) && !py::isinstance<py::bool_>(l) ? l.cast<long long>() : -1;
+    if (level < 0 || level >= static_cast<long long>(byLevel.size()) || byLevel[level] != SIZE_MAX)
+      throw std::invalid_argument("reorder: the order must give every variable one of the levels 0 to " +
+                                  std::to_string(byLevel.size() - 1) + ", each once");
+    byLevel[level] = p;
+  }
+  if (order.cast<py::dict>().size() != byLevel.size())
+    throw std::invalid_argument("reorder: the order must give every variable one of the levels 0 to " +
+                                std::to_string(byLevel.size() - 1) + ", each once");
+  s.setOrder(byLevel);
+}
+
 // configure: the settings of the running shared manager, as they were
 // before the call.
 py::dict configure(const py::kwargs &changes) {
   Running &r = shared().running;
   py::dict before;
+  before["reordering"] = r.reordering;
   before["max_nodes"] = r.maxNodes;
   before["max_seconds"] = r.maxSeconds;
   Running next = r;
@@ -334,9 +367,12 @@ py::dict configure(const py::kwargs &changes) {
     std::string key = k.cast<std::string>();
     const bool number = (py::isinstance<py::int_>(val) || py::isinstance<py::float_>(val)) &&
                         !py::isinstance<py::bool_>(val);
-    if (key != "max_nodes" && key != "max_seconds")
+    if (key != "reordering" && key != "max_nodes" && key != "max_seconds")
       throw std::invalid_argument("configure: unknown setting \"" + key + "\"");
-    if (key == "max_nodes") {
+    if (key == "reordering") {
+      if (!py::isinstance<py::bool_>(val)) throw py::type_error("configure: reordering must be a bool, not " + typeName(val));
+      next.reordering = val.cast<bool>();
+    } else if (key == "max_nodes") {
       if (!py::isinstance<py::int_>(val) || py::isinstance<py::bool_>(val))
         throw py::type_error("configure: max_nodes must be an int, not " + typeName(val));
       long long n = val.cast<long long>();
@@ -351,6 +387,8 @@ py::dict configure(const py::kwargs &changes) {
   }
   if (!changes.empty()) {
     quorl::set_budgets(next.maxNodes, next.maxSeconds);
+    if (next.reordering != r.reordering)
+      quorl::set_auto_reorder(next.reordering ? quorl::ReorderMethod::Sift : quorl::ReorderMethod::None);
     r = next;
   }
   return before;
@@ -549,6 +587,7 @@ void bindManagerMethods(py::class_<BDD> &cls) {
       .def("load", [](const py::object &self, const py::object &filename) {
              return load(self, spaceOf(self), filename);
            }, py::arg("filename"), doc::load)
+      .def("reorder", &reorder, py::arg("order") = py::none(), doc::reorder)
       .def("configure", [](const py::object &, const py::kwargs &changes) { return configure(changes); },
            doc::configure)
       .def("collect_garbage", [](const py::object &) {
@@ -588,6 +627,10 @@ void bindModuleFunctions(py::module_ &m) {
           return quorl::node_count(fs);
         }, py::arg("functions"), doc::m_count_nodes);
   m.def("manager_options", &managerOptions, doc::m_manager_options);
+  m.def("reorder", [](const py::object &bdd, const py::object &order) {
+          if (!py::isinstance<BDD>(bdd)) throw py::type_error("reorder: bdd must be a quorl.BDD, not " + typeName(bdd));
+          reorder(bdd, order);
+        }, py::arg("bdd"), py::arg("order") = py::none(), doc::m_reorder);
 }
 
 } // namespace

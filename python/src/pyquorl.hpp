@@ -62,6 +62,7 @@ struct ManagerSettings {
 // The settings of the running manager that configure() changes; back to
 // these defaults whenever the manager ends.
 struct Running {
+  bool reordering = false; // automatic sifting
   int64_t maxNodes = 0;    // node budget (0: none)
   double maxSeconds = 0;   // time budget from when it was set (0: none)
 };
@@ -72,8 +73,8 @@ struct Shared {
   Running running;
   long liveSpaces = 0;
   uint64_t nextSerial = 1;
-  // Bumped whenever a variable is put anywhere but below all others, or the
-  // order changes; every space then recomputes its levels.
+  // Bumped whenever a variable is put anywhere but below all others; with
+  // the library's count of reorderings it tells when levels may have moved.
   uint64_t orderChanges = 0;
 };
 Shared &shared();
@@ -111,7 +112,6 @@ struct Space {
   } functions{&functions, &functions};
   std::size_t liveFunctions = 0;
 
-  bool reordering = false; // configure(reordering=...) of this object
 
   // Variables.
   bool has(const std::string &name) const { return byName.count(name) != 0; }
@@ -119,6 +119,12 @@ struct Space {
   std::size_t position(const std::string &name) const;
   // Declares name when it is new (below every variable); its position.
   std::size_t declare(const std::string &name);
+  // Declares a new name at this space's level (0 .. numVars()): the
+  // variables from that level down move one level down.
+  void declareAt(const std::string &name, int32_t level);
+  // Puts this space's variables in the given order (positions in vars, level
+  // 0 first, each once); other spaces' variables keep their places.
+  void setOrder(const std::vector<std::size_t> &byLevel);
   int32_t indexOf(const std::string &name) const { return vars[position(name)].index; }
   quorl::Bdd var(const std::string &name) const { return quorl::var(indexOf(name)); }
   // True when library index i is a variable of this space.
@@ -256,6 +262,7 @@ private:
   std::vector<std::size_t> free_;     // positions free in the current cube
   std::vector<bool> odometer_;        // the values of the free positions
   bool haveCube_ = false;
+  uint64_t stamp_;                    // orderStamp() at the start
 };
 
 } // namespace pyquorl

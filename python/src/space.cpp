@@ -13,13 +13,18 @@ Shared &shared() {
   return *s;
 }
 
-uint64_t orderStamp() { return shared().orderChanges; }
+uint64_t orderStamp() {
+  return shared().orderChanges + static_cast<uint64_t>(quorlReorderStats.reorderings);
+}
 
 // --- Spaces ------------------------------------------------------------------
 
 Space::Space() {
   Shared &s = shared();
-  if (s.liveSpaces == 0) s.manager = std::make_unique<quorl::Manager>(s.settings.options);
+  if (s.liveSpaces == 0) {
+    s.manager = std::make_unique<quorl::Manager>(s.settings.options);
+    ++s.orderChanges; // the library's count of reorderings starts again
+  }
   ++s.liveSpaces;
   serial = s.nextSerial++;
   prefix = std::to_string(serial) + ":";
@@ -47,6 +52,30 @@ std::size_t Space::declare(const std::string &name) {
   quorl::Bdd v = quorl::var(prefix + name);
   addVar(v.top_var(), name);
   return vars.size() - 1;
+}
+
+void Space::declareAt(const std::string &name, int32_t level) {
+  if (level == numVars()) {
+    declare(name);
+    return;
+  }
+  if (name.find('\0') != std::string::npos)
+    throw std::invalid_argument("a variable name cannot contain a NUL character");
+  if (levelsStamp != orderStamp()) refreshLevels();
+  int32_t at = quorl::var_order(vars[atLevel[static_cast<std::size_t>(level)]].index);
+  quorl::Bdd v = quorl::new_var(prefix + name, at);
+  ++shared().orderChanges; // every variable from there down moved
+  addVar(v.top_var(), name);
+}
+
+void Space::setOrder(const std::vector<std::size_t> &byLevel) {
+  // The library's whole order, this space's variables replaced in their
+  // places by the new sequence.
+  std::vector<int> order = quorl::vars_in_order();
+  std::size_t next = 0;
+  for (int &v : order)
+    if (owns(v)) v = vars[byLevel[next++]].index;
+  quorl::set_order(order);
 }
 
 void Space::addVar(int32_t index, const std::string &name) {

@@ -1,5 +1,6 @@
-"""configure(max_nodes=..., max_seconds=...): budgets that stop work with
-ResourceExhausted, after which everything still works."""
+"""configure: its settings, and the budgets (max_nodes, max_seconds) that
+stop work with ResourceExhausted, after which everything still works
+(automatic reordering is tested in test_reorder.py)."""
 import gc
 import time
 
@@ -26,14 +27,15 @@ def big(bdd):
 
 
 def test_configure_returns_the_settings_before_the_call(bdd):
-    assert bdd.configure() == {'max_nodes': 0, 'max_seconds': 0.0}
-    assert bdd.configure(max_nodes=10 ** 6) == {'max_nodes': 0, 'max_seconds': 0.0}
-    assert bdd.configure(max_seconds=30) == {'max_nodes': 10 ** 6, 'max_seconds': 0.0}
-    assert bdd.configure() == {'max_nodes': 10 ** 6, 'max_seconds': 30.0}
+    assert bdd.configure() == {'reordering': False, 'max_nodes': 0, 'max_seconds': 0.0}
+    assert bdd.configure(max_nodes=10 ** 6) == {'reordering': False, 'max_nodes': 0, 'max_seconds': 0.0}
+    assert bdd.configure(max_seconds=30) == {'reordering': False, 'max_nodes': 10 ** 6, 'max_seconds': 0.0}
+    assert bdd.configure() == {'reordering': False, 'max_nodes': 10 ** 6, 'max_seconds': 30.0}
 
 
 @pytest.mark.parametrize('settings, error, message', [
     ({'reorder': True}, ValueError, 'configure: unknown setting "reorder"'),
+    ({'reordering': 1}, TypeError, 'configure: reordering must be a bool, not int'),
     ({'max_nodes': -1}, ValueError, 'configure: max_nodes must be 0 (no budget) or more, not -1'),
     ({'max_nodes': 1.5}, TypeError, 'configure: max_nodes must be an int, not float'),
     ({'max_seconds': '1'}, TypeError, 'configure: max_seconds must be a number, not str'),
@@ -43,7 +45,7 @@ def test_bad_settings(bdd, settings, error, message):
     with pytest.raises(error) as e:
         bdd.configure(**settings)
     assert str(e.value) == message
-    assert bdd.configure() == {'max_nodes': 0, 'max_seconds': 0.0}
+    assert bdd.configure() == {'reordering': False, 'max_nodes': 0, 'max_seconds': 0.0}
 
 
 def test_a_node_budget_stops_work_and_leaves_everything_usable(bdd):
@@ -77,4 +79,4 @@ def test_the_budgets_end_with_the_manager():
     gc.collect()
     quorl.BDD().configure(max_nodes=100)  # the only BDD object, gone at once
     gc.collect()
-    assert quorl.BDD().configure() == {'max_nodes': 0, 'max_seconds': 0.0}
+    assert quorl.BDD().configure() == {'reordering': False, 'max_nodes': 0, 'max_seconds': 0.0}

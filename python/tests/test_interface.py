@@ -42,7 +42,8 @@ def test_levels_given_to_the_constructor():
 
 @pytest.mark.parametrize('call, message', [
     (lambda b: b.add_var('x', level=2), 'add_var: "x" is already at level 0, not 2'),
-    (lambda b: b.add_var('new', level=1), 'add_var: a new variable goes to the next level, 3, not 1'),
+    (lambda b: b.add_var('new', level=4), 'add_var: level 4 is outside 0 to 3'),
+    (lambda b: b.add_var('new', level=-1), 'add_var: level -1 is outside 0 to 3'),
     (lambda b: b.var_at_level(3), 'no variable at level 3 (levels are 0 to 2)'),
     (lambda b: b.var_at_level(-1), 'no variable at level -1 (levels are 0 to 2)'),
     (lambda b: b.declare('a\0b'), 'a variable name cannot contain a NUL character'),

@@ -1087,26 +1087,17 @@ TEST_F(QuorlCliTest, AnInterruptEndsWithStatus130AndClearsTheProgressLine) {
 TEST_F(QuorlCliTest, AnInterruptedStatsReportsTheOutputsItFinished) {
   // s_k has 2^(k+1) - 1 nodes: the first outputs are done at once, the last
   // ones take seconds.
-  const std::string chain = write("chain.bench", orChain(21));
-  const std::string cnf = write("big.cnf", [] {
-    // Many clauses: (x1 | ... | x30 | y_k) for k = 1 .. 200000.
-    std::string t = "p cnf 200030 200000\n", head;
-    for (int k = 1; k <= 30; ++k)
-      head += std::to_string(k) + " ";
-    for (int k = 1; k <= 200000; ++k)
-      t += head + std::to_string(30 + k) + " 0\n";
-    return t;
-  }());
+  const std::string chain = write("chain.bench", orChain(20));
   {
     Interrupted r = interruptedOnATerminal({"stats", chain}, SIGTERM);
     EXPECT_EQ(r.status, 130) << r.screen;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\ninterrupted: ([0-9]+) of 21 outputs "
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\ninterrupted: ([0-9]+) of 20 outputs "
                                                        "finished\n")))
         << r.out;
     const int finished = std::stoi(m[1]);
     EXPECT_GE(finished, 1);
-    EXPECT_LT(finished, 21);
+    EXPECT_LT(finished, 20);
     // The rows of the finished outputs, s1 .. s_finished, with their sizes.
     std::map<std::string, std::string> rows = reportedModels(r.out);
     EXPECT_EQ(static_cast<int>(rows.size()), finished) << r.out;
@@ -1116,16 +1107,17 @@ TEST_F(QuorlCliTest, AnInterruptedStatsReportsTheOutputsItFinished) {
           << k << r.out;
     EXPECT_NE(r.out.find("library:\n"), std::string::npos);
   }
-  Interrupted c = interruptedOnATerminal({"stats", "--json", cnf}, SIGINT);
-  EXPECT_EQ(c.status, 130) << c.screen;
-  EXPECT_TRUE(JsonChecker::valid(c.out)) << c.out;
-  EXPECT_NE(c.out.find("\"interrupted\": true,\n  \"finished_clauses\": "), std::string::npos)
-      << c.out;
 }
 
 TEST_F(QuorlCliTest, BudgetsGiveUpWithStatusThreeAndSayHowFarTheyCame) {
   const std::string chain = write("chain.bench", orChain(16));
   const std::string copy = write("copy.bench", orChain(16));
+  // (x1 | y1) & ... & (x12 | y12), every x above every y: it doubles with
+  // every clause.
+  std::string clauses = "p cnf 24 12\n";
+  for (int k = 1; k <= 12; ++k)
+    clauses += std::to_string(k) + " " + std::to_string(12 + k) + " 0\n";
+  const std::string cnfChain = write("chain.cnf", clauses);
   std::vector<std::function<void()>> bodies = {
       tool({"stats", "--max-nodes", "20000", chain}),
       tool({"stats", "--json", "--max-nodes", "20000", chain}),
@@ -1134,6 +1126,8 @@ TEST_F(QuorlCliTest, BudgetsGiveUpWithStatusThreeAndSayHowFarTheyCame) {
       tool({"dot", "--max-nodes", "20000", chain, "-o", dir_ + "/chain.dot"}),
       tool({"-q", "equiv", "--max-nodes", "20000", chain, copy}),
       tool({"stats", "--timeout", "0.2", write("long.bench", orChain(22))}),
+      tool({"stats", "--json", "--max-nodes", "200", cnfChain}),
+      tool({"stats", "--max-nodes", "200", cnfChain}),
       tool({"stats", "--max-nodes", "1000000", chain}),
   };
   std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
@@ -1179,9 +1173,20 @@ TEST_F(QuorlCliTest, BudgetsGiveUpWithStatusThreeAndSayHowFarTheyCame) {
                                                      "used, budget 0.2 s; [0-9]+ of 22 outputs "
                                                      "finished\n")))
       << r[6].out;
+  // CNF: how many clauses were conjoined.
+  EXPECT_TRUE(JsonChecker::valid(r[7].out)) << r[7].out;
+  EXPECT_TRUE(std::regex_search(r[7].out, std::regex("\"gave_up\": \"node budget exhausted: [0-9]+ "
+                                                     "nodes in use, budget 200\",\n  "
+                                                     "\"finished_clauses\": [0-9]+,\n")))
+      << r[7].out;
+  EXPECT_TRUE(std::regex_search(r[8].out, std::regex("^" + cnfChain + ": CNF, 24 variables, 12 "
+                                                     "clauses; order file\ngave up: node budget "
+                                                     "exhausted: [0-9]+ nodes in use, budget 200; "
+                                                     "[0-9]+ of 12 clauses finished\ntime: ")))
+      << r[8].out;
   // A budget that is not spent changes nothing.
-  EXPECT_EQ(r[7].exitCode, 0) << r[7].err;
-  EXPECT_EQ(reportedModels(r[7].out).size(), 16u);
+  EXPECT_EQ(r[9].exitCode, 0) << r[9].err;
+  EXPECT_EQ(reportedModels(r[9].out).size(), 16u);
 }
 
 } // namespace

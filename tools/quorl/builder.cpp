@@ -311,6 +311,9 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
   }
   progress.finish();
   if (stopped) {
+    // A stop asked for during the last gate is honoured too.
+    if (stopped->why == Stop::None && stopRequested())
+      stopped->why = Stop::Interrupted;
     stopped->done = done;
     stopped->total = cone.total;
   }
@@ -329,17 +332,25 @@ Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress,
   // the bottom of the order upwards, and its upper levels stay narrow. A
   // clause is keyed by the orders of its variables, topmost first; larger
   // keys come first.
-  std::vector<std::vector<int>> key(cnf.clauses.size());
+  // The keys side by side in one array: clause k's is keys[from[k] ..
+  // from[k + 1]).
+  std::vector<int> keys;
+  std::vector<size_t> from(cnf.clauses.size() + 1, 0);
   for (size_t k = 0; k < cnf.clauses.size(); ++k) {
     for (int lit : cnf.clauses[k])
-      key[k].push_back(vars[static_cast<size_t>(lit > 0 ? lit : -lit) - 1].top_order());
-    std::sort(key[k].begin(), key[k].end());
+      keys.push_back(vars[static_cast<size_t>(lit > 0 ? lit : -lit) - 1].top_order());
+    from[k + 1] = keys.size();
+    std::sort(keys.begin() + static_cast<long>(from[k]), keys.end());
   }
   std::vector<size_t> sequence(cnf.clauses.size());
   for (size_t k = 0; k < sequence.size(); ++k)
     sequence[k] = k;
-  std::stable_sort(sequence.begin(), sequence.end(),
-                   [&](size_t a, size_t b) { return key[a] > key[b]; });
+  std::stable_sort(sequence.begin(), sequence.end(), [&](size_t a, size_t b) {
+    return std::lexicographical_compare(keys.begin() + static_cast<long>(from[b]),
+                                        keys.begin() + static_cast<long>(from[b + 1]),
+                                        keys.begin() + static_cast<long>(from[a]),
+                                        keys.begin() + static_cast<long>(from[a + 1]));
+  });
 
   Bdd f = quorl::bdd_true();
   const long long total = static_cast<long long>(cnf.clauses.size());
@@ -372,6 +383,8 @@ Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress,
   }
   progress.finish();
   if (stopped) {
+    if (stopped->why == Stop::None && stopRequested())
+      stopped->why = Stop::Interrupted; // the formula is complete all the same
     stopped->done = done;
     stopped->total = total;
   }

@@ -38,11 +38,13 @@ void Progress::show(const std::string &text) {
   if (!enabled_)
     return;
   last_ = std::chrono::steady_clock::now();
+  // Noted before it is written: a signal in between clears a line that is
+  // on the screen, never leaves one.
+  shown_ = true;
+  noteProgressLine(true);
   std::fprintf(stderr, "\r%s, %d nodes in use, %.1f s\033[K", text.c_str(), Quorl_NodeTableNum(),
                secondsSince(start_));
   std::fflush(stderr);
-  shown_ = true;
-  noteProgressLine(true);
 }
 
 void Progress::finish() {
