@@ -117,11 +117,8 @@ std::vector<int> propertyRoots(const Netlist &net, const std::vector<int> &prope
 
 } // namespace
 
-void Budgets::set(long long nodes, bool timed) const {
-  double left = 0;
-  if (timed && maxSeconds > 0)
-    left = std::max(maxSeconds - secondsSince(start), 1e-3);
-  quorl::set_budgets(nodes, left);
+double Budgets::secondsLeft() const {
+  return maxSeconds > 0 ? std::max(maxSeconds - secondsSince(start), 1e-3) : 0;
 }
 
 TransitionSystem::TransitionSystem(const Netlist &net, const std::vector<int> &properties,
@@ -219,52 +216,53 @@ void TransitionSystem::buildProperties(const std::vector<int> &properties) {
     bad_.push_back(buildProperty(p, bound));
 }
 
-namespace {
+// Property p where the constraints hold. Most properties build best as the
+// circuit has them, some far better as a conjunction under a care set, and
+// those far worse (conjunction.h). The plain build, far more often the
+// better one, runs first for 8 seconds; then the two take turns, in time
+// slices that double, the plain build four times as long as the other,
+// until one of them ends. So a property that builds plainly in 8 seconds
+// costs nothing more, and otherwise at most about 1.25 times the plain
+// build, or 5 times the build under the care set (a little more where an
+// operation runs past the end of its slice).
+Bdd TransitionSystem::buildProperty(int p, const std::vector<Bdd> &bound) const {
+  PlainBuild plain(net_, p, bound, constraint_);
+  CareBuild care(net_, p, bound, constraint_);
+  if (plain.usable() && care.usable())
+    return race(plain, care);
+  if (plain.usable()) {
+    plain.run();
+    return plain.result();
+  }
+  return build({p})[0] & constraint_;
+}
 
-// The nodes that a plain build of a property may add first, and then a
-// build of its conjuncts under a care set, before the other way is tried.
-constexpr long long kPlainFirst = 1 << 20;
-constexpr long long kCareNext = 1 << 23;
-
-// f() within a budget of nodes: false when that budget is spent (the time
-// budget and the command line's own ones are not caught).
-template <typename F>
-bool within(const Budgets &budgets, long long limit, F f) {
-  try {
-    budgets.narrowed(limit, f);
-    return true;
-  } catch (const quorl::ResourceExhausted &e) {
-    if (e.budget() != quorl::ResourceExhausted::Budget::Nodes ||
-        static_cast<long long>(e.limit()) != limit)
-      throw;
-    return false;
+Bdd TransitionSystem::race(ResumableBuild &first, ResumableBuild &second) const {
+  for (double slice = 8;; slice *= 2) {
+    if (budgets_.sliced(slice, [&]() { first.run(); }))
+      return first.result();
+    if (budgets_.sliced(slice / 4, [&]() { second.run(); }))
+      return second.result();
   }
 }
 
-} // namespace
-
-// Property p where the constraints hold. Most properties build best as the
-// circuit has them; a conjunction whose conjuncts leave few candidates (a
-// comparison with a constant) builds far better conjunct by conjunct under
-// a care set (conjunction.h), and sometimes far worse. So a plain build
-// comes first within a budget, then the build under the care set within a
-// larger one, then the plain build again, under the command line's budgets
-// alone.
-Bdd TransitionSystem::buildProperty(int p, const std::vector<Bdd> &bound) const {
-  auto plain = [&]() { return build({p})[0] & constraint_; };
-  const long long inUse = Quorl_NodeTableNum();
-  auto roomFor = [&](long long extra) {
-    return !budgets_.maxNodes || inUse + extra < budgets_.maxNodes;
-  };
-  Bdd f;
-  if (roomFor(kPlainFirst) && within(budgets_, inUse + kPlainFirst, [&]() { f = plain(); }))
-    return f;
-  if (roomFor(kCareNext) &&
-      within(budgets_, inUse + kCareNext,
-             [&]() { f = buildUnderCare(net_, p, bound, constraint_); }) &&
-      !f.is_null())
-    return f;
-  return plain();
+void TransitionSystem::pairVariables() const {
+  std::vector<int> nextOf(static_cast<size_t>(quorl::num_vars()) + 1, 0);
+  for (size_t k = 0; k < present_.size(); ++k)
+    nextOf[static_cast<size_t>(present_[k])] = next_[k];
+  std::vector<char> isNext(nextOf.size(), 0);
+  for (int v : next_)
+    isNext[static_cast<size_t>(v)] = 1;
+  std::vector<int> order;
+  for (int v : quorl::vars_in_order()) {
+    if (isNext[static_cast<size_t>(v)])
+      continue;
+    order.push_back(v);
+    if (nextOf[static_cast<size_t>(v)])
+      order.push_back(nextOf[static_cast<size_t>(v)]);
+  }
+  if (order != quorl::vars_in_order())
+    quorl::set_order(order);
 }
 
 quorl::BigUint TransitionSystem::countStates(const Bdd &s) const {

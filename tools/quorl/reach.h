@@ -13,6 +13,7 @@
 #ifndef QUORL_TOOLS_QUORL_REACH_H
 #define QUORL_TOOLS_QUORL_REACH_H
 
+#include "conjunction.h"
 #include "netlist.h"
 #include "options.h"
 #include "progress.h"
@@ -34,30 +35,46 @@ struct Budgets {
   double maxSeconds = 0;
   Clock::time_point start = Clock::now();
 
-  // Runs f without budgets, or with a budget of nodes (0: none) and the
-  // time that is left; gives the budgets back after, also when f throws.
+  // Runs f without budgets; gives them back after, also when f throws.
   template <typename F>
   void lifted(F f) const {
-    run(0, false, f);
-  }
-  template <typename F>
-  void narrowed(long long nodes, F f) const {
-    run(nodes, true, f);
-  }
-
-private:
-  template <typename F>
-  void run(long long nodes, bool timed, F f) const {
-    set(nodes, timed);
+    quorl::set_budgets(0, 0);
     try {
       f();
     } catch (...) {
-      set(maxNodes, true);
+      restore();
       throw;
     }
-    set(maxNodes, true);
+    restore();
   }
-  void set(long long nodes, bool timed) const;
+
+  // Runs f with at most the given seconds of the time that is left: true
+  // when f ends, false when those seconds run out first (a budget of the
+  // command line that is spent throws as always).
+  template <typename F>
+  bool sliced(double seconds, F f) const {
+    const double left = secondsLeft();
+    const bool slice = left <= 0 || seconds < left;
+    quorl::set_budgets(maxNodes, slice ? seconds : left);
+    try {
+      f();
+    } catch (const quorl::ResourceExhausted &e) {
+      restore();
+      if (slice && e.budget() == quorl::ResourceExhausted::Budget::Time)
+        return false;
+      throw;
+    } catch (...) {
+      restore();
+      throw;
+    }
+    restore();
+    return true;
+  }
+
+private:
+  // The seconds left of the time budget (at least a little), 0 for none.
+  double secondsLeft() const;
+  void restore() const { quorl::set_budgets(maxNodes, secondsLeft()); }
 };
 
 // A sequence of steps: the initial latch values, and the inputs of every
@@ -101,6 +118,11 @@ public:
   const std::vector<std::pair<int, quorl::Bdd>> &toNext() const { return toNext_; }
   const std::vector<std::pair<int, quorl::Bdd>> &toPresent() const { return toPresent_; }
 
+  // Puts every next-state variable just below its present-state variable
+  // again, after a reordering moved them apart; the other variables keep
+  // their order.
+  void pairVariables() const;
+
   // The number of states in s (over the present-state variables).
   quorl::BigUint countStates(const quorl::Bdd &s) const;
 
@@ -119,6 +141,7 @@ private:
   void buildFunctions(const std::vector<int> &properties);
   void buildProperties(const std::vector<int> &properties);
   quorl::Bdd buildProperty(int p, const std::vector<quorl::Bdd> &bound) const;
+  quorl::Bdd race(ResumableBuild &first, ResumableBuild &second) const;
 
   const quorl_netlist::Netlist &net_;
   const Budgets &budgets_;
