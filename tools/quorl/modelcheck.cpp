@@ -75,12 +75,25 @@ std::string propertyName(const Netlist &net, std::size_t index) {
 // ---------------------------------------------------------------------------
 // Running the check
 
+// Automatic sifting starts at this many nodes in use. At the C++ layer's
+// 50,000 it costs more than it saves on every circuit measured here (a
+// unary and a binary counter of 8 bits: 5 s without it, 19 s with it), and
+// the diagrams that a bad order blows up pass a million nodes soon enough.
+constexpr int32_t kReorderFirst = 1 << 20;
+
+// Depth first from the properties unless --order says otherwise: it puts
+// the signals that a property compares next to each other (two registers
+// of 20 bits compared for equality: 0.06 s, against 19 s for the declared
+// order, inputs first and the registers one after the other).
+Order startingOrder(const Options &o) { return o.orderGiven ? o.order : Order::Dfs; }
+
 struct Outcome {
   std::vector<std::size_t> checked; // file positions of the properties
   SearchResult search;
   std::vector<std::string> witness; // per property checked: its witness lines
   double seconds = 0;
   long long peakNodes = 0;
+  quorl::ReorderStats reorder;
   LibraryStats lib{};
 };
 
@@ -93,6 +106,8 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   quorl::ManagerOptions mo = managerOptions(o, static_cast<long long>(net.nodes.size()));
   mo.maxNodes = o.maxNodes;
   mo.maxSeconds = o.timeout;
+  mo.autoReorder = quorl::ReorderMethod::Sift;
+  mo.reorderFirst = kReorderFirst;
   quorl::Manager manager(mo);
   SearchOptions so;
   so.backward = o.backward;
@@ -106,7 +121,8 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
                         s.frontier.node_count(), s.reached.node_count()));
   };
   try {
-    const TransitionSystem ts(net, nodes, o.order, so.budgets, progress);
+    const TransitionSystem ts(net, nodes, startingOrder(o), so.budgets, progress,
+                              mo.autoReorder);
     out.search = search(ts, so);
   } catch (const quorl::ResourceExhausted &e) {
     // Spent while the circuit's diagrams were built: nothing is decided.
@@ -133,6 +149,7 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
     out.witness.push_back(witnessText(p.trace, index));
   }
   out.seconds = secondsSince(so.budgets.start);
+  out.reorder = quorl::reorder_stats();
   out.lib = libraryStats();
   out.peakNodes = out.lib.max;
   return out;
@@ -207,13 +224,14 @@ std::string gaveUpLine(const Netlist &net, const Outcome &out) {
 }
 
 void printCheckText(const Options &o, const Netlist &net, const Outcome &out) {
-  std::string t = describe(net) + "; order " + orderName(o.order) +
+  std::string t = describe(net) + "; order " + orderName(startingOrder(o)) +
                   (o.backward ? ", backward\n" : "\n");
   for (const PropertyResult &p : out.search.properties)
     t += verdictLine(o, net, out, p);
   if (!out.search.stopped.empty())
     t += gaveUpLine(net, out);
-  t += fmt("peak: %lld nodes in use; reorderings: 0\n", out.peakNodes);
+  t += fmt("peak: %lld nodes in use; reorderings: %d (%.3f s)\n", out.peakNodes,
+           out.reorder.reorderings, out.reorder.seconds);
   printText(t, out.seconds, 0, "", "", "", out.lib);
   if (o.witnessFile.empty())
     for (size_t k = 0; k < out.witness.size(); ++k)
@@ -239,7 +257,7 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
   j.set("inputs", Json::number(static_cast<long long>(net.inputs.size())));
   j.set("latches", Json::number(static_cast<long long>(net.latches.size())));
   j.set("constraints", Json::number(static_cast<long long>(net.constraints.size())));
-  j.set("order", Json::string(orderName(o.order)));
+  j.set("order", Json::string(orderName(startingOrder(o))));
   j.set("direction", Json::string(o.backward ? "backward" : "forward"));
   const int status = exitStatus(out);
   j.set("verdict", Json::string(status == 0 ? "safe" : status == 1 ? "unsafe" : "gave up"));
@@ -262,7 +280,8 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
   j.set("states_str", r.states ? Json::string(r.states->to_string()) : Json());
   j.set("gave_up", r.stopped.empty() ? Json() : Json::string(r.stopped));
   j.set("peak_nodes", Json::number(out.peakNodes));
-  j.set("reorderings", Json::number(0LL));
+  j.set("reorderings", Json::number(static_cast<long long>(out.reorder.reorderings)));
+  j.set("reorder_seconds", Json::number(out.reorder.seconds));
   printJson(j, out.seconds, 0, "", out.lib);
 }
 

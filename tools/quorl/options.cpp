@@ -97,6 +97,7 @@ const OptionSpec kOptions[] = {
     {"--force", nullptr, false, "dot", [](Parse &p, const std::string &) { p.o.force = true; }},
     {"--order", nullptr, true, nullptr,
      [](Parse &p, const std::string &v) {
+       p.o.orderGiven = true;
        if (v == "file")
          p.o.order = Order::File;
        else if (v == "dfs")

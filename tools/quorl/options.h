@@ -25,6 +25,7 @@ struct Options {
   const CommandSpec *command = nullptr; // with Action::Run
   std::vector<std::string> args; // the command's operands
   Order order = Order::File;
+  bool orderGiven = false;       // --order was given (check: dfs by default)
   long long check = 0;           // random vectors to simulate, 0 for none
   int32_t nodes = 0;             // quorlBlockSize, 0: derived from the input
   int32_t cache = 0;             // quorlIteCacheSize, 0: derived

@@ -122,8 +122,9 @@ double Budgets::secondsLeft() const {
 }
 
 TransitionSystem::TransitionSystem(const Netlist &net, const std::vector<int> &properties,
-                                   Order order, const Budgets &budgets, Progress &progress)
-    : net_(net), budgets_(budgets), progress_(progress) {
+                                   Order order, const Budgets &budgets, Progress &progress,
+                                   quorl::ReorderMethod reorder)
+    : net_(net), budgets_(budgets), progress_(progress), reorder_(reorder) {
   const std::vector<Slot> slots =
       order == Order::Dfs ? dfsSlots(net, propertyRoots(net, properties)) : declaredSlots(net);
   const VariableNames names(net);
@@ -145,6 +146,7 @@ TransitionSystem::TransitionSystem(const Netlist &net, const std::vector<int> &p
     toPresent_.push_back({next_[k], vars_[vars_.size() - 2]});
   }
   buildFunctions(properties);
+  pairVariables();
 }
 
 // ---------------------------------------------------------------------------
@@ -212,8 +214,17 @@ void TransitionSystem::buildProperties(const std::vector<int> &properties) {
     bound[static_cast<size_t>(net_.inputs[k])] = quorl::var(input_[k]);
   for (size_t k = 0; k < present_.size(); ++k)
     bound[static_cast<size_t>(net_.latches[k].node)] = quorl::var(present_[k]);
-  for (int p : properties)
-    bad_.push_back(buildProperty(p, bound));
+  // The two builds of a property take turns (buildProperty), which sifting
+  // in the middle of one would only confuse.
+  quorl::set_auto_reorder(quorl::ReorderMethod::None);
+  try {
+    for (int p : properties)
+      bad_.push_back(buildProperty(p, bound));
+  } catch (...) {
+    quorl::set_auto_reorder(reorder_);
+    throw;
+  }
+  quorl::set_auto_reorder(reorder_);
 }
 
 // Property p where the constraints hold. Most properties build best as the
@@ -565,6 +576,7 @@ struct Rings {
 template <typename Stop>
 bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o,
              SearchResult &r, Stop stop) {
+  int reorderings = quorl::reorder_stats().reorderings;
   try {
     while (!stop()) {
       if (o.maxSteps && r.steps >= o.maxSteps) {
@@ -573,6 +585,12 @@ bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o
       }
       const Bdd next = relation.step(smaller(rings.ring.back(), rings.reached));
       ++r.steps;
+      // Renaming next- to present-state variables is cheapest with each pair
+      // adjacent, which sifting may have undone.
+      if (quorl::reorder_stats().reorderings != reorderings) {
+        relation.system().pairVariables();
+        reorderings = quorl::reorder_stats().reorderings;
+      }
       if (!rings.add(next))
         return true;
       if (o.progress)

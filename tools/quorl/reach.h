@@ -89,9 +89,11 @@ struct Trace {
 class TransitionSystem {
 public:
   // properties: the nodes of the bad-state literals to check.
-  // The progress line shows the diagrams built.
+  // The progress line shows the diagrams built. reorder is the method of
+  // automatic reordering, which is off while the properties are built.
   TransitionSystem(const quorl_netlist::Netlist &net, const std::vector<int> &properties,
-                   Order order, const Budgets &budgets, Progress &progress);
+                   Order order, const Budgets &budgets, Progress &progress,
+                   quorl::ReorderMethod reorder);
 
   const quorl_netlist::Netlist &net() const { return net_; }
   std::size_t numLatches() const { return present_.size(); }
@@ -146,6 +148,7 @@ private:
   const quorl_netlist::Netlist &net_;
   const Budgets &budgets_;
   Progress &progress_;
+  quorl::ReorderMethod reorder_;
   std::vector<int> input_, present_, next_;
   std::vector<quorl::Bdd> vars_; // keeps every variable's diagram
   std::vector<quorl::Bdd> nextFn_, bad_, badStates_;
@@ -170,6 +173,7 @@ public:
   quorl::Bdd step(const quorl::Bdd &s) const;
 
   std::size_t clusters() const { return cluster_.size(); }
+  const TransitionSystem &system() const { return ts_; }
   std::size_t nodes() const { return quorl::node_count(cluster_); }
 
 private:
