@@ -743,13 +743,29 @@ std::size_t node_count(const std::vector<Bdd> &fs);
 //   count(f)              over the variables of f's support only: x counts
 //                         1 and x OR y counts 3, whatever other variables
 //                         the problem has.
-// Exact at any size; linear in the nodes of f.
+// Exact at any size; linear in the nodes of f (in 64-bit and 128-bit
+// arithmetic while the support has at most 64 or 128 variables).
 BigUint count(const Bdd &f, int nvars);
 BigUint count(const Bdd &f, const VarList &vars);
 BigUint count(const Bdd &f, const std::vector<int> &vars);
 BigUint count(const Bdd &f);
 // The same as a double (may round; inf beyond the double range).
 double count_estimate(const Bdd &f, int nvars);
+
+// Several diagrams at once, in one pass over their nodes (each node shared by
+// several of them is visited once): each one's models over nvars variables
+// that include the support of all of them together (else
+// std::invalid_argument; a null entry throws too), in the order given.
+std::vector<BigUint> count(const std::vector<Bdd> &fs, int nvars);
+
+// What count(fs, nvars), each one's node_count() and node_count(fs) give,
+// from one pass over the nodes of fs.
+struct Counts {
+  std::vector<BigUint> models;    // per diagram, as count(fs, nvars)
+  std::vector<std::size_t> nodes; // per diagram, as Bdd::node_count
+  std::size_t shared = 0;         // node_count(fs)
+};
+Counts counts(const std::vector<Bdd> &fs, int nvars);
 
 // ---------------------------------------------------------------------------
 // Satisfying assignments and cubes

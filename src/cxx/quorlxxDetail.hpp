@@ -249,6 +249,8 @@ std::vector<int> indicesOf(const std::vector<Bdd> &vars, const char *op);
 
 // The number of distinct nodes below e (Quorl_NodeNumber).
 std::size_t nodesOf(Quorl_Edge e);
+// The most memory that the counts keep from one call to the next (count.cpp).
+extern std::size_t countMemoryKept;
 
 // --- Persistent computed tables ----------------------------------------------
 //

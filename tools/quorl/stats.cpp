@@ -138,8 +138,9 @@ int statsCnf(const Options &o, const Cnf &cnf) {
   const int status = r.stopped.status();
   const std::vector<int> index = indicesOf(vars);
   if (!status) {
-    r.models = quorl::count(f, cnf.numVars);
-    r.nodes = f.node_count();
+    quorl::Counts counts = quorl::counts({f}, cnf.numVars);
+    r.models = std::move(counts.models[0]);
+    r.nodes = counts.nodes[0];
     r.assignment = satisfyingAssignment(cnf, f, index);
     r.sat = !f.is_false();
   }
@@ -274,17 +275,17 @@ int statsCircuit(const Options &o, const Netlist &net) {
   setGracefulStop(true);
   std::vector<Bdd> outputs = buildOutputs(net, inputs, {}, progress, &r.stopped);
   setGracefulStop(false);
-  const int numInputs = static_cast<int>(net.inputs.size());
   std::vector<Bdd> built;
-  for (size_t k = 0; k < outputs.size(); ++k) {
-    if (outputs[k].is_null())
-      continue;
-    r.finished.push_back(k);
-    r.nodes.push_back(outputs[k].node_count());
-    r.models.push_back(quorl::count(outputs[k], numInputs));
-    built.push_back(outputs[k]);
-  }
-  r.shared = quorl::node_count(built);
+  for (size_t k = 0; k < outputs.size(); ++k)
+    if (!outputs[k].is_null()) {
+      r.finished.push_back(k);
+      built.push_back(outputs[k]);
+    }
+  // The counts of all outputs in one pass over their shared nodes.
+  quorl::Counts counts = quorl::counts(built, static_cast<int>(net.inputs.size()));
+  r.nodes = std::move(counts.nodes);
+  r.models = std::move(counts.models);
+  r.shared = counts.shared;
   r.seconds = secondsSince(start);
   // The order the diagrams ended in.
   r.order = positionsInOrder(inputs);
