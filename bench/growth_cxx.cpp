@@ -18,6 +18,8 @@
 //   cxx        quorl::Manager with its default options (growth, automatic
 //              collection), diagrams as quorl::Bdd values
 //   cxx-fixed  the same with the unique table's growth turned off
+//   cxx-manual the same with the automatic collection turned off too: the
+//              root set's own cost, beside a C client that never collects
 //   c          the C interface, edges as values; the client starts a
 //              generation when 80 % of the node records are in use and
 //              refreshes what it keeps (queens, philosophers); circuits keep
@@ -30,6 +32,7 @@
 #include "benchCommon.h"
 
 #include <bdd.h>
+#include <sys/resource.h>
 #include <quorl.hpp>
 
 #include <algorithm>
@@ -221,6 +224,14 @@ struct BuddyPackage {
 
 // --- Workloads ----------------------------------------------------------------
 
+// The processor time of this process (user and system), which the load of a
+// shared machine disturbs less than the wall-clock time.
+double cpuMs() {
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 template <class P> long queens(P &p, int n, std::string &check) {
   using H = typename P::H;
   p.start(n * n);
@@ -354,6 +365,7 @@ template <class P> void run(P &p, const Options &opt, const char *workload) {
   const int n = static_cast<int>(opt.get("--n", 8));
   std::string check = "none", caseName = std::string(workload) + std::to_string(n);
   Timer timer;
+  double cpu = cpuMs();
   long nodes = 0;
   if (std::string(workload) == "queens") {
     nodes = queens(p, n, check);
@@ -362,6 +374,7 @@ template <class P> void run(P &p, const Options &opt, const char *workload) {
     if (!path) fail("circuit needs --file F.bench");
     Netlist net = readCircuit(path);
     timer = Timer();
+    cpu = cpuMs();
     nodes = circuit(p, net);
     caseName = opt.str("--name", "circuit");
   } else if (std::string(workload) == "philosophers") {
@@ -374,7 +387,9 @@ template <class P> void run(P &p, const Options &opt, const char *workload) {
     fail("unknown workload");
   }
   const double ms = timer.ms();
-  report(caseName.c_str(), p.name, ms, nodes, "check=" + check + " " + p.stats());
+  char cpuText[40];
+  snprintf(cpuText, sizeof cpuText, " cpu_ms=%.3f", cpuMs() - cpu);
+  report(caseName.c_str(), p.name, ms, nodes, "check=" + check + cpuText + " " + p.stats());
   p.stop();
 }
 
@@ -387,13 +402,14 @@ int main(int argc, char **argv) {
   quorl::ManagerOptions defaults;
   const auto block = static_cast<int32_t>(opt.get("--block", defaults.blockSize));
   const auto ite = static_cast<int32_t>(opt.get("--ite", defaults.iteCacheSize));
-  if (package == "cxx" || package == "cxx-fixed") {
+  if (package == "cxx" || package == "cxx-fixed" || package == "cxx-manual") {
     CxxPackage p;
     p.options.blockSize = block;
     p.options.iteCacheSize = ite;
     p.options.collectMinimum = static_cast<int32_t>(opt.get("--min", defaults.collectMinimum));
     p.options.growTable = package == "cxx";
-    p.name = package == "cxx" ? "cxx" : "cxx-fixed";
+    p.options.autoCollect = package != "cxx-manual";
+    p.name = package.c_str();
     run(p, opt, workload);
   } else if (package == "c") {
     CPackage p;
@@ -406,7 +422,7 @@ int main(int argc, char **argv) {
     p.cache = static_cast<int>(opt.get("--buddy-cache", 10000));
     run(p, opt, workload);
   } else {
-    fail("--package is cxx, cxx-fixed, c or buddy");
+    fail("--package is cxx, cxx-fixed, cxx-manual, c or buddy");
   }
   return 0;
 }

@@ -9,7 +9,7 @@
 //   quorl::Manager m;                        // Quorl_Init ... Quorl_Exit
 //   quorl::Bdd x = quorl::var("x"), y = quorl::var("y");
 //   quorl::Bdd f = (x & ~y) | (quorl::var("z") ^ x);
-//   quorl::BigUint n = quorl::count(f);      // models over the support
+//   quorl::BigUint n = quorl::count(f, 3);   // models over x, y and z
 //   auto a = quorl::sat_one(f);              // one satisfying path
 //
 // ---------------------------------------------------------------------------
@@ -24,14 +24,17 @@
 //     moment, so Bdd values may live anywhere: in containers, in members, in
 //     temporaries. A null Bdd is not registered.
 //   * The layer collects by itself at safe points: on entry to each of its
-//     operations that can make nodes (never inside a recursion), when the
-//     nodes in use (Quorl_NodeTableNum) have grown past a threshold since the
-//     last collection, it starts a new generation, refreshes every registered
-//     Bdd and collects. The threshold is twice the nodes in use after the
-//     last collection, and at least ManagerOptions::collectMinimum, so the
-//     fixed cost of a collection (every collection scans the whole ITE table
-//     and this layer's tables) is spread over at least as many new nodes as
-//     the collection keeps.
+//     operations that can make nodes (never inside a recursion), it starts a
+//     new generation, refreshes every registered Bdd and collects, when four
+//     fifths of its pool of node records are in use, and no earlier than
+//     when ManagerOptions::collectMinimum nodes and a quarter of the
+//     survivors of the last collection have been made since. The pool is
+//     the largest of blockSize records, the records made so far and four
+//     times the survivors of the last collection. So the fixed cost of
+//     a collection (it scans the ITE table and this layer's table) and its
+//     hidden cost (the computed-table entries it purges, which the next
+//     steps of the work would have found) come once for many operations,
+//     never for each step of an iteration.
 //   * Every collection, whoever starts it (this layer, the C library's own
 //     collection inside Quorl_FoaNode when the pool runs low, or a C client's
 //     Quorl_Garbage), first refreshes every registered Bdd (through a purge
@@ -51,10 +54,10 @@
 // the client keeps only as a Quorl_Edge) obeys the C library's generation
 // rules, and it stays valid only until the next C++ operation that may
 // collect (every operation that can make nodes: the operators except ~, ite,
-// restrict, compose, the quantifiers, and_exists, substitute, cube, var(name),
-// load, new_generation, new_var, reorder, set_order; the read-only operations
-// never collect). Wrap it in a
-// Bdd to keep it.
+// restrict, compose, the quantifiers, and_exists, substitute, cube, at_most,
+// at_least, exactly, var(name), load, new_generation, new_var, reorder,
+// set_order; the read-only operations never collect). Wrap it in a Bdd to
+// keep it.
 //
 // Mixing with the C interface. C code may call the C interface between C++
 // operations on the same manager; its own edges obey the generation rules as
@@ -76,12 +79,13 @@
 // not permanent.
 //
 // Operations that make nodes (operators, ite, restrict, compose, exists,
-// and_exists, load, ...) and ~ require operands that are alive or permanent
-// and throw std::invalid_argument for a null operand, or for one that is not
+// and_exists, load, ...) and ~ require operands (the cube of a
+// quantification too) that are alive or permanent, and throw
+// std::invalid_argument for a null operand, or for one that is not
 // Quorl_isOK even after the roots are refreshed (a node a C client selected
 // with Quorl_NodeSelect and has not repaired). Operations that only read a
-// diagram (count, support, cubes, sat_one, write_dot, save) accept any
-// registered diagram.
+// diagram (count, support, cubes, sat_one, node_count, write_dot, save)
+// accept any registered diagram and throw for a null one.
 //
 // Computed tables. Quantification over sets (exists, forall), the relational
 // product (and_exists), substitute, restrict and compose keep their results
@@ -252,7 +256,7 @@ struct ManagerOptions {
   // Automatic collection at the layer's safe points (see "Lifetime").
   bool autoCollect = true;
   // The layer collects no earlier than at this many nodes made since the
-  // last collection.
+  // last collection (see "Lifetime" for when it collects).
   int32_t collectMinimum = 1 << 18;
   // The unique table starts with blockSize buckets and, at the layer's safe
   // points (those inside its own recursions too), grows to a prime about
@@ -584,6 +588,22 @@ struct ReorderStats {
 };
 ReorderStats reorder_stats();
 
+// Watching long work, for a progress display: observe is called while one
+// operation makes many nodes (about every `every` nodes made, from inside
+// the library: it may read the layer's and the library's state but call
+// neither), and before and after each reordering. An empty function stops
+// it.
+struct WorkEvent {
+  enum class Kind { Nodes, ReorderStart, ReorderEnd };
+  Kind kind;
+  int64_t nodesInUse; // Quorl_NodeTableNum() now
+  // ReorderEnd: the nodes in use before and after the reordering (after its
+  // collection, the constant included) and its time.
+  int64_t before = 0, after = 0;
+  double seconds = 0;
+};
+void watch_work(std::function<void(const WorkEvent &)> observe, int64_t every = 100000);
+
 // ---------------------------------------------------------------------------
 // BigUint: an exact unsigned integer of any size
 // ---------------------------------------------------------------------------
@@ -723,13 +743,29 @@ std::size_t node_count(const std::vector<Bdd> &fs);
 //   count(f)              over the variables of f's support only: x counts
 //                         1 and x OR y counts 3, whatever other variables
 //                         the problem has.
-// Exact at any size; linear in the nodes of f.
+// Exact at any size; linear in the nodes of f (in 64-bit and 128-bit
+// arithmetic while the support has at most 64 or 128 variables).
 BigUint count(const Bdd &f, int nvars);
 BigUint count(const Bdd &f, const VarList &vars);
 BigUint count(const Bdd &f, const std::vector<int> &vars);
 BigUint count(const Bdd &f);
 // The same as a double (may round; inf beyond the double range).
 double count_estimate(const Bdd &f, int nvars);
+
+// Several diagrams at once, in one pass over their nodes (each node shared by
+// several of them is visited once): each one's models over nvars variables
+// that include the support of all of them together (else
+// std::invalid_argument; a null entry throws too), in the order given.
+std::vector<BigUint> count(const std::vector<Bdd> &fs, int nvars);
+
+// What count(fs, nvars), each one's node_count() and node_count(fs) give,
+// from one pass over the nodes of fs.
+struct Counts {
+  std::vector<BigUint> models;    // per diagram, as count(fs, nvars)
+  std::vector<std::size_t> nodes; // per diagram, as Bdd::node_count
+  std::size_t shared = 0;         // node_count(fs)
+};
+Counts counts(const std::vector<Bdd> &fs, int nvars);
 
 // ---------------------------------------------------------------------------
 // Satisfying assignments and cubes

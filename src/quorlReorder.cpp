@@ -402,6 +402,33 @@ void Reordering::recycle() {
   reclaimedCount_ = 0;
 }
 
+// A node made by a swap, or rewritten into a node of another variable, is
+// numbered as made now: the nodes of one variable stand in a chain of the
+// unique table in the order of their creation numbers. Should the counter
+// run out, the nodes in use are numbered again from 1, in their order.
+QUORL_HOT uint32_t Reordering::nextCreationNumber() {
+  if (creationCounter == UINT32_MAX) renumberCreations();
+  return ++creationCounter;
+}
+
+void Reordering::renumberCreations() {
+  struct Numbered {
+    uint32_t number;
+    Quorl_Node *node;
+  };
+  size_t count = static_cast<size_t>(live_), k = 0;
+  Numbered *nodes = allocateZeroed<Numbered>(count, function_);
+  for (int32_t v = 1; v <= nvars_; ++v)
+    for (uint32_t s = 0; s < tables_[v].slotCount; ++s)
+      for (Quorl_Node *n = tables_[v].slots[s]; n; n = n->next)
+        nodes[k++] = {creationNumber(n), n};
+  std::sort(nodes, nodes + k,
+            [](const Numbered &a, const Numbered &b) { return a.number < b.number; });
+  creationCounter = 0;
+  for (size_t i = 0; i < k; ++i) setCreationNumber(nodes[i].node, ++creationCounter);
+  free(nodes);
+}
+
 // A record for a new node, from the free list; the next one is fetched
 // while this one is filled, since free records are cold.
 QUORL_HOT Quorl_Node *Reordering::takeRecord() {
@@ -411,12 +438,16 @@ QUORL_HOT Quorl_Node *Reordering::takeRecord() {
   return r;
 }
 
-// The free list is empty: the reclaimed nodes are recycled once they
-// outnumber the nodes in use and an eighth of the computed tables that the
-// purge visits, so that purges stay rare; otherwise the pool grows.
+// The free list is empty: the reclaimed nodes are recycled once they number
+// an eighth of the computed tables' entries that the purge visits (at least
+// kRecycleAt), so that a purge costs about eight entries a record, less than
+// the cache misses of a cold record that reusing these recently used ones
+// saves; otherwise the pool grows.
+constexpr int64_t kRecycleAt = 1024;
+
 Quorl_Node *Reordering::refill() {
   int64_t tables = int64_t(quorlIteCache.size) + quorlEAxCache.size;
-  if (reclaimedCount_ > 0 && reclaimedCount_ >= std::max(live_, tables / 8))
+  if (reclaimedCount_ > 0 && reclaimedCount_ >= std::max(kRecycleAt, tables / 8))
     recycle();
   if (!quorlFreeNodes) {
     syncCounters();
@@ -706,33 +737,6 @@ bool Reordering::record(int32_t v, Best &best, const Quorl_SiftOptions &options)
 void Reordering::moveToLevels(const int32_t *vars, int32_t count) {
   for (int32_t k = 0; k < count; ++k)
     while (levelOf(vars[k]) > k) swap(levelOf(vars[k]) - 1);
-}
-
-// A node made by a swap, or rewritten into a node of another variable, is
-// numbered as made now: the nodes of one variable stand in a chain of the
-// unique table in the order of their creation numbers. Should the counter
-// run out, the nodes in use are numbered again from 1, in their order.
-uint32_t Reordering::nextCreationNumber() {
-  if (creationCounter == UINT32_MAX) renumberCreations();
-  return ++creationCounter;
-}
-
-void Reordering::renumberCreations() {
-  struct Numbered {
-    uint32_t number;
-    Quorl_Node *node;
-  };
-  size_t count = static_cast<size_t>(live_), k = 0;
-  Numbered *nodes = allocateZeroed<Numbered>(count, function_);
-  for (int32_t v = 1; v <= nvars_; ++v)
-    for (uint32_t s = 0; s < tables_[v].slotCount; ++s)
-      for (Quorl_Node *n = tables_[v].slots[s]; n; n = n->next)
-        nodes[k++] = {creationNumber(n), n};
-  std::sort(nodes, nodes + k,
-            [](const Numbered &a, const Numbered &b) { return a.number < b.number; });
-  creationCounter = 0;
-  for (size_t i = 0; i < k; ++i) setCreationNumber(nodes[i].node, ++creationCounter);
-  free(nodes);
 }
 
 // Every node goes back into the chain of its bucket, in creation order

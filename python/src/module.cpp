@@ -639,7 +639,8 @@ void bindModuleFunctions(py::module_ &m) {
 PYBIND11_MODULE(quorl, m) {
   using namespace pyquorl;
   m.doc() = doc::module;
-  m.attr("__version__") = QUORL_VERSION_STRING;
+  m.attr("__version__") = std::to_string(QUORL_VERSION_MAJOR) + "." + std::to_string(QUORL_VERSION_MINOR) +
+                          "." + std::to_string(QUORL_VERSION_PATCH);
   registerExceptions(m);
   bindBDD(m);
   bindFunction(m);

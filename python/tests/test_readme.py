@@ -48,8 +48,8 @@ def test_the_example_runs_and_prints_what_it_says(code, tmp_path, monkeypatch):
 
 def test_the_install_command_is_the_checked_one():
     commands = blocks('sh')[0].split('\n')
-    assert commands[0].startswith('python3 -m venv --system-site-packages ')
+    assert re.fullmatch(r'python3 -m venv \S+', commands[0])
     assert re.fullmatch(r'\S+/bin/pip install --no-build-isolation \./python', commands[1])
     check = (pathlib.Path(__file__).parent / 'pip_install_check').read_text()
-    assert '-m venv --system-site-packages env' in check
+    assert '"$python" -m venv env' in check
     assert 'env/bin/pip install --no-build-isolation --no-index -q ./src/python' in check

@@ -1,6 +1,6 @@
 // The memoised operations: quantification over sets of variables, the
-// relational product, substitution, support, node counts, model counting,
-// satisfying assignments and cube enumeration.
+// relational product, substitution, support, satisfying assignments and
+// cube enumeration (node and model counts are in count.cpp).
 //
 // Quantification, the relational product and substitution keep their results
 // in the persistent tables of memo.cpp, across calls, and in an exact memo of
@@ -11,7 +11,7 @@
 // that is safe because the operands are alive or permanent (checked on
 // entry), every node made here or returned by a hit is alive in the current
 // generation, and a collection frees obsolete nodes only. The read-only
-// operations (support, counts, cubes) keep a memo per call.
+// operations (support, cubes) keep a memo per call.
 #include "quorlxxDetail.hpp"
 
 #include <algorithm>
@@ -304,7 +304,7 @@ Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map) {
   });
 }
 
-// --- Support and node counts -------------------------------------------------------
+// --- Support -------------------------------------------------------------------------
 
 namespace {
 
@@ -342,137 +342,6 @@ std::vector<int> support(const std::vector<Bdd> &fs) {
     collectNodes(f.edge().p, seen);
   }
   return supportOf(seen);
-}
-
-std::size_t node_count(const std::vector<Bdd> &fs) {
-  NodeSet seen;
-  for (const Bdd &f : fs)
-    if (!f.is_null()) collectNodes(f.edge().p, seen);
-  return seen.size();
-}
-
-// --- Counting -------------------------------------------------------------------------
-
-namespace {
-
-// Counts over the support: level(e) is the position of e's variable in the
-// support (the number of support variables for the constant), and count(p)
-// the number of assignments to the support variables from p's level down
-// that satisfy p's function (mark 0).
-struct Counter {
-  std::vector<int32_t> level; // by variable index
-  uint32_t depth = 0;         // support size
-  std::unordered_map<const Quorl_Node *, BigUint> memo;
-
-  uint32_t levelOf(const Quorl_Node *p) const {
-    return p == quorl_termTrue.p ? depth : static_cast<uint32_t>(level[static_cast<std::size_t>(p->v)]);
-  }
-
-  // Assignments to the levels from 'from' down that satisfy edge e.
-  BigUint edgeCount(Quorl_Edge e, uint32_t from) {
-    uint32_t l = levelOf(e.p);
-    BigUint c = nodeCount(e.p);
-    if (e.mark) c = BigUint::pow2(depth - l) - c;
-    return c << (l - from);
-  }
-
-  const BigUint &nodeCount(const Quorl_Node *p) {
-    auto it = memo.find(p);
-    if (it != memo.end()) return it->second;
-    BigUint c(1);
-    if (p != quorl_termTrue.p) {
-      uint32_t l = levelOf(p);
-      c = edgeCount(p->elseEdge, l + 1);
-      c += edgeCount(p->thenEdge, l + 1);
-    }
-    return memo.emplace(p, std::move(c)).first->second;
-  }
-};
-
-// The number of models over the support, and the support's size.
-std::pair<BigUint, std::size_t> countOverSupport(const Bdd &f) {
-  NodeSet nodes;
-  collectNodes(f.edge().p, nodes);
-  std::vector<int> sup = supportOf(nodes);
-  Counter c;
-  c.level.assign(static_cast<std::size_t>(quorlVariableTable.size), 0);
-  for (std::size_t i = 0; i < sup.size(); ++i)
-    c.level[static_cast<std::size_t>(sup[i])] = static_cast<int32_t>(i);
-  c.depth = static_cast<uint32_t>(sup.size());
-  c.memo.reserve(nodes.size());
-  return {c.edgeCount(f.edge(), 0), sup.size()};
-}
-
-} // namespace
-
-BigUint count(const Bdd &f) {
-  requireNode(f, "count");
-  return countOverSupport(f).first;
-}
-
-BigUint count(const Bdd &f, int nvars) {
-  requireNode(f, "count");
-  auto [n, s] = countOverSupport(f);
-  if (nvars < 0 || static_cast<std::size_t>(nvars) < s)
-    throw std::invalid_argument("quorl::count: " + std::to_string(nvars) +
-                                " variables cannot hold the support of " + std::to_string(s));
-  return n << static_cast<unsigned>(static_cast<std::size_t>(nvars) - s);
-}
-
-BigUint count(const Bdd &f, const VarList &vars) {
-  return count(f, indicesOf(vars.vars(), "count"));
-}
-
-BigUint count(const Bdd &f, const std::vector<int> &vars) {
-  requireNode(f, "count");
-  std::vector<char> in(static_cast<std::size_t>(quorlVariableTable.size), 0);
-  std::size_t distinct = 0;
-  for (int v : vars) {
-    requireIndex(v, "count");
-    if (!in[static_cast<std::size_t>(v)]) ++distinct;
-    in[static_cast<std::size_t>(v)] = 1;
-  }
-  for (int v : support(f))
-    if (!in[static_cast<std::size_t>(v)])
-      throw std::invalid_argument("quorl::count: f depends on variable " + var_name(v) +
-                                  ", which is not in the list");
-  auto [n, s] = countOverSupport(f);
-  return n << static_cast<unsigned>(distinct - s);
-}
-
-namespace {
-
-// The fraction of all assignments that satisfy p's function (mark 0).
-struct Density {
-  std::unordered_map<const Quorl_Node *, double> memo;
-
-  double edge(Quorl_Edge e) {
-    double d = node(e.p);
-    return e.mark ? 1.0 - d : d;
-  }
-  double node(const Quorl_Node *p) {
-    if (p == quorl_termTrue.p) return 1.0;
-    auto it = memo.find(p);
-    if (it != memo.end()) return it->second;
-    double d = (edge(p->elseEdge) + edge(p->thenEdge)) / 2;
-    memo.emplace(p, d);
-    return d;
-  }
-};
-
-} // namespace
-
-double count_estimate(const Bdd &f, int nvars) {
-  requireNode(f, "count_estimate");
-  NodeSet nodes;
-  collectNodes(f.edge().p, nodes);
-  std::size_t s = supportOf(nodes).size();
-  if (nvars < 0 || static_cast<std::size_t>(nvars) < s)
-    throw std::invalid_argument("quorl::count_estimate: " + std::to_string(nvars) +
-                                " variables cannot hold the support of " + std::to_string(s));
-  Density d;
-  d.memo.reserve(nodes.size());
-  return std::ldexp(d.edge(f.edge()), nvars);
 }
 
 // --- Satisfying assignments and cubes ---------------------------------------------------

@@ -92,18 +92,18 @@ struct Session {
   // The collection policy (a Manager's options; none without a Manager).
   bool autoCollect = false;
   int32_t collectMinimum = 1 << 18;
+  // The pool of node records the automatic collection works in: the
+  // records of the byte budget (recordLimit; INT32_MAX without one), or at
+  // least poolRecords (see rebase in session.cpp).
+  int32_t recordLimit = INT32_MAX;
+  int32_t poolRecords = 1 << 17;
   // quorlCount when the roots were last refreshed; quorlNodeTable.garbage
   // when the layer last looked; the nodes in use after the last collection.
   int32_t synced = 0;
   int32_t seenGarbage = 0;
   int32_t live = 0;
-  // The nodes in use that start the next automatic collection: collectAt
-  // when they have doubled since the last collection; poolAt when the pool
-  // of node records ran out since (the C library added a block: generated
-  // passed poolRecords) and a fifth of them at least were made since.
+  // The nodes in use that start the next automatic collection.
   int32_t collectAt = INT32_MAX;
-  int32_t poolAt = INT32_MAX;
-  int32_t poolRecords = INT32_MAX;
   // The unique table grows to about twice its buckets when the nodes in use
   // pass growAt (twice the buckets; never when growth is off).
   bool growTable = false;
@@ -136,6 +136,11 @@ struct Session {
   int32_t reorderAt = INT32_MAX;
   int32_t reorderCheckAt = INT32_MAX;
   bool reorderArmed = false;
+  // watch_work (reorder.cpp): the observer, how many nodes apart it is
+  // called within an operation, and the nodes in use of its next call.
+  std::function<void(const WorkEvent &)> observe;
+  int64_t observeEvery = 0;
+  int64_t observeAt = INT32_MAX;
 };
 extern Session session;
 
@@ -170,7 +175,6 @@ inline void safePoint() {
   attach();
   const Quorl_NodeTable &nt = quorlNodeTable;
   if (nt.num > session.checkAt || quorlCount != session.synced ||
-      (nt.generated > session.poolRecords && nt.num > session.poolAt) ||
       nt.garbage != session.seenGarbage || session.timed)
     safePointSlow();
 }
@@ -178,8 +182,9 @@ inline void safePoint() {
 void collectNow();
 
 // Automatic reordering (reorder.cpp). Quorl_ITE for an operator: under the
-// node limit when automatic reordering is on, made again after the layer
-// reordered. The operands must be edges of registered Bdds.
+// node limit when automatic reordering is on (or work is watched), made
+// again after the layer reordered. The operands must be edges of registered
+// Bdds.
 Quorl_Edge reorderingIte(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h);
 // After a collection at a safe point: sifts when the nodes in use pass the
 // threshold.
@@ -244,6 +249,8 @@ std::vector<int> indicesOf(const std::vector<Bdd> &vars, const char *op);
 
 // The number of distinct nodes below e (Quorl_NodeNumber).
 std::size_t nodesOf(Quorl_Edge e);
+// The most memory that the counts keep from one call to the next (count.cpp).
+extern std::size_t countMemoryKept;
 
 // --- Persistent computed tables ----------------------------------------------
 //

@@ -18,19 +18,43 @@ namespace {
 // operator (reorderingIte), which then makes it again.
 struct ReorderNeeded {};
 
-// The library's node limit is reached inside Quorl_ITE. An operator's call
-// is abandoned; any other (one of the layer's recursions, or C code) goes
-// on, and the limit is lifted until the next operator sets it.
-void limitReached() {
-  if (session.reorderArmed) throw ReorderNeeded{};
-  Quorl_SetNodeLimit(INT32_MAX, limitReached);
-}
-
 int32_t saturated(int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); }
 
+// The nodes in use at which the armed operator's call is abandoned.
+int32_t operatorLimit = INT32_MAX;
+
+void limitReached();
+
+// The library's node limit serves the armed operator and the watcher of
+// work (watch_work): the first of their limits, or none.
+void setLibraryLimit() {
+  int64_t at = session.reorderArmed ? operatorLimit : INT32_MAX;
+  if (session.observe) at = std::min(at, session.observeAt);
+  if (at >= INT32_MAX)
+    Quorl_SetNodeLimit(0, nullptr);
+  else
+    Quorl_SetNodeLimit(saturated(at), limitReached);
+}
+
+// The library's node limit is reached inside Quorl_ITE: the watcher hears
+// of the nodes made, and an armed operator's call is abandoned; any other
+// call (one of the layer's recursions, or C code) goes on.
+void limitReached() {
+  const int64_t num = quorlNodeTable.num;
+  if (session.observe && num >= session.observeAt) {
+    session.observeAt = num + session.observeEvery;
+    session.observe(WorkEvent{WorkEvent::Kind::Nodes, num});
+  }
+  if (session.reorderArmed && num >= operatorLimit) throw ReorderNeeded{};
+  setLibraryLimit();
+}
+
 // Sifting over every registered Bdd; they are refreshed into the new
-// generation that the library starts.
+// generation that the library starts. The watcher hears of it before and
+// after.
 void siftRoots(ReorderMethod method) {
+  if (session.observe) session.observe(WorkEvent{WorkEvent::Kind::ReorderStart, quorlNodeTable.num});
+  const double seconds = quorlReorderStats.seconds;
   std::vector<Quorl_Edge> roots = root_edges();
   Quorl_SiftOptions options;
   Quorl_SiftDefaults(&options);
@@ -39,6 +63,10 @@ void siftRoots(ReorderMethod method) {
   Quorl_Sift(roots.data(), static_cast<int32_t>(roots.size()), &options);
   session.synced = quorlCount;
   orderChanged();
+  if (session.observe)
+    session.observe(WorkEvent{WorkEvent::Kind::ReorderEnd, quorlNodeTable.num,
+                              quorlReorderStats.sizeBefore, quorlReorderStats.sizeAfter,
+                              quorlReorderStats.seconds - seconds});
 }
 
 // Sifts when the nodes in use, with those an abandoned operation had made,
@@ -49,10 +77,16 @@ void siftIfDue(int64_t made) {
   session.reorderAt = std::max(session.reorderFirst, saturated(2 * int64_t(quorlNodeTable.num)));
 }
 
-// Keeps reorderArmed true while an operator's call runs, whatever ends it.
+// Keeps reorderArmed while an operator's call runs, whatever ends it, with
+// the library's limit set for it.
 class Armed {
 public:
-  Armed() { session.reorderArmed = true; }
+  explicit Armed(bool reordering) {
+    session.reorderArmed = reordering;
+    const int64_t next = int64_t(quorlNodeTable.num) + session.observeEvery;
+    if (session.observe && session.observeAt > next) session.observeAt = next;
+    setLibraryLimit();
+  }
   ~Armed() { session.reorderArmed = false; }
   Armed(const Armed &) = delete;
   Armed &operator=(const Armed &) = delete;
@@ -74,13 +108,14 @@ void reorderIfDue() {
 // makes it again, then with room for twice the nodes of the abandoned try,
 // so that the tries end.
 Quorl_Edge reorderingIte(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
-  if (session.autoReorder == ReorderMethod::None) return Quorl_ITE(f, g, h);
+  const bool reordering = session.autoReorder != ReorderMethod::None;
+  if (!reordering && !session.observe) return Quorl_ITE(f, g, h);
   int64_t room = session.reorderAt;
   for (;;) {
     const int32_t start = quorlNodeTable.num;
-    Quorl_SetNodeLimit(saturated(start + room), limitReached);
+    operatorLimit = reordering ? saturated(start + room) : INT32_MAX;
     try {
-      Armed armed;
+      Armed armed(reordering);
       return Quorl_ITE(f, g, h);
     } catch (const ReorderNeeded &) {
     }
@@ -106,7 +141,15 @@ void set_auto_reorder(ReorderMethod method) {
   session.reorderAt = method == ReorderMethod::None ? INT32_MAX : session.reorderFirst;
   session.reorderCheckAt = reorderCheckAfter(quorlNodeTable.num);
   session.checkAt = std::min(session.checkAt, session.reorderCheckAt);
-  if (method == ReorderMethod::None) Quorl_SetNodeLimit(0, nullptr);
+  setLibraryLimit();
+}
+
+void watch_work(std::function<void(const WorkEvent &)> observe, int64_t every) {
+  attach();
+  session.observe = std::move(observe);
+  session.observeEvery = std::max<int64_t>(1, every);
+  session.observeAt = int64_t(quorlNodeTable.num) + session.observeEvery;
+  setLibraryLimit();
 }
 
 void set_order(const std::vector<int> &vars) {

@@ -22,12 +22,7 @@ Session session;
 
 namespace {
 
-// The nodes in use after growth by max(minimum, live / divisor), without
-// overflow.
-int32_t grown(int32_t live, int32_t divisor) {
-  const int64_t t = static_cast<int64_t>(live) + std::max(session.collectMinimum, live / divisor);
-  return static_cast<int32_t>(std::min<int64_t>(t, INT32_MAX));
-}
+int32_t saturate(int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); }
 
 // The first threshold of each kind of safe point.
 void setChecks() {
@@ -35,19 +30,29 @@ void setChecks() {
   session.checkAt = std::min({session.collectAt, session.innerAt, session.reorderCheckAt});
 }
 
-// After a collection (whoever ran it): the next automatic one comes when the
-// nodes in use have doubled, or when the pool has run out and a fifth of it
-// may be garbage (rather than growing the pool further). Between
-// collections the nodes in use only grow, so their growth is the number of
-// nodes made since.
+// After a collection (whoever ran it): the next automatic one comes when
+// the pool of node records the layer works in is four fifths used, and no
+// earlier than collectMinimum and a quarter of the survivors made since. The
+// pool is the largest of the first pool (blockSize records), the records
+// made so far (they are never given back) and four times the survivors. So
+// a collection, whose fixed cost is a scan of every computed table and whose
+// hidden cost is the entries it purges, comes once for many steps of the
+// work, never for each.
 void rebase() {
   const int32_t live = quorlNodeTable.num;
   session.live = live;
   session.overBudget = false;
   session.seenGarbage = quorlNodeTable.garbage;
-  session.collectAt = session.autoCollect ? grown(live, 1) : INT32_MAX;
-  session.poolAt = session.autoCollect ? grown(live, 4) : INT32_MAX;
-  session.poolRecords = quorlNodeTable.generated;
+  if (session.autoCollect) {
+    const int64_t pool = session.recordLimit != INT32_MAX
+                             ? session.recordLimit
+                             : std::max<int64_t>({session.poolRecords, quorlNodeTable.generated,
+                                                  4 * int64_t(live)});
+    const int64_t gap = std::max<int64_t>(session.collectMinimum, live / 4);
+    session.collectAt = saturate(std::max<int64_t>(live + gap, pool * 4 / 5));
+  } else {
+    session.collectAt = INT32_MAX;
+  }
   session.reorderCheckAt = reorderCheckAfter(live);
   setChecks();
 }
@@ -60,7 +65,7 @@ void setGrowth() {
 }
 
 // About twice the buckets (Quorl_ResizeUniqueTable rounds up to a prime),
-// enough to bring the nodes in use to at most two a bucket. When memory for a
+// and enough for at most two nodes in use a bucket on average. When memory for a
 // larger bucket array is short, the table stays and tries again at twice
 // the nodes.
 void growTable() {
@@ -164,8 +169,7 @@ void safePointSlow() {
   if (quorlCount != session.synced) Roots::refreshAll();
   const Quorl_NodeTable &nt = quorlNodeTable;
   bool collected = false;
-  if (nt.num > session.collectAt || (nt.generated > session.poolRecords && nt.num > session.poolAt) ||
-      nt.num > session.reorderCheckAt) {
+  if (nt.num > session.collectAt || nt.num > session.reorderCheckAt) {
     collectNow();
     collected = true;
   }
@@ -225,6 +229,7 @@ Manager::Manager(const ManagerOptions &options)
   session.managerLive = true;
   session.autoCollect = options.autoCollect;
   session.collectMinimum = options.collectMinimum;
+  session.poolRecords = std::max(options.blockSize, 1);
   session.growTable = options.growTable;
   session.autoReorder = options.autoReorder;
   session.reorderFirst = options.reorderFirst;

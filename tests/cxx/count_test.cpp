@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -128,6 +129,12 @@ TEST_F(CxxCount, TooFewVariablesThrow) {
       {"quorl::count_estimate: -1 variables cannot hold the support of 2",
        [&] { (void)quorl::count_estimate(f, -1); }},
       {"quorl::count: operand is null", [] { (void)quorl::count(Bdd()); }},
+      {"quorl::counts: 1 variables cannot hold the support of 2",
+       [&] { (void)quorl::counts({x[0], x[0] & x[3]}, 1); }},
+      {"quorl::count: 2 variables cannot hold the support of 3",
+       [&] { (void)quorl::count(std::vector<Bdd>{x[0] | x[1], x[2]}, 2); }},
+      {"quorl::counts: operand is null", [&] { (void)quorl::counts({x[0], Bdd()}, 12); }},
+      {"quorl::count: operand is null", [&] { (void)quorl::count(std::vector<Bdd>{Bdd()}, 12); }},
   };
   for (const Case &c : cases) {
     try {
@@ -137,6 +144,165 @@ TEST_F(CxxCount, TooFewVariablesThrow) {
       EXPECT_STREQ(e.what(), c.message);
     }
   }
+}
+
+// Counts in each width of the arithmetic: 64-bit words up to 64 support
+// variables, 128-bit words up to 128, and several words beyond; the tests
+// take supports at each side of each boundary, against counts known in
+// closed form. Or (and its complement) shifts across every level, parity
+// subtracts at every node, exactly(n / 2) gives the largest counts that fit.
+TEST_F(CxxCount, CountsAreExactOnBothSidesOfEachWordWidth) {
+  // Binomial coefficients C(n, k), row by row.
+  std::vector<BigUint> row{BigUint(1)};
+  for (int n : {1, 2, 63, 64, 65, 127, 128, 129, 192, 193}) {
+    std::vector<Bdd> v;
+    for (int i = 0; i < n; ++i) v.push_back(quorl::var("w" + std::to_string(n) + "_" + std::to_string(i)));
+    Bdd any = quorl::bdd_false(), all = quorl::bdd_true(), parity = quorl::bdd_false();
+    for (const Bdd &b : v) {
+      any |= b;
+      all &= b;
+      parity ^= b;
+    }
+    while (row.size() <= static_cast<std::size_t>(n)) {
+      std::vector<BigUint> next{BigUint(1)};
+      for (std::size_t k = 1; k < row.size(); ++k) next.push_back(row[k - 1] + row[k]);
+      next.push_back(BigUint(1));
+      row = std::move(next);
+    }
+    const BigUint full = BigUint::pow2(static_cast<unsigned>(n));
+    SCOPED_TRACE("support of " + std::to_string(n));
+    EXPECT_EQ(quorl::count(any, n), full - BigUint(1));
+    EXPECT_EQ(quorl::count(~any, n), BigUint(1));
+    EXPECT_EQ(quorl::count(all, n), BigUint(1));
+    EXPECT_EQ(quorl::count(~all, n + 3), (full - BigUint(1)) << 3);
+    EXPECT_EQ(quorl::count(parity), full >> 1);
+    EXPECT_EQ(quorl::count(~parity, n), full >> 1);
+    EXPECT_EQ(quorl::count(quorl::exactly(n / 2, v), n), row[static_cast<std::size_t>(n / 2)]);
+    EXPECT_EQ(quorl::count(v.front() | v.back(), n), n == 1 ? BigUint(1) : BigUint(3) << (n - 2));
+    if (n > 1) {
+      // A complement edge to a node of one model right below the root: a
+      // borrow through every word; all but one model beside that node: a
+      // carry through every word.
+      Bdd rest = quorl::bdd_true(), anyRest = quorl::bdd_false();
+      for (std::size_t i = 1; i < v.size(); ++i) {
+        rest &= v[i];
+        anyRest |= v[i];
+      }
+      EXPECT_EQ(quorl::count(quorl::ite(v[0], v[1], ~rest), n),
+                (full >> 1) - BigUint(1) + (full >> 2));
+      EXPECT_EQ(quorl::count(quorl::ite(v[0], rest, anyRest), n), full >> 1);
+    }
+    EXPECT_EQ(quorl::count(quorl::bdd_true(), n), full);
+    EXPECT_EQ(quorl::count(quorl::bdd_false(), n), BigUint(0));
+  }
+  EXPECT_EQ(quorl::count(quorl::bdd_true()), BigUint(1));
+  EXPECT_EQ(quorl::count(quorl::bdd_false()), BigUint(0));
+}
+
+// Several diagrams at once (more than 64, so that the node counts take
+// several passes; constants and complements among them) agree with each
+// one counted alone.
+TEST_F(CxxCount, SeveralDiagramsAtOnceAgreeWithEachAlone) {
+  std::mt19937 rng(9);
+  std::vector<Bdd> fs{quorl::bdd_true(), quorl::bdd_false()};
+  while (fs.size() < 140) {
+    Bdd f = fromTable(randomTable(rng, fs.size() % 3 ? 0.6 : 0.9));
+    fs.push_back(f);
+    fs.push_back(~f);
+  }
+  const quorl::Counts c = quorl::counts(fs, kVars + 2);
+  ASSERT_EQ(c.models.size(), fs.size());
+  ASSERT_EQ(c.nodes.size(), fs.size());
+  for (std::size_t k = 0; k < fs.size(); ++k) {
+    EXPECT_EQ(c.models[k], quorl::count(fs[k], kVars + 2)) << k;
+    EXPECT_EQ(c.nodes[k], fs[k].node_count()) << k;
+  }
+  EXPECT_EQ(c.shared, quorl::node_count(fs));
+  EXPECT_EQ(quorl::count(fs, kVars + 2), c.models);
+  const quorl::Counts none = quorl::counts({}, 0);
+  EXPECT_TRUE(none.models.empty() && none.nodes.empty());
+  EXPECT_EQ(none.shared, 0u);
+}
+
+// The generation stamp of every node below f, by node.
+std::map<const Quorl_Node *, int32_t> stampsBelow(const Bdd &f) {
+  std::map<const Quorl_Node *, int32_t> stamps;
+  std::vector<const Quorl_Node *> stack{f.edge().p};
+  while (!stack.empty()) {
+    const Quorl_Node *p = stack.back();
+    stack.pop_back();
+    if (!stamps.emplace(p, p->count).second || p == quorl_termTrue.p) continue;
+    stack.push_back(p->elseEdge.p);
+    stack.push_back(p->thenEdge.p);
+  }
+  return stamps;
+}
+
+// The counts mark the nodes they walk through their generation stamps: they
+// must leave every stamp as it was, and be right, when a client has selected
+// part of the diagram or C code has started a generation (obsolete nodes).
+TEST_F(CxxCount, CountingLeavesEveryStampAsItWas) {
+  std::mt19937 rng(10);
+  Bdd f = fromTable(randomTable(rng, 0.9)) ^ (x[2] & x[7]);
+  Bdd g = f.low().high(); // below f, with nodes shared with the rest of f
+  const BigUint models = quorl::count(f, kVars);
+  const std::size_t nodes = f.node_count(), gNodes = g.node_count();
+  ASSERT_GT(gNodes, 3u);
+  Quorl_NodeSelect(g.edge());
+  const auto selected = stampsBelow(f);
+  EXPECT_EQ(quorl::count(f, kVars), models);
+  const quorl::Counts c = quorl::counts({f, g}, kVars);
+  EXPECT_EQ(c.models[0], models);
+  EXPECT_EQ(c.nodes[0], nodes);
+  EXPECT_EQ(c.nodes[1], gNodes);
+  EXPECT_EQ(stampsBelow(f), selected);
+  EXPECT_TRUE(Quorl_isSelected(g.edge()));
+  Quorl_NodeRepair(g.edge());
+
+  Quorl_IncCounter(); // every node below f is obsolete now
+  const auto obsolete = stampsBelow(f);
+  EXPECT_EQ(quorl::count(f, kVars), models);
+  EXPECT_EQ(quorl::counts({g, f}, kVars).nodes[1], nodes);
+  EXPECT_EQ(stampsBelow(f), obsolete);
+
+  // With stamps near the top of their range, a selected node's stamp reads
+  // like the mark of a small number.
+  quorlCount = INT32_MAX - 2;
+  Bdd h = fromTable(randomTable(rng, 0.9)) | (x[1] ^ x[9]);
+  Bdd k = h.high();
+  const BigUint hModels = quorl::count(h, kVars);
+  const std::size_t hNodes = h.node_count();
+  Quorl_NodeSelect(k.edge());
+  const auto high = stampsBelow(h);
+  EXPECT_EQ(quorl::count(h, kVars), hModels);
+  EXPECT_EQ(quorl::counts({h}, kVars).nodes[0], hNodes);
+  EXPECT_EQ(stampsBelow(h), high);
+  Quorl_NodeRepair(k.edge());
+}
+
+} // namespace
+
+// How much memory the counts keep for the next one (count.cpp).
+namespace quorl::detail {
+extern std::size_t countMemoryKept;
+}
+
+namespace {
+
+// With little memory kept, a count grows its memory while it walks.
+TEST_F(CxxCount, CountsGrowTheirMemoryAsTheyGo) {
+  std::vector<Bdd> v;
+  for (int i = 0; i < 200; ++i) v.push_back(quorl::var("z" + std::to_string(i)));
+  const std::vector<Bdd> fs{quorl::at_most(40, v), quorl::exactly(100, v)};
+  const quorl::Counts before = quorl::counts(fs, 200);
+  const std::size_t kept = quorl::detail::countMemoryKept;
+  quorl::detail::countMemoryKept = 1;
+  const quorl::Counts small = quorl::counts(fs, 200);
+  quorl::detail::countMemoryKept = kept;
+  EXPECT_GT(before.shared, 10000u);
+  EXPECT_EQ(small.models, before.models);
+  EXPECT_EQ(small.nodes, before.nodes);
+  EXPECT_EQ(small.shared, before.shared);
 }
 
 } // namespace

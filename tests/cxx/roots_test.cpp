@@ -201,9 +201,10 @@ TEST_F(AutoCollect, RandomProgramsOverContainersKeepEveryValue) {
   checkAll();
   EXPECT_QUORL_INVARIANTS();
   EXPECT_EQ(quorl::root_count(), x.size() + vec.size() + map.size());
-  // Collections came by themselves, and recycled most records.
-  EXPECT_GT(Quorl_NodeTableGarbage() - collectionsAtStart, 20);
-  EXPECT_LT(Quorl_NodeTableGenerated(), Quorl_NodeTableAdd() / 5);
+  // Collections came by themselves (each when the pool of four times the
+  // survivors was four fifths used), and recycled most records.
+  EXPECT_GT(Quorl_NodeTableGarbage() - collectionsAtStart, 10);
+  EXPECT_LT(Quorl_NodeTableGenerated(), Quorl_NodeTableAdd() / 4);
 }
 
 // C code shares the manager: its own generations and collections never free
@@ -308,7 +309,8 @@ TEST_F(CxxTest, BddsOfAManagerEndedByCCodeAreMadeNull) {
 }
 
 // 10-queens through the C++ operators over a small pool: the automatic
-// collections reuse the node records, at most one collection for every
+// collections reuse the node records (the pool stays within about four times
+// the survivors of a collection), at most one collection for every
 // collectMinimum nodes made.
 TEST(RootsAndManagers, TenQueensWithASmallPoolReusesItsRecords) {
   quorl::ManagerOptions o;
@@ -341,7 +343,7 @@ TEST(RootsAndManagers, TenQueensWithASmallPoolReusesItsRecords) {
   }
   EXPECT_EQ(quorl::count(board, n * n), quorl::BigUint(724));
   const int32_t made = Quorl_NodeTableAdd(), records = Quorl_NodeTableGenerated();
-  EXPECT_LT(records, made / 2) << made << " nodes made";
+  EXPECT_LT(records, made * 3 / 4) << made << " nodes made";
   EXPECT_GE(Quorl_NodeTableGarbage(), 3);
   EXPECT_LE(Quorl_NodeTableGarbage(), made / o.collectMinimum + 1);
   EXPECT_QUORL_INVARIANTS();

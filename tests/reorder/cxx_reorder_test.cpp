@@ -200,6 +200,28 @@ TEST_F(CxxReorder, NothingIsReorderedWhenAutomaticReorderingIsOff) {
   for (int v = 1; v <= kVars; ++v) EXPECT_EQ(quorl::var_order(v), v - 1);
 }
 
+TEST_F(CxxReorder, AWatcherHearsOfNodesMadeAndOfReorderings) {
+  std::vector<quorl::WorkEvent> seen;
+  quorl::watch_work([&](const quorl::WorkEvent &e) { seen.push_back(e); }, 16);
+  quorl::Bdd f = pairs(x);
+  ASSERT_FALSE(seen.empty());
+  for (const quorl::WorkEvent &e : seen) EXPECT_EQ(e.kind, quorl::WorkEvent::Kind::Nodes);
+  seen.clear();
+  quorl::reorder(quorl::ReorderMethod::Sift);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].kind, quorl::WorkEvent::Kind::ReorderStart);
+  EXPECT_EQ(seen[1].kind, quorl::WorkEvent::Kind::ReorderEnd);
+  EXPECT_EQ(seen[1].before, quorl::reorder_stats().sizeBefore);
+  EXPECT_EQ(seen[1].after, quorl::reorder_stats().sizeAfter);
+  EXPECT_EQ(seen[1].nodesInUse, Quorl_NodeTableNum());
+  quorl::watch_work({});
+  seen.clear();
+  quorl::Bdd g = f ^ pairs(x);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(tableOf(f), pairsTable());
+  EXPECT_QUORL_INVARIANTS();
+}
+
 TEST(CxxReorderOptions, OutOfRangeSettingsThrow) {
   quorl::ManagerOptions o;
   o.reorderFirst = 0;

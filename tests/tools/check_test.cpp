@@ -363,12 +363,40 @@ TEST_F(CheckTest, JsonReportsVerdictsStepsStatesAndWitnesses) {
     EXPECT_NE(safe.out.find(field), std::string::npos) << field << "\n" << safe.out;
 }
 
+TEST_F(CheckTest, AnOrderFileListsInputsAndLatchesAndTheFinalOrderIsWritten) {
+  // Latches first, in reverse; the input is left out (a warning) and goes
+  // below them.
+  const std::string order = write("counter.order", "# counter\nq2\nq1\nq0\n");
+  const std::string written = dir_ + "/written.order";
+  const ChildResult r = quorl({"check", "--order", order, "--write-order", written,
+                               "--reorder", "none", "--json", data("counter.aag")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "quorl: warning: " + order +
+                       " lists 3 of the 4 inputs and latches; the others go below them in "
+                       "declared order: enable\n");
+  for (const char *field : {"\"verdict\": \"unsafe\"", "\"steps\": 7", "\"reorderings\": 0"})
+    EXPECT_NE(r.out.find(field), std::string::npos) << field << "\n" << r.out;
+  EXPECT_NE(r.out.find("\"order\": \"" + order + "\""), std::string::npos) << r.out;
+  EXPECT_EQ(readText(written),
+            "# variable order of " + data("counter.aag") + ", top first\nq2\nq1\nq0\nenable\n");
+
+  // The written order read back gives the same order and result.
+  const ChildResult again = quorl({"check", "--order", written, "--write-order", written,
+                                   "--reorder", "none", data("counter.aag")});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(witnessesOf(again.out), kCounterWitness);
+  EXPECT_EQ(readText(written),
+            "# variable order of " + data("counter.aag") + ", top first\nq2\nq1\nq0\nenable\n");
+}
+
 TEST_F(CheckTest, ErrorsPrintOneMessageAndExitWithTwo) {
   const std::string d = dir_ + "/";
   write("f.cnf", "p cnf 1 1\n1 0\n");
   write("none.aag", "aag 1 0 1 0 0\n2 3\n");
   write("bad-reset.aag", "aag 1 0 1 1 0\n2 3 3\n2\n");
   write("justice.aag", "aag 1 0 1 0 0 0 0 1 0\n2 3\n2\n2\n");
+  write("typo.order", "q0\nq9\n");
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -386,6 +414,8 @@ TEST_F(CheckTest, ErrorsPrintOneMessageAndExitWithTwo) {
       {{"check", d + "justice.aag"},
        d + "justice.aag:1: justice and fairness properties are not supported (J = 1, F = 0): "
            "only safety properties, bad states and invariant constraints, are read\n"},
+      {{"check", "--order", d + "typo.order", data("counter.aag")},
+       d + "typo.order:2: no input named 'q9'\n"},
       {{"check", data("counter.aag"), data("toggle.aag")},
        "quorl: check takes one FILE, not also '" + data("toggle.aag") + "'\n"},
       {{"check", "--max-steps", "0", data("counter.aag")},
@@ -434,6 +464,7 @@ struct SafetyCase {
   bool backward;
 };
 
+// GoogleTest would otherwise print the case's bytes, padding included.
 void PrintTo(const SafetyCase &c, std::ostream *os) {
   *os << c.file << (c.backward ? " backward" : " forward");
 }

@@ -343,8 +343,8 @@ TEST_F(QuorlCliTest, ErrorsPrintOneMessageOnStandardErrorAndExitWithTwo) {
       {{"queens", "--cache=big"},
        "quorl: --cache: N must be a whole number from 1 to 2147483647, not 'big'\n"},
       {{"queens", "--check"}, "quorl: option --check needs a value\n"},
-      {{"stats", "x", "--order", "bfs"},
-       "quorl: --order: the order must be 'file' or 'dfs', not 'bfs'\n"},
+      {{"stats", "x", "--reorder", "fast"},
+       "quorl: --reorder: the method must be 'none', 'sift' or 'converge', not 'fast'\n"},
       {{"queens", "--order", "dfs"},
        "quorl: option --order does not apply to queens (its order is the board's, row by "
        "row)\n"},
@@ -901,7 +901,8 @@ TEST_F(QuorlCliTest, RunningOutOfMemoryIsAnErrorNeverAVerdict) {
   // Memory that runs out inside the library: its own message, then the
   // program's, and status 2 (equiv of a circuit with itself would be 0).
   const std::string big = write("big.bench", pairsCircuit(22));
-  ChildResult ran = limited({"--nodes", "500009", "equiv", big, big}, 300ULL << 20);
+  ChildResult ran =
+      limited({"--nodes", "500009", "--reorder", "none", "equiv", big, big}, 300ULL << 20);
   EXPECT_EQ(ran.exitCode, 2) << ran.err;
   EXPECT_EQ(ran.out, "");
   EXPECT_TRUE(std::regex_search(ran.err, std::regex("(^|\n)quorl: out of memory: [0-9]+ nodes in "
@@ -1089,7 +1090,7 @@ TEST_F(QuorlCliTest, AnInterruptedStatsReportsTheOutputsItFinished) {
   // ones take seconds.
   const std::string chain = write("chain.bench", orChain(20));
   {
-    Interrupted r = interruptedOnATerminal({"stats", chain}, SIGTERM);
+    Interrupted r = interruptedOnATerminal({"stats", "--reorder", "none", chain}, SIGTERM);
     EXPECT_EQ(r.status, 130) << r.screen;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\ninterrupted: ([0-9]+) of 20 outputs "
@@ -1125,7 +1126,7 @@ TEST_F(QuorlCliTest, BudgetsGiveUpWithStatusThreeAndSayHowFarTheyCame) {
       tool({"equiv", "--max-nodes", "20000", chain, copy}),
       tool({"dot", "--max-nodes", "20000", chain, "-o", dir_ + "/chain.dot"}),
       tool({"-q", "equiv", "--max-nodes", "20000", chain, copy}),
-      tool({"stats", "--timeout", "0.2", write("long.bench", orChain(22))}),
+      tool({"stats", "--timeout", "0.2", "--reorder", "none", write("long.bench", orChain(22))}),
       tool({"stats", "--json", "--max-nodes", "200", cnfChain}),
       tool({"stats", "--max-nodes", "200", cnfChain}),
       tool({"stats", "--max-nodes", "1000000", chain}),

@@ -4,6 +4,7 @@
 #include "combine.h"
 #include "command.h"
 #include "memory.h"
+#include "ordering.h"
 #include "signals.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@ int32_t defaultCacheSize(long long work) { return work > 1000 ? 1000003 : 500057
 
 quorl::ManagerOptions managerOptions(const Options &o, long long work) {
   quorl::ManagerOptions m;
+  setReordering(o, m);
   if (o.nodes)
     m.blockSize = o.nodes;
   m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(work);

@@ -6,6 +6,7 @@
 #include "command.h"
 #include "graphviz.h"
 #include "inputs.h"
+#include "ordering.h"
 #include "outputs.h"
 #include "picture.h"
 #include "report.h"
@@ -76,7 +77,7 @@ std::vector<quorl::NamedBdd> buildRoots(const Options &o, const Input &in,
                                         std::vector<std::string> &labels) {
   std::vector<quorl::NamedBdd> roots;
   if (in.isCnf()) {
-    const std::vector<Bdd> vars = makeCnfVars(in.cnf, cnfOrder(in.cnf, o.order));
+    const std::vector<Bdd> vars = makeCnfVars(in.cnf, cnfOrder(in.cnf, o));
     Stopped stopped;
     Bdd f = buildCnf(in.cnf, vars, progress, &stopped);
     if (stopped.why != Stop::None)
@@ -85,11 +86,13 @@ std::vector<quorl::NamedBdd> buildRoots(const Options &o, const Input &in,
       std::mt19937_64 rng(kCheckSeed);
       checkCnf(in.cnf, indicesOf(vars), f, o.check, rng);
     }
+    if (!o.writeOrder.empty())
+      writeOrder(o.writeOrder, in.cnf.file, positionsInOrder(vars), namesOfVariables(in.cnf));
     roots.push_back({"cnf", f});
     return roots;
   }
   const Netlist &net = in.net;
-  const std::vector<Bdd> inputs = makeInputVars(net, inputOrder(net, o.order));
+  const std::vector<Bdd> inputs = makeInputVars(net, inputOrder(net, o));
   labels.assign(static_cast<size_t>(quorl::num_vars()) + 1, std::string());
   for (size_t k = 0; k < inputs.size(); ++k)
     labels[static_cast<size_t>(inputs[k].top_var())] = net.nodes[net.inputs[k]].name;
@@ -101,6 +104,8 @@ std::vector<quorl::NamedBdd> buildRoots(const Options &o, const Input &in,
     std::mt19937_64 rng(kCheckSeed);
     checkCircuit(net, indicesOf(inputs), outputs, o.check, rng);
   }
+  if (!o.writeOrder.empty())
+    writeOrder(o.writeOrder, net.file, positionsInOrder(inputs), namesOfInputs(net));
   for (size_t k = 0; k < outputs.size(); ++k)
     if (!outputs[k].is_null())
       roots.push_back({net.outputs[k].name, outputs[k]});
@@ -153,6 +158,7 @@ int runDotCommand(const Options &o) {
 
   std::ostringstream text;
   std::size_t drawn = 0;
+  std::string reordering; // the report's line, read while the manager runs
   const long long work = in.isCnf()
                              ? static_cast<long long>(in.cnf.clauses.size()) + in.cnf.numVars
                              : static_cast<long long>(in.net.nodes.size());
@@ -168,6 +174,7 @@ int runDotCommand(const Options &o) {
                       " nodes, more than " + std::to_string(kMaxDrawnNodes) +
                       " (use --force to draw it anyway)");
     picture.write(text, labels);
+    reordering = reorderText(o, drawn);
   }
 
   if (toStdout) {
@@ -185,7 +192,8 @@ int runDotCommand(const Options &o) {
   file.commit();
   if (!o.quiet)
     std::cout << "wrote " << o.outFile << " (" << plural(static_cast<long long>(drawn), "node", "nodes")
-              << ")\n";
+              << ")\n"
+              << reordering;
   return 0;
 }
 

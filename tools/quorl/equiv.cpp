@@ -5,6 +5,7 @@
 #include "check.h"
 #include "command.h"
 #include "inputs.h"
+#include "ordering.h"
 #include "report.h"
 
 #include <unordered_map>
@@ -131,6 +132,7 @@ Difference findDifference(const Netlist &a, const Netlist &b, const Pairing &pai
 struct EquivResult {
   Difference diff;
   std::size_t nodesA = 0, nodesB = 0;
+  std::size_t shared = 0; // both circuits' diagrams together
   double seconds = 0;
   LibraryStats lib{};
 };
@@ -160,6 +162,7 @@ void printEquivJson(const Options &o, const Netlist &a, const Netlist &b,
   }
   j.set("nodes_a", Json::number(static_cast<long long>(r.nodesA)));
   j.set("nodes_b", Json::number(static_cast<long long>(r.nodesB)));
+  addReorderJson(o, r.shared, j);
   printJson(j, r.seconds, o.check, "checked_vectors", r.lib);
 }
 
@@ -188,6 +191,7 @@ void printEquivText(const Options &o, const Netlist &a, const Netlist &b,
       t += " " + a.nodes[a.inputs[k]].name + "=" + (d.cex[k] ? "1" : "0");
     t += "\n";
   }
+  t += reorderText(o, r.shared);
   printText(t, r.seconds, o.check, "random vector agrees", "random vectors agree",
             " with simulation in both circuits\n", r.lib);
 }
@@ -230,7 +234,7 @@ int runEquiv(const Options &o) {
   quorl::Manager manager(mo);
   const Clock::time_point start = Clock::now();
   Progress progress(o.quiet);
-  const std::vector<Bdd> varsA = makeInputVars(a, inputOrder(a, o.order));
+  const std::vector<Bdd> varsA = makeInputVars(a, inputOrder(a, o));
   std::vector<Bdd> varsB(b.inputs.size());
   for (size_t k = 0; k < a.inputs.size(); ++k)
     varsB[static_cast<size_t>(pair.inputs[k])] = varsA[k];
@@ -244,6 +248,8 @@ int runEquiv(const Options &o) {
   EquivResult r;
   r.diff = findDifference(a, b, pair, varsA, outA, outB);
   r.seconds = secondsSince(start);
+  if (!o.writeOrder.empty())
+    writeOrder(o.writeOrder, a.file, positionsInOrder(varsA), namesOfInputs(a));
   if (o.check) {
     std::mt19937_64 rng(kCheckSeed);
     checkCircuit(a, indicesOf(varsA), outA, o.check, rng);
@@ -255,6 +261,9 @@ int runEquiv(const Options &o) {
   r.lib = libraryStats();
   r.nodesA = quorl::node_count(outA);
   r.nodesB = quorl::node_count(outB);
+  std::vector<Bdd> both(outA);
+  both.insert(both.end(), outB.begin(), outB.end());
+  r.shared = quorl::node_count(both);
   if (o.json)
     printEquivJson(o, a, b, r);
   else

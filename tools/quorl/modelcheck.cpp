@@ -5,6 +5,7 @@
 // search leaves properties undecided ("gave up", status 3).
 #include "builder.h"
 #include "command.h"
+#include "ordering.h"
 #include "reach.h"
 #include "report.h"
 #include "witness.h"
@@ -75,17 +76,26 @@ std::string propertyName(const Netlist &net, std::size_t index) {
 // ---------------------------------------------------------------------------
 // Running the check
 
-// Automatic sifting starts at this many nodes in use. At the C++ layer's
-// 50,000 it costs more than it saves on every circuit measured here (a
-// unary and a binary counter of 8 bits: 5 s without it, 19 s with it), and
-// the diagrams that a bad order blows up pass a million nodes soon enough.
+// Automatic sifting (by default, and with --reorder sift or converge)
+// starts at this many nodes in use. At the 50,000 of stats it costs more
+// than it saves on every sequential circuit measured here (a unary and a
+// binary counter of 8 bits: 5 s without it, 19 s with it), and the diagrams
+// that a bad order blows up pass a million nodes soon enough.
 constexpr int32_t kReorderFirst = 1 << 20;
 
-// Depth first from the properties unless --order says otherwise: it puts
-// the signals that a property compares next to each other (two registers
-// of 20 bits compared for equality: 0.06 s, against 19 s for the declared
-// order, inputs first and the registers one after the other).
-Order startingOrder(const Options &o) { return o.orderGiven ? o.order : Order::Dfs; }
+// The starting order: depth first from the properties unless --order says
+// otherwise, which puts the signals that a property compares next to each
+// other (two registers of 20 bits compared for equality: 0.06 s, against
+// 19 s in declared order, inputs first and the registers one after the
+// other). An order file lists inputs and latches.
+std::vector<int> startingOrder(const Options &o, const Netlist &net,
+                               const std::vector<int> &nodes) {
+  if (o.orderGiven && o.order == Order::Given)
+    return orderOfFile(o, namesOfSignals(net), "inputs and latches");
+  return signalOrder(net, nodes, o.orderGiven ? o.order : Order::Dfs);
+}
+
+std::string orderText(const Options &o) { return o.orderGiven ? orderName(o) : "dfs"; }
 
 struct Outcome {
   std::vector<std::size_t> checked; // file positions of the properties
@@ -103,10 +113,8 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   std::vector<int> nodes;
   for (std::size_t k : out.checked)
     nodes.push_back(properties(net)[k].node);
+  const std::vector<int> order = startingOrder(o, net, nodes);
   quorl::ManagerOptions mo = managerOptions(o, static_cast<long long>(net.nodes.size()));
-  mo.maxNodes = o.maxNodes;
-  mo.maxSeconds = o.timeout;
-  mo.autoReorder = quorl::ReorderMethod::Sift;
   mo.reorderFirst = kReorderFirst;
   quorl::Manager manager(mo);
   SearchOptions so;
@@ -117,13 +125,14 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   Progress progress(o.quiet);
   so.progress = [&progress](const SearchStep &s) {
     if (progress.due())
-      progress.show(fmt("step %lld: frontier %zu nodes, reached %zu nodes", s.step,
-                        s.frontier.node_count(), s.reached.node_count()));
+      progress.update(fmt("step %lld: frontier %zu nodes, reached %zu nodes", s.step,
+                          s.frontier.node_count(), s.reached.node_count()));
   };
   try {
-    const TransitionSystem ts(net, nodes, startingOrder(o), so.budgets, progress,
-                              mo.autoReorder);
+    const TransitionSystem ts(net, nodes, order, so.budgets, progress, mo.autoReorder);
     out.search = search(ts, so);
+    if (!o.writeOrder.empty())
+      writeOrder(o.writeOrder, net.file, ts.signalsInOrder(), namesOfSignals(net));
   } catch (const quorl::ResourceExhausted &e) {
     // Spent while the circuit's diagrams were built: nothing is decided.
     out.search = SearchResult();
@@ -224,14 +233,14 @@ std::string gaveUpLine(const Netlist &net, const Outcome &out) {
 }
 
 void printCheckText(const Options &o, const Netlist &net, const Outcome &out) {
-  std::string t = describe(net) + "; order " + orderName(startingOrder(o)) +
+  std::string t = describe(net) + "; order " + orderText(o) +
                   (o.backward ? ", backward\n" : "\n");
   for (const PropertyResult &p : out.search.properties)
     t += verdictLine(o, net, out, p);
   if (!out.search.stopped.empty())
     t += gaveUpLine(net, out);
-  t += fmt("peak: %lld nodes in use; reorderings: %d (%.3f s)\n", out.peakNodes,
-           out.reorder.reorderings, out.reorder.seconds);
+  t += fmt("peak: %lld nodes in use\n", out.peakNodes);
+  t += reorderText(o, out.search.reachedNodes);
   printText(t, out.seconds, 0, "", "", "", out.lib);
   if (o.witnessFile.empty())
     for (size_t k = 0; k < out.witness.size(); ++k)
@@ -257,7 +266,7 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
   j.set("inputs", Json::number(static_cast<long long>(net.inputs.size())));
   j.set("latches", Json::number(static_cast<long long>(net.latches.size())));
   j.set("constraints", Json::number(static_cast<long long>(net.constraints.size())));
-  j.set("order", Json::string(orderName(startingOrder(o))));
+  j.set("order", Json::string(orderText(o)));
   j.set("direction", Json::string(o.backward ? "backward" : "forward"));
   const int status = exitStatus(out);
   j.set("verdict", Json::string(status == 0 ? "safe" : status == 1 ? "unsafe" : "gave up"));
@@ -281,7 +290,7 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
   j.set("gave_up", r.stopped.empty() ? Json() : Json::string(r.stopped));
   j.set("peak_nodes", Json::number(out.peakNodes));
   j.set("reorderings", Json::number(static_cast<long long>(out.reorder.reorderings)));
-  j.set("reorder_seconds", Json::number(out.reorder.seconds));
+  addReorderJson(o, out.search.reachedNodes, j);
   printJson(j, out.seconds, 0, "", out.lib);
 }
 

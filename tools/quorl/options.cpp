@@ -27,8 +27,18 @@ const char kUsageTail[] =
     "files with latches, bad-state properties or constraints are for check.\n"
     "\n"
     "Options:\n"
-    "  --order file|dfs  variable order: inputs in file order (the default) or\n"
-    "                    depth-first from the outputs\n"
+    "  --order ORDER     the variables' starting order: declared (or file; the\n"
+    "                    default), inputs as the input file declares them; dfs,\n"
+    "                    depth-first from the outputs; or the name of a file\n"
+    "                    listing input names (for CNF: variable numbers), one a\n"
+    "                    line, '#' starting a comment; inputs it omits go below\n"
+    "                    in declared order\n"
+    "  --reorder METHOD  stats, equiv, dot: none, sift (the default) or converge\n"
+    "                    (sifting repeated while it helps), from 50000 nodes in\n"
+    "                    use on; the report tells of it when some happened or\n"
+    "                    it was asked for\n"
+    "  --write-order F   stats, equiv, dot: write the final order to F, in the\n"
+    "                    format --order reads\n"
     "  --check K         simulate K random input vectors against the diagrams and\n"
     "                    stop with an error on any mismatch\n"
     "  --nodes N         nodes per block and hash buckets at the start\n"
@@ -98,12 +108,30 @@ const OptionSpec kOptions[] = {
     {"--order", nullptr, true, nullptr,
      [](Parse &p, const std::string &v) {
        p.o.orderGiven = true;
-       if (v == "file")
-         p.o.order = Order::File;
-       else if (v == "dfs")
-         p.o.order = Order::Dfs;
+       if (v.empty())
+         throw UsageError("--order needs declared, dfs or the name of an order file");
+       p.o.order = v == "declared" || v == "file" ? Order::File : v == "dfs" ? Order::Dfs : Order::Given;
+       p.o.orderLabel = v;
+       if (p.o.order == Order::Given)
+         p.o.orderFile = v;
+     }},
+    {"--reorder", nullptr, true, nullptr,
+     [](Parse &p, const std::string &v) {
+       if (v == "none")
+         p.o.reorder = Reorder::None;
+       else if (v == "sift")
+         p.o.reorder = Reorder::Sift;
+       else if (v == "converge")
+         p.o.reorder = Reorder::Converge;
        else
-         throw UsageError("--order: the order must be 'file' or 'dfs', not '" + v + "'");
+         throw UsageError("--reorder: the method must be 'none', 'sift' or 'converge', not '" +
+                          v + "'");
+     }},
+    {"--write-order", nullptr, true, nullptr,
+     [](Parse &p, const std::string &v) {
+       if (v.empty())
+         throw UsageError("option --write-order needs a file name");
+       p.o.writeOrder = v;
      }},
     {"--json", nullptr, false, nullptr, [](Parse &p, const std::string &) { p.o.json = true; }},
     {"--check", nullptr, true, nullptr,
@@ -216,7 +244,28 @@ void checkApplies(const CommandSpec &command, const std::vector<bool> &seen) {
   }
 }
 
+// --reorder, --write-order and an order file apply to the commands that
+// build circuits and formulas in a manager of their own.
+void checkReordering(const Options &o, const std::vector<bool> &seen) {
+  if (takesReordering(o)) return;
+  const std::string c = o.command->name;
+  for (const char *option : {"--reorder", "--write-order"}) {
+    const OptionSpec *spec = findOption(option);
+    if (seen[static_cast<size_t>(spec - kOptions)])
+      throw UsageError(std::string("option ") + option +
+                       " applies to stats, equiv, dot and check, not to " + c);
+  }
+  if (o.order == Order::Given)
+    throw UsageError("--order: an order file applies to stats, equiv, dot and check, not to " +
+                     c + " (it takes declared or dfs)");
+}
+
 } // namespace
+
+bool takesReordering(const Options &o) {
+  const std::string c = o.command ? o.command->name : "";
+  return c == "stats" || c == "equiv" || c == "dot" || c == "check";
+}
 
 std::string usageText() {
   std::string text = kUsageHead;
@@ -282,6 +331,7 @@ Options parseOptions(const std::vector<std::string> &argv) {
     throw UsageError("unknown command '" + name + "' (commands: " + commandList() +
                      "; see quorl --help)");
   checkApplies(*o.command, seen);
+  checkReordering(o, seen);
   if (o.json && o.quiet)
     throw UsageError("options --json and -q exclude each other");
   o.command->operands(o, words);

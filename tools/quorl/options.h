@@ -18,7 +18,11 @@ public:
 };
 
 enum class Action { Help, Version, Run };
-enum class Order { File, Dfs };
+// The starting order: inputs as declared, depth-first from the outputs, or
+// as an order file lists them.
+enum class Order { File, Dfs, Given };
+// --reorder: not given, none, sift, converge.
+enum class Reorder { Default, None, Sift, Converge };
 
 struct Options {
   Action action = Action::Run;
@@ -26,6 +30,10 @@ struct Options {
   std::vector<std::string> args; // the command's operands
   Order order = Order::File;
   bool orderGiven = false;       // --order was given (check: dfs by default)
+  std::string orderLabel = "file"; // the order as the reports name it
+  std::string orderFile;         // with Order::Given
+  Reorder reorder = Reorder::Default;
+  std::string writeOrder;        // --write-order: the final order's file
   long long check = 0;           // random vectors to simulate, 0 for none
   int32_t nodes = 0;             // quorlBlockSize, 0: derived from the input
   int32_t cache = 0;             // quorlIteCacheSize, 0: derived
@@ -43,6 +51,10 @@ struct Options {
   long long property = -1;       // check --property, -1: all of them
   std::string witnessFile;       // check --witness
 };
+
+// Whether the command takes --reorder, --write-order and order files (and
+// sifts by default): stats, equiv, dot and check.
+bool takesReordering(const Options &o);
 
 // Parses argv (without argv[0]). Throws UsageError.
 Options parseOptions(const std::vector<std::string> &argv);

@@ -21,35 +21,27 @@ using quorl_netlist::Netlist;
 
 namespace {
 
-// One place in the variable order: an input, or a latch (its present-state
-// variable, then its next-state variable).
+// The signal at a position of namesOfSignals: an input or a latch, by its
+// position among them.
 struct Slot {
   bool latch;
-  int index; // into net.inputs or net.latches
+  int index;
 };
 
-// Inputs as the file declares them, then the latches.
-std::vector<Slot> declaredSlots(const Netlist &net) {
-  std::vector<Slot> slots;
-  for (size_t k = 0; k < net.inputs.size(); ++k)
-    slots.push_back({false, static_cast<int>(k)});
-  for (size_t k = 0; k < net.latches.size(); ++k)
-    slots.push_back({true, static_cast<int>(k)});
-  return slots;
+Slot slotOf(const Netlist &net, int position) {
+  const int inputs = static_cast<int>(net.inputs.size());
+  return position < inputs ? Slot{false, position} : Slot{true, position - inputs};
 }
 
-// Inputs and latches in the order a depth-first walk first reaches them:
-// from the properties and the constraints, then from the next-state
-// functions of the latches as they are reached. The ones never reached come
-// last, as declared.
-std::vector<Slot> dfsSlots(const Netlist &net, const std::vector<int> &roots) {
-  std::vector<Slot> slot(net.nodes.size(), Slot{false, -1});
+std::vector<int> dfsOrder(const Netlist &net, const std::vector<int> &roots) {
+  const int inputs = static_cast<int>(net.inputs.size());
+  std::vector<int> position(net.nodes.size(), -1);
   for (size_t k = 0; k < net.inputs.size(); ++k)
-    slot[net.inputs[k]] = {false, static_cast<int>(k)};
+    position[net.inputs[k]] = static_cast<int>(k);
   for (size_t k = 0; k < net.latches.size(); ++k)
-    slot[net.latches[k].node] = {true, static_cast<int>(k)};
+    position[net.latches[k].node] = inputs + static_cast<int>(k);
   std::vector<char> seen(net.nodes.size(), 0);
-  std::vector<Slot> order;
+  std::vector<int> order;
   std::vector<int> pending = roots; // nodes still to walk from, in turn
   for (size_t p = 0; p < pending.size(); ++p) {
     std::vector<int> stack{pending[p]};
@@ -59,10 +51,11 @@ std::vector<Slot> dfsSlots(const Netlist &net, const std::vector<int> &roots) {
       if (seen[v])
         continue;
       seen[v] = 1;
-      if (slot[v].index >= 0) {
-        order.push_back(slot[v]);
-        if (slot[v].latch)
-          pending.push_back(net.latches[static_cast<size_t>(slot[v].index)].next);
+      if (position[v] >= 0) {
+        order.push_back(position[v]);
+        const Slot s = slotOf(net, position[v]);
+        if (s.latch)
+          pending.push_back(net.latches[static_cast<size_t>(s.index)].next);
       }
       const std::vector<int> &in = net.nodes[v].fanins;
       for (auto it = in.rbegin(); it != in.rend(); ++it)
@@ -70,11 +63,12 @@ std::vector<Slot> dfsSlots(const Netlist &net, const std::vector<int> &roots) {
           stack.push_back(*it);
     }
   }
-  for (const Slot &s : declaredSlots(net)) {
+  for (int k = 0; k < inputs + static_cast<int>(net.latches.size()); ++k) {
+    const Slot s = slotOf(net, k);
     const int node = s.latch ? net.latches[static_cast<size_t>(s.index)].node
                              : net.inputs[static_cast<size_t>(s.index)];
     if (!seen[node])
-      order.push_back(s);
+      order.push_back(k);
   }
   return order;
 }
@@ -108,30 +102,44 @@ struct VariableNames {
   }
 };
 
-std::vector<int> propertyRoots(const Netlist &net, const std::vector<int> &properties) {
-  std::vector<int> roots = properties;
-  for (const quorl_netlist::Output &c : net.constraints)
-    roots.push_back(c.node);
-  return roots;
-}
-
 } // namespace
 
 double Budgets::secondsLeft() const {
   return maxSeconds > 0 ? std::max(maxSeconds - secondsSince(start), 1e-3) : 0;
 }
 
+std::vector<std::string> namesOfSignals(const Netlist &net) {
+  std::vector<std::string> names;
+  for (int id : net.inputs)
+    names.push_back(net.nodes[static_cast<size_t>(id)].name);
+  for (const Latch &l : net.latches)
+    names.push_back(l.name);
+  return names;
+}
+
+std::vector<int> signalOrder(const Netlist &net, const std::vector<int> &properties, Order order) {
+  if (order == Order::Dfs) {
+    std::vector<int> roots = properties;
+    for (const quorl_netlist::Output &c : net.constraints)
+      roots.push_back(c.node);
+    return dfsOrder(net, roots);
+  }
+  std::vector<int> declared(net.inputs.size() + net.latches.size());
+  for (size_t k = 0; k < declared.size(); ++k)
+    declared[k] = static_cast<int>(k);
+  return declared;
+}
+
 TransitionSystem::TransitionSystem(const Netlist &net, const std::vector<int> &properties,
-                                   Order order, const Budgets &budgets, Progress &progress,
-                                   quorl::ReorderMethod reorder)
+                                   const std::vector<int> &order, const Budgets &budgets,
+                                   Progress &progress, quorl::ReorderMethod reorder)
     : net_(net), budgets_(budgets), progress_(progress), reorder_(reorder) {
-  const std::vector<Slot> slots =
-      order == Order::Dfs ? dfsSlots(net, propertyRoots(net, properties)) : declaredSlots(net);
   const VariableNames names(net);
   input_.assign(net.inputs.size(), 0);
   present_.assign(net.latches.size(), 0);
   next_.assign(net.latches.size(), 0);
-  for (const Slot &s : slots) {
+  for (int position : order) {
+    const Slot s = slotOf(net, position);
     const size_t k = static_cast<size_t>(s.index);
     if (!s.latch) {
       vars_.push_back(quorl::var(names.input[k]));
@@ -255,6 +263,19 @@ Bdd TransitionSystem::race(ResumableBuild &first, ResumableBuild &second) const 
     if (budgets_.sliced(slice / 4, [&]() { second.run(); }))
       return second.result();
   }
+}
+
+std::vector<int> TransitionSystem::signalsInOrder() const {
+  std::vector<int> var = input_;
+  var.insert(var.end(), present_.begin(), present_.end());
+  std::vector<int> positions(var.size());
+  for (size_t k = 0; k < positions.size(); ++k)
+    positions[k] = static_cast<int>(k);
+  std::sort(positions.begin(), positions.end(), [&var](int a, int b) {
+    return quorl::var_order(var[static_cast<size_t>(a)]) <
+           quorl::var_order(var[static_cast<size_t>(b)]);
+  });
+  return positions;
 }
 
 void TransitionSystem::pairVariables() const {

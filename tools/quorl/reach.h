@@ -84,15 +84,27 @@ struct Trace {
   std::vector<std::vector<char>> inputs; // per step, per input, 0 or 1
 };
 
+// The signals of a sequential circuit that have variables: its inputs,
+// then its latches, by position; their names are those of order files.
+std::vector<std::string> namesOfSignals(const quorl_netlist::Netlist &net);
+
+// The positions of the signals in a starting order: as declared, or in the
+// order a depth-first walk first reaches them (from the properties and the
+// constraints, then from the next-state functions of the latches as they
+// are reached, fan-ins left to right; the ones never reached last).
+std::vector<int> signalOrder(const quorl_netlist::Netlist &net,
+                             const std::vector<int> &properties, Order order);
+
 // The circuit as diagrams. Every latch has a present-state variable and a
 // next-state variable, adjacent in the order (present above next).
 class TransitionSystem {
 public:
-  // properties: the nodes of the bad-state literals to check.
-  // The progress line shows the diagrams built. reorder is the method of
-  // automatic reordering, which is off while the properties are built.
+  // properties: the nodes of the bad-state literals to check; order: the
+  // positions of the signals in the starting order. The progress line shows
+  // the diagrams built. reorder is the method of automatic reordering,
+  // which is off while the properties are built.
   TransitionSystem(const quorl_netlist::Netlist &net, const std::vector<int> &properties,
-                   Order order, const Budgets &budgets, Progress &progress,
+                   const std::vector<int> &order, const Budgets &budgets, Progress &progress,
                    quorl::ReorderMethod reorder);
 
   const quorl_netlist::Netlist &net() const { return net_; }
@@ -120,6 +132,9 @@ public:
   const std::vector<std::pair<int, quorl::Bdd>> &toNext() const { return toNext_; }
   const std::vector<std::pair<int, quorl::Bdd>> &toPresent() const { return toPresent_; }
 
+  // The positions of the signals in the manager's order now, top first.
+  std::vector<int> signalsInOrder() const;
+
   // Puts every next-state variable just below its present-state variable
   // again, after a reordering moved them apart; the other variables keep
   // their order.
@@ -138,7 +153,6 @@ public:
   quorl::Bdd inputCube(const std::vector<char> &inputs) const;
 
 private:
-  void makeVariables(Order order);
   std::vector<quorl::Bdd> build(const std::vector<int> &nodes) const;
   void buildFunctions(const std::vector<int> &properties);
   void buildProperties(const std::vector<int> &properties);

@@ -87,7 +87,7 @@ std::string plural(long long n, const char *one, const char *many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string orderName(Order o) { return o == Order::File ? "file" : "dfs"; }
+std::string orderName(const Options &o) { return o.orderLabel; }
 
 std::string nameList(const std::vector<std::string> &names) {
   std::string s;

@@ -33,8 +33,9 @@ std::string fmt(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // "1 node", "2 nodes".
 std::string plural(long long n, const char *one, const char *many);
 
-// "file" or "dfs".
-std::string orderName(Order o);
+// The starting order as the command line gave it: "file" (the default),
+// "declared", "dfs" or an order file's name.
+std::string orderName(const Options &o);
 
 // "a, b, c", at most ten names and "and N more".
 std::string nameList(const std::vector<std::string> &names);

@@ -5,6 +5,7 @@
 #include "check.h"
 #include "command.h"
 #include "inputs.h"
+#include "ordering.h"
 #include "report.h"
 #include "signals.h"
 
@@ -36,7 +37,7 @@ void stopJson(Json &j, const Stopped &s, const char *finishedKey, const char *wa
 // CNF
 
 struct CnfResult {
-  std::vector<int> order; // variables in the manager's order
+  std::vector<int> order; // variables in the manager's final order
   Stopped stopped;
   bool sat = false;
   BigUint models;
@@ -73,7 +74,7 @@ void printCnfJson(const Options &o, const Cnf &cnf, const CnfResult &r) {
   j.set("format", Json::string("cnf"));
   j.set("variables", Json::number(static_cast<long long>(cnf.numVars)));
   j.set("clauses", Json::number(static_cast<long long>(cnf.clauses.size())));
-  j.set("order", Json::string(orderName(o.order)));
+  j.set("order", Json::string(orderName(o)));
   Json names = Json::array();
   for (int v : r.order)
     names.push(Json::number(static_cast<long long>(v)));
@@ -87,6 +88,7 @@ void printCnfJson(const Options &o, const Cnf &cnf, const CnfResult &r) {
   j.set("models", Json::digits(r.models.to_string()));
   j.set("models_str", Json::string(r.models.to_string()));
   j.set("nodes", Json::number(static_cast<long long>(r.nodes)));
+  addReorderJson(o, r.nodes, j);
   if (r.sat) {
     Json a = Json::array();
     for (int lit : r.assignment)
@@ -101,7 +103,7 @@ void printCnfJson(const Options &o, const Cnf &cnf, const CnfResult &r) {
 void printCnfText(const Options &o, const Cnf &cnf, const CnfResult &r) {
   std::string t = cnf.file + ": CNF, " + plural(cnf.numVars, "variable", "variables") + ", " +
                   plural(static_cast<long long>(cnf.clauses.size()), "clause", "clauses") +
-                  "; order " + orderName(o.order) + "\n";
+                  "; order " + orderName(o) + "\n";
   if (r.stopped.why != Stop::None) {
     printText(t + r.stopped.text("clauses"), r.seconds, 0, "", "", "", r.lib);
     return;
@@ -109,6 +111,7 @@ void printCnfText(const Options &o, const Cnf &cnf, const CnfResult &r) {
   t += r.sat ? "SAT\n" : "UNSAT\n";
   t += "models: " + r.models.to_string() + "\n";
   t += "nodes: " + std::to_string(r.nodes) + "\n";
+  t += reorderText(o, r.nodes);
   if (r.sat) {
     t += "assignment:";
     for (int lit : r.assignment)
@@ -126,7 +129,7 @@ int statsCnf(const Options &o, const Cnf &cnf) {
   const Clock::time_point start = Clock::now();
   Progress progress(o.quiet);
   CnfResult r;
-  r.order = cnfOrder(cnf, o.order);
+  r.order = cnfOrder(cnf, o);
   const std::vector<Bdd> vars = makeCnfVars(cnf, r.order);
   // Ctrl-C while the clauses are conjoined reports how far it came.
   setGracefulStop(true);
@@ -135,12 +138,20 @@ int statsCnf(const Options &o, const Cnf &cnf) {
   const int status = r.stopped.status();
   const std::vector<int> index = indicesOf(vars);
   if (!status) {
-    r.models = quorl::count(f, cnf.numVars);
-    r.nodes = f.node_count();
+    quorl::Counts counts = quorl::counts({f}, cnf.numVars);
+    r.models = std::move(counts.models[0]);
+    r.nodes = counts.nodes[0];
     r.assignment = satisfyingAssignment(cnf, f, index);
     r.sat = !f.is_false();
   }
   r.seconds = secondsSince(start);
+  // The order the diagram ended in.
+  const std::vector<int> positions = positionsInOrder(vars);
+  r.order.clear();
+  for (int k : positions)
+    r.order.push_back(k + 1);
+  if (!o.writeOrder.empty())
+    writeOrder(o.writeOrder, cnf.file, positions, namesOfVariables(cnf));
   if (o.check && !status) {
     std::mt19937_64 rng(kCheckSeed);
     checkCnf(cnf, index, f, o.check, rng);
@@ -159,7 +170,7 @@ int statsCnf(const Options &o, const Cnf &cnf) {
 // Circuits
 
 struct CircuitResult {
-  std::vector<int> order;       // input positions in the manager's order
+  std::vector<int> order;       // input positions in the manager's final order
   std::vector<size_t> finished; // the outputs built, all but after a stop
   std::vector<std::size_t> nodes; // per finished output
   std::vector<BigUint> models;
@@ -200,7 +211,7 @@ void printCircuitJson(const Options &o, const Netlist &net, const CircuitResult 
   } else {
     j.set("gates", Json::number(static_cast<long long>(net.gateCount())));
   }
-  j.set("order", Json::string(orderName(o.order)));
+  j.set("order", Json::string(orderName(o)));
   Json names = Json::array();
   for (int k : r.order)
     names.push(Json::string(net.nodes[net.inputs[static_cast<size_t>(k)]].name));
@@ -218,6 +229,7 @@ void printCircuitJson(const Options &o, const Netlist &net, const CircuitResult 
   }
   j.set("outputs", outs);
   j.set("shared_nodes", Json::number(static_cast<long long>(r.shared)));
+  addReorderJson(o, r.shared, j);
   printJson(j, r.seconds, o.check, "checked_vectors", r.lib);
 }
 
@@ -226,7 +238,7 @@ void printCircuitText(const Options &o, const Netlist &net, const CircuitResult 
       net.file + ": " + net.format + ", " +
       plural(static_cast<long long>(net.inputs.size()), "input", "inputs") + ", " +
       plural(static_cast<long long>(net.outputs.size()), "output", "outputs") + ", " +
-      gatesText(net) + "; order " + orderName(o.order) + "\n";
+      gatesText(net) + "; order " + orderName(o) + "\n";
   size_t width = 6;
   for (const quorl_netlist::Output &out : net.outputs)
     width = std::max(width, out.name.size());
@@ -243,6 +255,7 @@ void printCircuitText(const Options &o, const Netlist &net, const CircuitResult 
     t += row(net.outputs[r.finished[k]].name, std::to_string(r.nodes[k]),
              r.models[k].to_string());
   t += fmt("shared nodes: %zu\n", r.shared);
+  t += reorderText(o, r.shared);
   if (r.stopped.why != Stop::None)
     t += r.stopped.text("outputs");
   printText(t, r.seconds, o.check, "random vector agrees", "random vectors agree",
@@ -256,24 +269,28 @@ int statsCircuit(const Options &o, const Netlist &net) {
   const Clock::time_point start = Clock::now();
   Progress progress(o.quiet);
   CircuitResult r;
-  r.order = inputOrder(net, o.order);
+  r.order = inputOrder(net, o);
   const std::vector<Bdd> inputs = makeInputVars(net, r.order);
   // Ctrl-C while the outputs are built reports those finished.
   setGracefulStop(true);
   std::vector<Bdd> outputs = buildOutputs(net, inputs, {}, progress, &r.stopped);
   setGracefulStop(false);
-  const int numInputs = static_cast<int>(net.inputs.size());
   std::vector<Bdd> built;
-  for (size_t k = 0; k < outputs.size(); ++k) {
-    if (outputs[k].is_null())
-      continue;
-    r.finished.push_back(k);
-    r.nodes.push_back(outputs[k].node_count());
-    r.models.push_back(quorl::count(outputs[k], numInputs));
-    built.push_back(outputs[k]);
-  }
-  r.shared = quorl::node_count(built);
+  for (size_t k = 0; k < outputs.size(); ++k)
+    if (!outputs[k].is_null()) {
+      r.finished.push_back(k);
+      built.push_back(outputs[k]);
+    }
+  // The counts of all outputs in one pass over their shared nodes.
+  quorl::Counts counts = quorl::counts(built, static_cast<int>(net.inputs.size()));
+  r.nodes = std::move(counts.nodes);
+  r.models = std::move(counts.models);
+  r.shared = counts.shared;
   r.seconds = secondsSince(start);
+  // The order the diagrams ended in.
+  r.order = positionsInOrder(inputs);
+  if (!o.writeOrder.empty())
+    writeOrder(o.writeOrder, net.file, r.order, namesOfInputs(net));
   const int status = r.stopped.status();
   if (o.check && !status) {
     std::mt19937_64 rng(kCheckSeed);

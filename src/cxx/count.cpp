@@ -1,0 +1,533 @@
+// Node counts and exact model counts, of one diagram or of several together.
+//
+// Every count starts with one walk over the nodes below its roots that
+// numbers them children first (see Numbering). The counts are then passes
+// over flat arrays in that order:
+//   * models: each node's count over the support's levels from its own
+//     level down, by shifts and additions, in 64-bit words while the
+//     support has at most 64 variables, in 128-bit words up to 128, and
+//     beyond that in as many 64-bit words as each node's level needs;
+//   * each diagram's own node count: a pass parents first that carries one
+//     bit per diagram (64 diagrams a pass) down to the children;
+//   * the shared node count is the size of the numbering.
+// Their memory is kept from one count to the next.
+#include "quorlxxDetail.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <sys/mman.h>
+
+namespace quorl {
+
+using namespace detail;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Memory
+
+// A block of memory. Fresh memory costs a page fault per page on its first
+// touch (several microseconds on a virtual machine), so a large block is
+// asked for in huge pages, which cost a tenth of that per byte; nothing
+// depends on whether the system follows the advice.
+class Scratch {
+public:
+  Scratch() = default;
+  explicit Scratch(std::size_t bytes);
+  ~Scratch() { std::free(memory_); }
+  Scratch(Scratch &&o) noexcept : memory_(std::exchange(o.memory_, nullptr)) {}
+  Scratch &operator=(Scratch &&o) noexcept {
+    std::swap(memory_, o.memory_);
+    return *this;
+  }
+  template <class T> T *as() const { return static_cast<T *>(memory_); }
+
+private:
+  void *memory_ = nullptr;
+};
+
+Scratch::Scratch(std::size_t bytes) {
+  constexpr std::size_t huge = std::size_t{2} << 20;
+  // A huge page costs about as much as 60 small ones; a block of half a huge
+  // page or more is likely to be touched that much.
+  if (bytes >= huge / 2) {
+    const std::size_t rounded = (bytes + huge - 1) / huge * huge;
+    memory_ = std::aligned_alloc(huge, rounded);
+#ifdef MADV_HUGEPAGE
+    if (memory_) madvise(memory_, rounded, MADV_HUGEPAGE);
+#endif
+  } else {
+    memory_ = std::malloc(std::max<std::size_t>(bytes, 1));
+  }
+  if (!memory_) throw std::bad_alloc();
+}
+
+} // namespace
+
+// Up to this much memory of a count is kept for the next one (a test sets
+// it lower).
+std::size_t detail::countMemoryKept = std::size_t{16} << 20;
+
+namespace {
+
+// The memory of the counts, kept from one count to the next (so that a
+// count touches fresh memory only when it needs more than any count before),
+// up to countMemoryKept; a larger block is given back after its count.
+class Arena {
+public:
+  std::size_t bytes() const { return bytes_; }
+  char *data() const { return memory_.as<char>(); }
+  // At least bytes, the first keep bytes of the contents kept.
+  void reserve(std::size_t bytes, std::size_t keep) {
+    if (bytes <= bytes_) return;
+    Scratch larger(bytes);
+    if (keep) std::memcpy(larger.as<char>(), data(), keep);
+    memory_ = std::move(larger);
+    bytes_ = bytes;
+  }
+  void trim() {
+    if (bytes_ <= detail::countMemoryKept) return;
+    memory_ = Scratch();
+    bytes_ = 0;
+  }
+
+private:
+  Scratch memory_;
+  std::size_t bytes_ = 0;
+};
+
+Arena &arena() {
+  static Arena kept;
+  return kept;
+}
+
+// ---------------------------------------------------------------------------
+// Numbering the nodes
+
+// An edge into the numbering: the node's number times 2, plus the mark.
+// Number 0 is the constant node.
+using Code = uint32_t;
+
+inline uint32_t numberOf(Code c) { return c >> 1; }
+inline bool markOf(Code c) { return c & 1; }
+
+// A numbered node.
+struct Entry {
+  Quorl_Node *p;  // null for the constant
+  Code lo, hi;    // its else and then edges
+  uint32_t level; // its variable's index during the walk, then its level
+  int32_t stamp;  // its generation stamp
+};
+
+// The nodes below some roots, each once, children before parents.
+//
+// The walk marks each node it has numbered as Quorl_SelectNode would, by a
+// negative generation stamp, here INT32_MIN plus the node's number, and it
+// puts every stamp back before the constructor returns (an exception
+// included). A node is numbered when its successors are, so that the
+// numbers come children first; as the diagrams are acyclic, the walk never
+// meets a node whose successors it is still numbering. A node that a
+// client has selected (a stamp that is negative already) is told apart
+// through the entries.
+class Numbering {
+public:
+  // Numbers the nodes below every root that is not null.
+  explicit Numbering(const std::vector<Bdd> &fs);
+  ~Numbering() { arena().trim(); }
+  Numbering(const Numbering &) = delete;
+  Numbering &operator=(const Numbering &) = delete;
+
+  std::size_t size() const { return size_; }
+  // The nodes below the roots, the constant included (0 without a root).
+  std::size_t shared() const { return roots.empty() ? 0 : size_; }
+  const Entry &operator[](std::size_t i) const { return entries_[i]; }
+  // The size of the support of all roots together.
+  uint32_t depth() const { return static_cast<uint32_t>(support.size()); }
+  // The memory after the entries, for one array of a count at a time (so
+  // that a count touches one block of memory): at least bytes of it, 16-byte
+  // aligned, or null when there is less.
+  void *spare(std::size_t bytes) const;
+
+  std::vector<Code> roots;      // per root that is not null, in the order given
+  std::vector<int32_t> support; // variable indices, by order (top first)
+
+private:
+  // Each entry comes with room for this much more, for the arrays of a
+  // count (see spare).
+  static constexpr std::size_t kSpareBytes = 16;
+  static constexpr std::size_t kNodeBytes = sizeof(Entry) + kSpareBytes;
+
+  Code edge(Quorl_Edge e) { return node(e.p) << 1 | e.mark; }
+  uint32_t node(Quorl_Node *p);
+  void grow();
+  void restoreStamps() noexcept;
+  void levels();
+
+  Entry *entries_ = nullptr; // in arena()
+  std::size_t size_ = 0, capacity_ = 0;
+  std::vector<char> seen_; // by variable index: in the support
+  // Stamps are at most quorlCount, so a node selected outside has a stamp
+  // of at least ~quorlCount, and one below it is a mark of this walk.
+  int32_t foreign_ = ~quorlCount;
+};
+
+Numbering::Numbering(const std::vector<Bdd> &fs) {
+  // The nodes in use bound the nodes below the roots; the room starts at
+  // that bound, or at the memory that counts keep, and doubles when the
+  // nodes pass it.
+  const std::size_t bound = static_cast<std::size_t>(std::max(quorlNodeTable.num, 0)) + 1;
+  Arena &a = arena();
+  a.reserve(std::max(std::min(bound * kNodeBytes, detail::countMemoryKept), 64 * kNodeBytes), 0);
+  entries_ = reinterpret_cast<Entry *>(a.data());
+  capacity_ = a.bytes() / kNodeBytes;
+  entries_[0] = Entry{nullptr, 0, 0, 0, 0};
+  size_ = 1;
+  seen_.assign(static_cast<std::size_t>(quorlVariableTable.size), 0);
+  try {
+    for (const Bdd &f : fs)
+      if (!f.is_null()) roots.push_back(edge(f.edge()));
+  } catch (...) {
+    restoreStamps();
+    throw;
+  }
+  restoreStamps();
+  levels();
+}
+
+void Numbering::grow() {
+  Arena &a = arena();
+  a.reserve(2 * capacity_ * kNodeBytes, size_ * sizeof(Entry));
+  entries_ = reinterpret_cast<Entry *>(a.data());
+  capacity_ = a.bytes() / kNodeBytes;
+}
+
+uint32_t Numbering::node(Quorl_Node *p) {
+  if (p == quorl_termTrue.p) return 0;
+  const int32_t stamp = p->count;
+  if (stamp < 0) {
+    const uint32_t number = static_cast<uint32_t>(stamp) - 0x80000000u;
+    if (number < size_ && (stamp < foreign_ || entries_[number].p == p)) return number;
+  }
+  // The then side's node is read when the else side is done: fetch it now,
+  // while the else side runs. The depth of this recursion is at most the
+  // number of variables.
+  __builtin_prefetch(&p->thenEdge.p->count);
+  const Code l = edge(p->elseEdge), h = edge(p->thenEdge);
+  if (size_ == capacity_) grow();
+  const uint32_t number = static_cast<uint32_t>(size_++);
+  entries_[number] = Entry{p, l, h, static_cast<uint32_t>(p->v), stamp};
+  if (!seen_[static_cast<std::size_t>(p->v)]) {
+    seen_[static_cast<std::size_t>(p->v)] = 1;
+    support.push_back(p->v);
+  }
+  p->count = static_cast<int32_t>(0x80000000u + number);
+  return number;
+}
+
+void *Numbering::spare(std::size_t bytes) const {
+  char *const begin = reinterpret_cast<char *>(entries_) + (size_ * sizeof(Entry) + 15) / 16 * 16;
+  char *const end = reinterpret_cast<char *>(entries_) + capacity_ * kNodeBytes;
+  return static_cast<std::size_t>(end - begin) >= bytes ? begin : nullptr;
+}
+
+void Numbering::restoreStamps() noexcept {
+  constexpr std::size_t ahead = 16;
+  for (std::size_t k = 1; k < size_; ++k) {
+    if (k + ahead < size_) __builtin_prefetch(entries_[k + ahead].p, 1);
+    entries_[k].p->count = entries_[k].stamp;
+  }
+}
+
+// Sorts the support by order and turns each node's variable into its level.
+void Numbering::levels() {
+  std::sort(support.begin(), support.end(),
+            [](int32_t a, int32_t b) { return orderOf(a) < orderOf(b); });
+  std::vector<uint32_t> rank(static_cast<std::size_t>(quorlVariableTable.size), 0);
+  for (std::size_t k = 0; k < support.size(); ++k)
+    rank[static_cast<std::size_t>(support[k])] = static_cast<uint32_t>(k);
+  entries_[0].level = depth();
+  for (std::size_t i = 1; i < size_; ++i) entries_[i].level = rank[entries_[i].level];
+}
+
+// An array of count T's for a count: in the numbering's spare memory when
+// there is room, else in its own.
+template <class T>
+class Array {
+public:
+  Array(const Numbering &n, std::size_t count) {
+    void *at = n.spare(count * sizeof(T));
+    if (!at) {
+      own_ = Scratch(count * sizeof(T));
+      at = own_.as<void>();
+    }
+    data_ = static_cast<T *>(at);
+  }
+  T *data() const { return data_; }
+  T &operator[](std::size_t i) const { return data_[i]; }
+
+private:
+  Scratch own_;
+  T *data_;
+};
+
+// ---------------------------------------------------------------------------
+// Model counts
+//
+// With d support variables, node i at level l has models(i) < 2^(d - l)
+// assignments of the levels l .. d - 1 that satisfy its function (mark 0),
+// and with its children's levels l0, l1 and marks m0, m1:
+//   models(i) = (m0 + m1) 2^(d-l-1) + s0 models(lo) 2^(l0-l-1) + s1 models(hi) 2^(l1-l-1)
+// where s is -1 for a marked edge and +1 otherwise (models(constant) = 1).
+// Every term is below 2^(d-l), so arithmetic modulo 2^64 (or 2^128) is
+// exact while d is at most 64 (or 128).
+
+// Each node's models in one Word.
+template <class Word>
+class NarrowModels {
+public:
+  explicit NarrowModels(const Numbering &n);
+  BigUint of(uint32_t i) const;
+
+private:
+  Array<Word> models_;
+};
+
+template <class Word>
+NarrowModels<Word>::NarrowModels(const Numbering &n) : models_(n, n.size()) {
+  const uint32_t d = n.depth();
+  models_[0] = 1;
+  for (std::size_t i = 1; i < n.size(); ++i) {
+    const Entry &e = n[i];
+    const uint32_t l = e.level;
+    Word m = static_cast<Word>(markOf(e.lo) + markOf(e.hi)) << (d - l - 1);
+    const Word x0 = models_[numberOf(e.lo)] << (n[numberOf(e.lo)].level - l - 1);
+    const Word x1 = models_[numberOf(e.hi)] << (n[numberOf(e.hi)].level - l - 1);
+    m = markOf(e.lo) ? m - x0 : m + x0;
+    models_[i] = markOf(e.hi) ? m - x1 : m + x1;
+  }
+}
+
+template <>
+BigUint NarrowModels<uint64_t>::of(uint32_t i) const {
+  return BigUint(models_[i]);
+}
+
+template <>
+BigUint NarrowModels<unsigned __int128>::of(uint32_t i) const {
+  const unsigned __int128 w = models_[i];
+  return (BigUint(static_cast<uint64_t>(w >> 64)) << 64) + BigUint(static_cast<uint64_t>(w));
+}
+
+// Beyond 128 variables: numbers of as many 64-bit words as d needs, least
+// significant first, of which a node at level l uses the lowest
+// ceil((d - l) / 64) (the others stay zero).
+class WideModels {
+public:
+  explicit WideModels(const Numbering &n);
+  BigUint of(uint32_t i) const;
+
+private:
+  uint64_t *at(uint32_t i) const { return words_ + static_cast<std::size_t>(i) * width_; }
+  // dst[0 .. w) plus or minus (src shifted left by shift), modulo 2^(64 w);
+  // src is a number of this table (it has width_ words).
+  static void addShifted(uint64_t *dst, const uint64_t *src, unsigned w, unsigned shift,
+                         bool subtract);
+  // dst[0 .. w) plus 2^bit.
+  static void addBit(uint64_t *dst, unsigned w, unsigned bit);
+
+  unsigned width_;
+  Array<uint64_t> memory_;
+  uint64_t *words_;
+};
+
+WideModels::WideModels(const Numbering &n)
+    : width_((n.depth() + 63) / 64), memory_(n, n.size() * width_), words_(memory_.data()) {
+  const uint32_t d = n.depth();
+  std::fill(words_, words_ + n.size() * width_, 0);
+  at(0)[0] = 1;
+  for (uint32_t i = 1; i < n.size(); ++i) {
+    const uint32_t l = n[i].level;
+    const unsigned w = (d - l + 63) / 64;
+    uint64_t *m = at(i);
+    for (Code e : {n[i].lo, n[i].hi}) {
+      if (markOf(e)) addBit(m, w, d - l - 1);
+      addShifted(m, at(numberOf(e)), w, n[numberOf(e)].level - l - 1, markOf(e));
+    }
+  }
+}
+
+void WideModels::addShifted(uint64_t *dst, const uint64_t *src, unsigned w, unsigned shift,
+                            bool subtract) {
+  const unsigned q = shift / 64, b = shift % 64;
+  uint64_t prev = 0, carry = 0;
+  for (unsigned k = q; k < w; ++k) {
+    const uint64_t cur = src[k - q];
+    const uint64_t piece = b ? (cur << b) | (prev >> (64 - b)) : cur;
+    prev = cur;
+    const uint64_t a = dst[k];
+    if (subtract) {
+      const uint64_t r = a - piece;
+      dst[k] = r - carry;
+      carry = (a < piece) | (r < carry);
+    } else {
+      const uint64_t r = a + piece;
+      dst[k] = r + carry;
+      carry = (r < a) | (dst[k] < r);
+    }
+  }
+}
+
+void WideModels::addBit(uint64_t *dst, unsigned w, unsigned bit) {
+  uint64_t add = uint64_t{1} << (bit % 64);
+  for (unsigned k = bit / 64; k < w && add; ++k) {
+    dst[k] += add;
+    add = dst[k] < add;
+  }
+}
+
+BigUint WideModels::of(uint32_t i) const {
+  BigUint r;
+  for (unsigned k = width_; k-- > 0;) {
+    r <<= 64;
+    r += BigUint(at(i)[k]);
+  }
+  return r;
+}
+
+// The models of every root over nvars variables (at least the support).
+template <class Models>
+std::vector<BigUint> rootModels(const Numbering &n, unsigned nvars) {
+  const Models models(n);
+  const uint32_t d = n.depth();
+  std::vector<BigUint> out;
+  out.reserve(n.roots.size());
+  for (Code r : n.roots) {
+    BigUint c = models.of(numberOf(r)) << n[numberOf(r)].level;
+    if (markOf(r)) c = BigUint::pow2(d) - c;
+    out.push_back(c << (nvars - d));
+  }
+  return out;
+}
+
+std::vector<BigUint> modelsOver(const Numbering &n, unsigned nvars) {
+  if (n.depth() <= 64) return rootModels<NarrowModels<uint64_t>>(n, nvars);
+  if (n.depth() <= 128) return rootModels<NarrowModels<unsigned __int128>>(n, nvars);
+  return rootModels<WideModels>(n, nvars);
+}
+
+void requireVariables(int nvars, const Numbering &n, const char *op) {
+  if (nvars < 0 || static_cast<uint32_t>(nvars) < n.depth())
+    throw std::invalid_argument(std::string("quorl::") + op + ": " + std::to_string(nvars) +
+                                " variables cannot hold the support of " +
+                                std::to_string(n.depth()));
+}
+
+// ---------------------------------------------------------------------------
+// Each root's own node count
+
+std::vector<std::size_t> ownNodes(const Numbering &n) {
+  std::vector<std::size_t> out(n.roots.size(), 0);
+  const Array<uint64_t> memory(n, n.size());
+  uint64_t *reach = memory.data();
+  for (std::size_t first = 0; first < n.roots.size(); first += 64) {
+    std::fill(reach, reach + n.size(), 0);
+    const std::size_t batch = std::min<std::size_t>(64, n.roots.size() - first);
+    for (std::size_t k = 0; k < batch; ++k)
+      reach[numberOf(n.roots[first + k])] |= uint64_t{1} << k;
+    // Parents before children: the reverse of the numbering.
+    for (std::size_t i = n.size(); i-- > 0;) {
+      uint64_t bits = reach[i];
+      if (!bits) continue;
+      if (i) {
+        reach[numberOf(n[i].lo)] |= bits;
+        reach[numberOf(n[i].hi)] |= bits;
+      }
+      for (; bits; bits &= bits - 1) ++out[first + static_cast<unsigned>(__builtin_ctzll(bits))];
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+// --- Node counts ------------------------------------------------------------------------
+
+std::size_t node_count(const std::vector<Bdd> &fs) { return Numbering(fs).shared(); }
+
+// --- Model counts -----------------------------------------------------------------------
+
+BigUint count(const Bdd &f) {
+  requireNode(f, "count");
+  const Numbering n({f});
+  return modelsOver(n, n.depth())[0];
+}
+
+BigUint count(const Bdd &f, int nvars) {
+  requireNode(f, "count");
+  const Numbering n({f});
+  requireVariables(nvars, n, "count");
+  return modelsOver(n, static_cast<unsigned>(nvars))[0];
+}
+
+BigUint count(const Bdd &f, const VarList &vars) {
+  return count(f, indicesOf(vars.vars(), "count"));
+}
+
+BigUint count(const Bdd &f, const std::vector<int> &vars) {
+  requireNode(f, "count");
+  std::vector<char> in(static_cast<std::size_t>(quorlVariableTable.size), 0);
+  unsigned distinct = 0;
+  for (int v : vars) {
+    requireIndex(v, "count");
+    if (!in[static_cast<std::size_t>(v)]) ++distinct;
+    in[static_cast<std::size_t>(v)] = 1;
+  }
+  const Numbering n({f});
+  for (int v : n.support)
+    if (!in[static_cast<std::size_t>(v)])
+      throw std::invalid_argument("quorl::count: f depends on variable " + var_name(v) +
+                                  ", which is not in the list");
+  return modelsOver(n, distinct)[0];
+}
+
+std::vector<BigUint> count(const std::vector<Bdd> &fs, int nvars) {
+  for (const Bdd &f : fs) requireNode(f, "count");
+  const Numbering n(fs);
+  requireVariables(nvars, n, "count");
+  return modelsOver(n, static_cast<unsigned>(nvars));
+}
+
+Counts counts(const std::vector<Bdd> &fs, int nvars) {
+  for (const Bdd &f : fs) requireNode(f, "counts");
+  const Numbering n(fs);
+  requireVariables(nvars, n, "counts");
+  Counts c;
+  c.models = modelsOver(n, static_cast<unsigned>(nvars));
+  c.nodes = ownNodes(n);
+  c.shared = n.shared();
+  return c;
+}
+
+double count_estimate(const Bdd &f, int nvars) {
+  requireNode(f, "count_estimate");
+  const Numbering n({f});
+  requireVariables(nvars, n, "count_estimate");
+  // The fraction of all assignments that satisfy each node's function.
+  std::vector<double> density(n.size());
+  auto edge = [&density](Code c) {
+    const double d = density[numberOf(c)];
+    return markOf(c) ? 1.0 - d : d;
+  };
+  density[0] = 1.0;
+  for (std::size_t i = 1; i < n.size(); ++i) density[i] = (edge(n[i].lo) + edge(n[i].hi)) / 2;
+  return std::ldexp(edge(n.roots[0]), nvars);
+}
+
+} // namespace quorl

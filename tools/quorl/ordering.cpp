@@ -1,0 +1,196 @@
+// ordering.cpp - order files, the manager's reordering, its report lines,
+// and the final order written out.
+#include "ordering.h"
+
+#include "builder.h"
+#include "command.h"
+#include "report.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <unordered_map>
+
+namespace quorl_cli {
+
+namespace {
+
+using quorl_netlist::ParseError;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The words of a line, up to a '#'.
+std::vector<std::string> wordsOf(const std::string &line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : line) {
+    if (c == '#') break;
+    if (isBlank(c)) {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+std::string quoted(const std::string &name) {
+  return "'" + (name.size() > 60 ? name.substr(0, 57) + "..." : name) + "'";
+}
+
+} // namespace
+
+std::vector<int> orderOfFile(const Options &o, const std::vector<std::string> &names,
+                             const char *what) {
+  std::vector<std::string> omitted;
+  std::vector<int> order = orderFromFile(o.orderFile, names, omitted);
+  if (!omitted.empty() && !o.quiet)
+    std::cerr << "quorl: warning: " << o.orderFile << " lists " << names.size() - omitted.size()
+              << " of the " << names.size() << " " << what << "; the others go below them in "
+              << "declared order: " << nameList(omitted) << "\n";
+  return order;
+}
+
+std::vector<std::string> namesOfInputs(const quorl_netlist::Netlist &net) {
+  std::vector<std::string> names;
+  for (int id : net.inputs) names.push_back(net.nodes[static_cast<size_t>(id)].name);
+  return names;
+}
+
+std::vector<std::string> namesOfVariables(const quorl_netlist::Cnf &cnf) {
+  std::vector<std::string> names;
+  for (int v = 1; v <= cnf.numVars; ++v) names.push_back(std::to_string(v));
+  return names;
+}
+
+std::vector<int> orderFromFile(const std::string &path, const std::vector<std::string> &names,
+                               std::vector<std::string> &omitted) {
+  const std::string text = quorl_netlist::readFile(path);
+  std::unordered_map<std::string, int> position;
+  for (size_t k = 0; k < names.size(); ++k) position.emplace(names[k], static_cast<int>(k));
+  std::vector<int> listedAt(names.size(), 0); // the line that lists each, 0: none
+  std::vector<int> order;
+  int line = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    ++line;
+    const std::vector<std::string> words = wordsOf(text.substr(at, end - at));
+    at = end + 1;
+    if (words.empty()) continue;
+    if (words.size() > 1)
+      throw ParseError(path, line, "one name a line, not " + std::to_string(words.size()) +
+                                       " (" + quoted(words[0]) + ", " + quoted(words[1]) +
+                                       (words.size() > 2 ? ", ..." : "") + ")");
+    auto it = position.find(words[0]);
+    if (it == position.end()) throw ParseError(path, line, "no input named " + quoted(words[0]));
+    const size_t k = static_cast<size_t>(it->second);
+    if (listedAt[k])
+      throw ParseError(path, line, quoted(words[0]) + " is listed twice (first on line " +
+                                       std::to_string(listedAt[k]) + ")");
+    listedAt[k] = line;
+    order.push_back(it->second);
+  }
+  for (size_t k = 0; k < names.size(); ++k)
+    if (!listedAt[k]) {
+      omitted.push_back(names[k]);
+      order.push_back(static_cast<int>(k));
+    }
+  return order;
+}
+
+std::vector<int> inputOrder(const quorl_netlist::Netlist &net, const Options &o) {
+  if (o.order == Order::Given) return orderOfFile(o, namesOfInputs(net), "inputs");
+  return inputOrder(net, o.order);
+}
+
+std::vector<int> cnfOrder(const quorl_netlist::Cnf &cnf, const Options &o) {
+  if (o.order != Order::Given) return cnfOrder(cnf, o.order);
+  std::vector<int> order;
+  for (int k : orderOfFile(o, namesOfVariables(cnf), "variables")) order.push_back(k + 1);
+  return order;
+}
+
+void setReordering(const Options &o, quorl::ManagerOptions &m) {
+  switch (o.reorder) {
+  case Reorder::Default:
+    m.autoReorder = takesReordering(o) ? quorl::ReorderMethod::Sift : quorl::ReorderMethod::None;
+    m.reorderFirst = kDefaultReorderFirst;
+    break;
+  case Reorder::None: m.autoReorder = quorl::ReorderMethod::None; break;
+  case Reorder::Sift:
+    m.autoReorder = quorl::ReorderMethod::Sift;
+    m.reorderFirst = kDefaultReorderFirst;
+    break;
+  case Reorder::Converge:
+    m.autoReorder = quorl::ReorderMethod::Converge;
+    m.reorderFirst = kDefaultReorderFirst;
+    break;
+  }
+}
+
+namespace {
+
+// Whether the report tells of reordering: when it was asked for, or on by
+// default and some happened.
+bool reported(const Options &o) {
+  if (o.reorder == Reorder::None) return false;
+  return o.reorder != Reorder::Default || quorl::reorder_stats().reorderings > 0;
+}
+
+const char *methodName(const Options &o) {
+  switch (o.reorder) {
+  case Reorder::None: return "none";
+  case Reorder::Converge: return "converge";
+  case Reorder::Default:
+  case Reorder::Sift: break;
+  }
+  return "sift";
+}
+
+} // namespace
+
+std::string reorderText(const Options &o, std::size_t nodes) {
+  if (!reported(o)) return "";
+  const quorl::ReorderStats s = quorl::reorder_stats();
+  return fmt("reordering: %s, %s in %.3f s (%lld swaps); %zu nodes in the final order\n",
+             methodName(o), plural(s.reorderings, "reordering", "reorderings").c_str(), s.seconds,
+             static_cast<long long>(s.swaps), nodes);
+}
+
+void addReorderJson(const Options &o, std::size_t nodes, Json &j) {
+  if (!reported(o)) return;
+  const quorl::ReorderStats s = quorl::reorder_stats();
+  Json r = Json::object();
+  r.set("method", Json::string(methodName(o)));
+  r.set("reorderings", Json::number(static_cast<long long>(s.reorderings)));
+  r.set("seconds", Json::digits(fmt("%.6f", s.seconds)));
+  r.set("swaps", Json::number(static_cast<long long>(s.swaps)));
+  r.set("final_nodes", Json::number(static_cast<long long>(nodes)));
+  j.set("reordering", r);
+}
+
+std::vector<int> positionsInOrder(const std::vector<quorl::Bdd> &vars) {
+  std::vector<int> positions;
+  for (size_t k = 0; k < vars.size(); ++k) positions.push_back(static_cast<int>(k));
+  std::sort(positions.begin(), positions.end(), [&vars](int a, int b) {
+    return vars[static_cast<size_t>(a)].top_order() < vars[static_cast<size_t>(b)].top_order();
+  });
+  return positions;
+}
+
+void writeOrder(const std::string &path, const std::string &of, const std::vector<int> &positions,
+                const std::vector<std::string> &names) {
+  std::string text = "# variable order of " + of + ", top first\n";
+  for (int k : positions) text += names[static_cast<size_t>(k)] + "\n";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out << text;
+  out.close();
+  if (!out) throw ToolError("--write-order: cannot write " + path + ": " + std::strerror(errno));
+}
+
+} // namespace quorl_cli

@@ -1,0 +1,76 @@
+// ordering.h - the variable order of the quorl program: the order the
+// inputs start in (--order declared|dfs|FILE), the reordering the manager
+// does while the diagrams are built (--reorder), its lines in the reports,
+// and the final order written to a file (--write-order).
+#ifndef QUORL_TOOLS_QUORL_ORDERING_H
+#define QUORL_TOOLS_QUORL_ORDERING_H
+
+#include "json.h"
+#include "netlist.h"
+#include "options.h"
+
+#include <quorl.hpp>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quorl_cli {
+
+// Without --reorder, stats, equiv and dot sift once this many nodes are in
+// use: runs that stay below it build exactly as without reordering.
+// Measured over the public circuits and formulas (bench/results/sifting.md):
+// lower thresholds sift small runs for little gain, higher ones let c880
+// and the MCNC multiplexers grow ten to forty times larger first.
+constexpr int32_t kDefaultReorderFirst = 50000;
+
+// The names that order files give the inputs of a netlist (their own), and
+// the variables of a CNF formula (their numbers), by position.
+std::vector<std::string> namesOfInputs(const quorl_netlist::Netlist &net);
+std::vector<std::string> namesOfVariables(const quorl_netlist::Cnf &cnf);
+
+// The positions (into names) in the order of an order file: the names it
+// lists first, in its order, then those it omits, in their own order
+// (names in omitted). One name a line; '#' starts a comment; blank lines
+// are skipped. Throws ParseError "FILE:LINE: ..." for a name that is not
+// among names, a name listed twice, or a line of more than one word.
+std::vector<int> orderFromFile(const std::string &path, const std::vector<std::string> &names,
+                               std::vector<std::string> &omitted);
+
+// orderFromFile for the order file of the command line, with a warning on
+// standard error (unless quiet) that names the omitted ones, called what.
+std::vector<int> orderOfFile(const Options &o, const std::vector<std::string> &names,
+                             const char *what);
+
+// The positions (into net.inputs) of the inputs in the starting order of
+// the command line (see inputOrder); with an order file, a warning on
+// standard error names the inputs it omits (unless quiet).
+std::vector<int> inputOrder(const quorl_netlist::Netlist &net, const Options &o);
+// The same for the variables of a CNF formula, named by their numbers.
+std::vector<int> cnfOrder(const quorl_netlist::Cnf &cnf, const Options &o);
+
+// The manager's automatic reordering for the command line: stats, equiv and
+// dot sift from kDefaultReorderFirst nodes on by default and with --reorder
+// sift, or converge with --reorder converge; --reorder none turns it off.
+void setReordering(const Options &o, quorl::ManagerOptions &m);
+
+// The report's line "reordering: ..." (text, ending in a newline) and its
+// "reordering" object (JSON), with nodes the size of the diagrams in the
+// final order; nothing when reordering is off, or on by default and none
+// happened, so that such reports read as without reordering.
+std::string reorderText(const Options &o, std::size_t nodes);
+void addReorderJson(const Options &o, std::size_t nodes, Json &j);
+
+// The positions of vars (entry k the variable of input k) in the manager's
+// order now, top first.
+std::vector<int> positionsInOrder(const std::vector<quorl::Bdd> &vars);
+
+// Writes names[positions[0]], names[positions[1]], ... to path in the
+// format of an order file, after a comment line naming what they are the
+// order of. Throws ToolError when it cannot.
+void writeOrder(const std::string &path, const std::string &of, const std::vector<int> &positions,
+                const std::vector<std::string> &names);
+
+} // namespace quorl_cli
+
+#endif
