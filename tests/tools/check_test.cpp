@@ -273,6 +273,12 @@ TEST_F(CheckTest, EachRuleGivesItsVerdictStepsStatesAndWitness) {
         "safe: b1 'enabled' holds; no state makes it true (where the constraints hold), so "
         "no image step is needed"},
        ""},
+      {{data("constraint.aig")},
+       0,
+       {"safe: b0 'all_ones' holds; fixpoint after 1 step, 1 reachable state",
+        "safe: b1 'enabled' holds; no state makes it true (where the constraints hold), so "
+        "no image step is needed"},
+       ""},
       {{data("multi.aag")},
        1,
        {"unsafe: b0 'all_ones' fails after 7 steps (its counterexample replays on the "

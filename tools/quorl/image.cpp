@@ -8,6 +8,12 @@ namespace quorl_cli {
 
 using quorl::Bdd;
 
+namespace {
+
+constexpr std::size_t kMaxOrdered = 2000;
+
+} // namespace
+
 RelationImage::RelationImage(const TransitionSystem &ts, Direction direction,
                              std::size_t clusterLimit)
     : ts_(ts), direction_(direction) {
@@ -38,6 +44,10 @@ std::vector<RelationImage::Conjunct> RelationImage::conjuncts(const TransitionSy
 // support, then to the earlier conjunct.
 std::vector<RelationImage::Conjunct>
 RelationImage::orderConjuncts(std::vector<Conjunct> parts) const {
+  // Each choice looks at every conjunct left; beyond a few thousand of them
+  // they keep the order of the latches.
+  if (parts.size() > kMaxOrdered)
+    return parts;
   const size_t numVars = quantified_.size();
   std::vector<int> uses(numVars, 0);
   for (const Conjunct &c : parts)
