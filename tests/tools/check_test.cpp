@@ -317,8 +317,11 @@ TEST_F(CheckTest, EachRuleGivesItsVerdictStepsStatesAndWitness) {
         line = line.substr(0, line.find(" at most") + 8);
     EXPECT_EQ(got, c.verdicts) << what << "\n" << r.out;
     EXPECT_EQ(witnessesOf(r.out), c.witnesses) << what;
-    const Aiger a =
-        readAag(c.args.back() == data("counter.aig") ? data("counter.aag") : c.args.back());
+    // The binary files have ASCII twins for the replay.
+    std::string ascii = c.args.back();
+    if (ascii.size() > 4 && ascii.compare(ascii.size() - 4, 4, ".aig") == 0)
+      ascii.replace(ascii.size() - 4, 4, ".aag");
+    const Aiger a = readAag(ascii);
     std::istringstream all(c.witnesses);
     std::string block, line;
     while (std::getline(all, line)) {
