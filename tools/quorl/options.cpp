@@ -107,6 +107,7 @@ const OptionSpec kOptions[] = {
     {"--force", nullptr, false, "dot", [](Parse &p, const std::string &) { p.o.force = true; }},
     {"--order", nullptr, true, nullptr,
      [](Parse &p, const std::string &v) {
+       p.o.orderGiven = true;
        if (v.empty())
          throw UsageError("--order needs declared, dfs or the name of an order file");
        p.o.order = v == "declared" || v == "file" ? Order::File : v == "dfs" ? Order::Dfs : Order::Given;
@@ -251,18 +252,19 @@ void checkReordering(const Options &o, const std::vector<bool> &seen) {
   for (const char *option : {"--reorder", "--write-order"}) {
     const OptionSpec *spec = findOption(option);
     if (seen[static_cast<size_t>(spec - kOptions)])
-      throw UsageError(std::string("option ") + option + " applies to stats, equiv and dot, not to " + c);
+      throw UsageError(std::string("option ") + option +
+                       " applies to stats, equiv, dot and check, not to " + c);
   }
   if (o.order == Order::Given)
-    throw UsageError("--order: an order file applies to stats, equiv and dot, not to " + c +
-                     " (it takes declared or dfs)");
+    throw UsageError("--order: an order file applies to stats, equiv, dot and check, not to " +
+                     c + " (it takes declared or dfs)");
 }
 
 } // namespace
 
 bool takesReordering(const Options &o) {
   const std::string c = o.command ? o.command->name : "";
-  return c == "stats" || c == "equiv" || c == "dot";
+  return c == "stats" || c == "equiv" || c == "dot" || c == "check";
 }
 
 std::string usageText() {

@@ -4,6 +4,7 @@
 
 #include "builder.h"
 #include "check.h"
+#include "conjunction.h"
 #include "progress.h"
 
 #include <algorithm>
@@ -20,35 +21,27 @@ using quorl_netlist::Netlist;
 
 namespace {
 
-// One place in the variable order: an input, or a latch (its present-state
-// variable, then its next-state variable).
+// The signal at a position of namesOfSignals: an input or a latch, by its
+// position among them.
 struct Slot {
   bool latch;
-  int index; // into net.inputs or net.latches
+  int index;
 };
 
-// Inputs as the file declares them, then the latches.
-std::vector<Slot> declaredSlots(const Netlist &net) {
-  std::vector<Slot> slots;
-  for (size_t k = 0; k < net.inputs.size(); ++k)
-    slots.push_back({false, static_cast<int>(k)});
-  for (size_t k = 0; k < net.latches.size(); ++k)
-    slots.push_back({true, static_cast<int>(k)});
-  return slots;
+Slot slotOf(const Netlist &net, int position) {
+  const int inputs = static_cast<int>(net.inputs.size());
+  return position < inputs ? Slot{false, position} : Slot{true, position - inputs};
 }
 
-// Inputs and latches in the order a depth-first walk first reaches them:
-// from the properties and the constraints, then from the next-state
-// functions of the latches as they are reached. The ones never reached come
-// last, as declared.
-std::vector<Slot> dfsSlots(const Netlist &net, const std::vector<int> &roots) {
-  std::vector<Slot> slot(net.nodes.size(), Slot{false, -1});
+std::vector<int> dfsOrder(const Netlist &net, const std::vector<int> &roots) {
+  const int inputs = static_cast<int>(net.inputs.size());
+  std::vector<int> position(net.nodes.size(), -1);
   for (size_t k = 0; k < net.inputs.size(); ++k)
-    slot[net.inputs[k]] = {false, static_cast<int>(k)};
+    position[net.inputs[k]] = static_cast<int>(k);
   for (size_t k = 0; k < net.latches.size(); ++k)
-    slot[net.latches[k].node] = {true, static_cast<int>(k)};
+    position[net.latches[k].node] = inputs + static_cast<int>(k);
   std::vector<char> seen(net.nodes.size(), 0);
-  std::vector<Slot> order;
+  std::vector<int> order;
   std::vector<int> pending = roots; // nodes still to walk from, in turn
   for (size_t p = 0; p < pending.size(); ++p) {
     std::vector<int> stack{pending[p]};
@@ -58,10 +51,11 @@ std::vector<Slot> dfsSlots(const Netlist &net, const std::vector<int> &roots) {
       if (seen[v])
         continue;
       seen[v] = 1;
-      if (slot[v].index >= 0) {
-        order.push_back(slot[v]);
-        if (slot[v].latch)
-          pending.push_back(net.latches[static_cast<size_t>(slot[v].index)].next);
+      if (position[v] >= 0) {
+        order.push_back(position[v]);
+        const Slot s = slotOf(net, position[v]);
+        if (s.latch)
+          pending.push_back(net.latches[static_cast<size_t>(s.index)].next);
       }
       const std::vector<int> &in = net.nodes[v].fanins;
       for (auto it = in.rbegin(); it != in.rend(); ++it)
@@ -69,11 +63,12 @@ std::vector<Slot> dfsSlots(const Netlist &net, const std::vector<int> &roots) {
           stack.push_back(*it);
     }
   }
-  for (const Slot &s : declaredSlots(net)) {
+  for (int k = 0; k < inputs + static_cast<int>(net.latches.size()); ++k) {
+    const Slot s = slotOf(net, k);
     const int node = s.latch ? net.latches[static_cast<size_t>(s.index)].node
                              : net.inputs[static_cast<size_t>(s.index)];
     if (!seen[node])
-      order.push_back(s);
+      order.push_back(k);
   }
   return order;
 }
@@ -107,25 +102,44 @@ struct VariableNames {
   }
 };
 
-std::vector<int> propertyRoots(const Netlist &net, const std::vector<int> &properties) {
-  std::vector<int> roots = properties;
-  for (const quorl_netlist::Output &c : net.constraints)
-    roots.push_back(c.node);
-  return roots;
-}
-
 } // namespace
 
+double Budgets::secondsLeft() const {
+  return maxSeconds > 0 ? std::max(maxSeconds - secondsSince(start), 1e-3) : 0;
+}
+
+std::vector<std::string> namesOfSignals(const Netlist &net) {
+  std::vector<std::string> names;
+  for (int id : net.inputs)
+    names.push_back(net.nodes[static_cast<size_t>(id)].name);
+  for (const Latch &l : net.latches)
+    names.push_back(l.name);
+  return names;
+}
+
+std::vector<int> signalOrder(const Netlist &net, const std::vector<int> &properties, Order order) {
+  if (order == Order::Dfs) {
+    std::vector<int> roots = properties;
+    for (const quorl_netlist::Output &c : net.constraints)
+      roots.push_back(c.node);
+    return dfsOrder(net, roots);
+  }
+  std::vector<int> declared(net.inputs.size() + net.latches.size());
+  for (size_t k = 0; k < declared.size(); ++k)
+    declared[k] = static_cast<int>(k);
+  return declared;
+}
+
 TransitionSystem::TransitionSystem(const Netlist &net, const std::vector<int> &properties,
-                                   Order order)
-    : net_(net) {
-  const std::vector<Slot> slots =
-      order == Order::Dfs ? dfsSlots(net, propertyRoots(net, properties)) : declaredSlots(net);
+                                   const std::vector<int> &order, const Budgets &budgets,
+                                   Progress &progress, quorl::ReorderMethod reorder)
+    : net_(net), budgets_(budgets), progress_(progress), reorder_(reorder) {
   const VariableNames names(net);
   input_.assign(net.inputs.size(), 0);
   present_.assign(net.latches.size(), 0);
   next_.assign(net.latches.size(), 0);
-  for (const Slot &s : slots) {
+  for (int position : order) {
+    const Slot s = slotOf(net, position);
     const size_t k = static_cast<size_t>(s.index);
     if (!s.latch) {
       vars_.push_back(quorl::var(names.input[k]));
@@ -140,6 +154,7 @@ TransitionSystem::TransitionSystem(const Netlist &net, const std::vector<int> &p
     toPresent_.push_back({next_[k], vars_[vars_.size() - 2]});
   }
   buildFunctions(properties);
+  pairVariables();
 }
 
 // ---------------------------------------------------------------------------
@@ -147,45 +162,50 @@ TransitionSystem::TransitionSystem(const Netlist &net, const std::vector<int> &p
 
 namespace {
 
-// The combinational part: the inputs and then the latches as inputs; the
-// next-state functions, then the properties, then the constraints as
-// outputs.
-Netlist combinationalView(const Netlist &net, const std::vector<int> &properties) {
+// The combinational part, the inputs and then the latches as its inputs,
+// with the given nodes as its outputs.
+Netlist combinationalView(const Netlist &net, const std::vector<int> &outputs) {
   Netlist view;
   view.file = net.file;
   view.format = net.format;
   view.nodes = net.nodes;
   view.topological = net.topological;
   view.inputs = net.inputs;
-  for (const Latch &l : net.latches) {
+  for (const Latch &l : net.latches)
     view.inputs.push_back(l.node);
-    view.outputs.push_back({l.name, l.next, l.line});
-  }
-  for (int p : properties)
-    view.outputs.push_back({"", p, 0});
-  for (const quorl_netlist::Output &c : net.constraints)
-    view.outputs.push_back(c);
+  for (int v : outputs)
+    view.outputs.push_back({net.nodes[v].name, v, 0});
   return view;
 }
 
 } // namespace
 
-void TransitionSystem::buildFunctions(const std::vector<int> &properties) {
-  const Netlist view = combinationalView(net_, properties);
+// The diagrams of the given nodes over the input and present-state
+// variables.
+std::vector<Bdd> TransitionSystem::build(const std::vector<int> &nodes) const {
+  if (nodes.empty())
+    return {};
   std::vector<Bdd> viewInputs;
   for (int v : input_)
     viewInputs.push_back(quorl::var(v));
   for (int v : present_)
     viewInputs.push_back(quorl::var(v));
-  Progress progress(true);
-  std::vector<Bdd> out = buildOutputs(view, viewInputs, {}, progress);
+  return buildOutputs(combinationalView(net_, nodes), viewInputs, {}, progress_);
+}
+
+void TransitionSystem::buildFunctions(const std::vector<int> &properties) {
+  std::vector<int> nodes;
+  for (const Latch &l : net_.latches)
+    nodes.push_back(l.next);
+  for (const quorl_netlist::Output &c : net_.constraints)
+    nodes.push_back(c.node);
+  std::vector<Bdd> out = build(nodes);
   const size_t numLatches = present_.size();
   nextFn_.assign(out.begin(), out.begin() + static_cast<long>(numLatches));
-  bad_.assign(out.begin() + static_cast<long>(numLatches),
-              out.begin() + static_cast<long>(numLatches + properties.size()));
   constraint_ = quorl::bdd_true();
-  for (size_t k = numLatches + properties.size(); k < out.size(); ++k)
+  for (size_t k = numLatches; k < out.size(); ++k)
     constraint_ &= out[k];
+  buildProperties(properties);
   init_ = quorl::bdd_true();
   for (size_t k = 0; k < numLatches; ++k) {
     const int reset = net_.latches[k].reset;
@@ -193,7 +213,88 @@ void TransitionSystem::buildFunctions(const std::vector<int> &properties) {
       init_ &= reset ? quorl::var(present_[k]) : ~quorl::var(present_[k]);
   }
   for (const Bdd &b : bad_)
-    badStates_.push_back(quorl::and_exists(b, constraint_, input_));
+    badStates_.push_back(quorl::exists(b, input_));
+}
+
+void TransitionSystem::buildProperties(const std::vector<int> &properties) {
+  std::vector<Bdd> bound(net_.nodes.size());
+  for (size_t k = 0; k < input_.size(); ++k)
+    bound[static_cast<size_t>(net_.inputs[k])] = quorl::var(input_[k]);
+  for (size_t k = 0; k < present_.size(); ++k)
+    bound[static_cast<size_t>(net_.latches[k].node)] = quorl::var(present_[k]);
+  // The two builds of a property take turns (buildProperty), which sifting
+  // in the middle of one would only confuse.
+  quorl::set_auto_reorder(quorl::ReorderMethod::None);
+  try {
+    for (int p : properties)
+      bad_.push_back(buildProperty(p, bound));
+  } catch (...) {
+    quorl::set_auto_reorder(reorder_);
+    throw;
+  }
+  quorl::set_auto_reorder(reorder_);
+}
+
+// Property p where the constraints hold. Most properties build best as the
+// circuit has them, some far better as a conjunction under a care set, and
+// those far worse (conjunction.h). The plain build, far more often the
+// better one, runs first for 8 seconds; then the two take turns, in time
+// slices that double, the plain build four times as long as the other,
+// until one of them ends. So a property that builds plainly in 8 seconds
+// costs nothing more, and otherwise at most about 1.25 times the plain
+// build, or 5 times the build under the care set (a little more where an
+// operation runs past the end of its slice).
+Bdd TransitionSystem::buildProperty(int p, const std::vector<Bdd> &bound) const {
+  PlainBuild plain(net_, p, bound, constraint_);
+  CareBuild care(net_, p, bound, constraint_);
+  if (plain.usable() && care.usable())
+    return race(plain, care);
+  if (plain.usable()) {
+    plain.run();
+    return plain.result();
+  }
+  return build({p})[0] & constraint_;
+}
+
+Bdd TransitionSystem::race(ResumableBuild &first, ResumableBuild &second) const {
+  for (double slice = 8;; slice *= 2) {
+    if (budgets_.sliced(slice, [&]() { first.run(); }))
+      return first.result();
+    if (budgets_.sliced(slice / 4, [&]() { second.run(); }))
+      return second.result();
+  }
+}
+
+std::vector<int> TransitionSystem::signalsInOrder() const {
+  std::vector<int> var = input_;
+  var.insert(var.end(), present_.begin(), present_.end());
+  std::vector<int> positions(var.size());
+  for (size_t k = 0; k < positions.size(); ++k)
+    positions[k] = static_cast<int>(k);
+  std::sort(positions.begin(), positions.end(), [&var](int a, int b) {
+    return quorl::var_order(var[static_cast<size_t>(a)]) <
+           quorl::var_order(var[static_cast<size_t>(b)]);
+  });
+  return positions;
+}
+
+void TransitionSystem::pairVariables() const {
+  std::vector<int> nextOf(static_cast<size_t>(quorl::num_vars()) + 1, 0);
+  for (size_t k = 0; k < present_.size(); ++k)
+    nextOf[static_cast<size_t>(present_[k])] = next_[k];
+  std::vector<char> isNext(nextOf.size(), 0);
+  for (int v : next_)
+    isNext[static_cast<size_t>(v)] = 1;
+  std::vector<int> order;
+  for (int v : quorl::vars_in_order()) {
+    if (isNext[static_cast<size_t>(v)])
+      continue;
+    order.push_back(v);
+    if (nextOf[static_cast<size_t>(v)])
+      order.push_back(nextOf[static_cast<size_t>(v)]);
+  }
+  if (order != quorl::vars_in_order())
+    quorl::set_order(order);
 }
 
 quorl::BigUint TransitionSystem::countStates(const Bdd &s) const {
@@ -373,7 +474,8 @@ void RelationImage::makeSchedule() {
 
 Bdd RelationImage::step(const Bdd &s) const {
   Bdd p = direction_ == Direction::Forward ? s : quorl::substitute(s, ts_.toNext());
-  p = quorl::exists(p, quantifyFirst_);
+  if (!quantifyFirst_.is_true())
+    p = quorl::exists(p, quantifyFirst_);
   for (size_t j = 0; j < cluster_.size() && !p.is_false(); ++j)
     p = quorl::and_exists(p, cluster_[j], quantifyAfter_[j]);
   return direction_ == Direction::Forward ? quorl::substitute(p, ts_.toPresent()) : p;
@@ -398,7 +500,7 @@ std::vector<char> assignment(const TransitionSystem &ts, const std::vector<char>
 // Inputs of the last step: the property and the constraints true in state.
 std::vector<char> failingInputs(const TransitionSystem &ts, std::size_t property,
                                 const std::vector<char> &state) {
-  return ts.pickInputs(ts.bad(property) & ts.constraint() & ts.stateCube(state));
+  return ts.pickInputs(ts.bad(property) & ts.stateCube(state));
 }
 
 // From rings[t], the states first reached after t steps, back from a bad
@@ -495,6 +597,7 @@ struct Rings {
 template <typename Stop>
 bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o,
              SearchResult &r, Stop stop) {
+  int reorderings = quorl::reorder_stats().reorderings;
   try {
     while (!stop()) {
       if (o.maxSteps && r.steps >= o.maxSteps) {
@@ -503,26 +606,21 @@ bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o
       }
       const Bdd next = relation.step(smaller(rings.ring.back(), rings.reached));
       ++r.steps;
+      // Renaming next- to present-state variables is cheapest with each pair
+      // adjacent, which sifting may have undone.
+      if (quorl::reorder_stats().reorderings != reorderings) {
+        relation.system().pairVariables();
+        reorderings = quorl::reorder_stats().reorderings;
+      }
       if (!rings.add(next))
         return true;
       if (o.progress)
-        o.progress({r.steps, rings.ring.back().node_count(), rings.reached.node_count()});
+        o.progress({r.steps, rings.ring.back(), rings.reached});
     }
   } catch (const quorl::ResourceExhausted &e) {
     r.stopped = budgetReason(e);
   }
   return false;
-}
-
-// Runs f without the manager's budgets (a counterexample found is worked
-// out whatever it costs), then gives back the node budget and what is left
-// of the time budget.
-template <typename F>
-void unbudgeted(const SearchOptions &o, F f) {
-  quorl::set_budgets(0, 0);
-  f();
-  const double left = o.maxSeconds > 0 ? o.maxSeconds - secondsSince(o.start) : 0;
-  quorl::set_budgets(o.maxNodes, o.maxSeconds > 0 ? std::max(left, 1e-3) : 0);
 }
 
 void forwardSearch(const TransitionSystem &ts, const SearchOptions &o, SearchResult &r) {
@@ -539,7 +637,8 @@ void forwardSearch(const TransitionSystem &ts, const SearchOptions &o, SearchRes
     return !anyUnknown(r.properties);
   };
   r.fixpoint = explore(image, rings, o, r, decided);
-  unbudgeted(o, [&]() {
+  // A counterexample found is worked out whatever it costs.
+  o.budgets.lifted([&]() {
     for (PropertyResult &p : r.properties)
       if (p.verdict == Verdict::Unsafe)
         p.trace = forwardTrace(ts, rings.upTo(p.depth), p.index);
@@ -568,7 +667,7 @@ void backwardSearch(const TransitionSystem &ts, const RelationImage &preimage,
   } else if (r.stopped.empty()) {
     p.verdict = Verdict::Unsafe;
     p.depth = rings.depth();
-    unbudgeted(o, [&]() { p.trace = backwardTrace(ts, rings.ring, p.index); });
+    o.budgets.lifted([&]() { p.trace = backwardTrace(ts, rings.ring, p.index); });
   }
 }
 
