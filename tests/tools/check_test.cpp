@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -272,6 +273,12 @@ TEST_F(CheckTest, EachRuleGivesItsVerdictStepsStatesAndWitness) {
         "safe: b1 'enabled' holds; no state makes it true (where the constraints hold), so "
         "no image step is needed"},
        ""},
+      {{data("constraint.aig")},
+       0,
+       {"safe: b0 'all_ones' holds; fixpoint after 1 step, 1 reachable state",
+        "safe: b1 'enabled' holds; no state makes it true (where the constraints hold), so "
+        "no image step is needed"},
+       ""},
       {{data("multi.aag")},
        1,
        {"unsafe: b0 'all_ones' fails after 7 steps (its counterexample replays on the "
@@ -310,8 +317,11 @@ TEST_F(CheckTest, EachRuleGivesItsVerdictStepsStatesAndWitness) {
         line = line.substr(0, line.find(" at most") + 8);
     EXPECT_EQ(got, c.verdicts) << what << "\n" << r.out;
     EXPECT_EQ(witnessesOf(r.out), c.witnesses) << what;
-    const Aiger a =
-        readAag(c.args.back() == data("counter.aig") ? data("counter.aag") : c.args.back());
+    // The binary files have ASCII twins for the replay.
+    std::string ascii = c.args.back();
+    if (ascii.size() > 4 && ascii.compare(ascii.size() - 4, 4, ".aig") == 0)
+      ascii.replace(ascii.size() - 4, 4, ".aag");
+    const Aiger a = readAag(ascii);
     std::istringstream all(c.witnesses);
     std::string block, line;
     while (std::getline(all, line)) {
@@ -434,6 +444,31 @@ TEST_F(CheckTest, ErrorsPrintOneMessageAndExitWithTwo) {
     EXPECT_EQ(r.out, "") << c.args.back();
     EXPECT_EQ(r.err, c.err) << c.args.back();
   }
+}
+
+TEST_F(CheckTest, ABudgetSpentInTheSearchGivesUpWithTheStepsDone) {
+  const std::string ttt =
+      std::string(QUORL_CIRCUITS) + "/aiger-safety/tic-tac-toe-3x3-at-most-one-winner.aag";
+  if (!fs::exists(ttt))
+    GTEST_SKIP() << ttt << " is not there";
+  // In declared order the reachable states of the game pass 20,000 nodes in
+  // use before the fixpoint.
+  const ChildResult r = quorl({"check", "--order", "declared", "--max-nodes", "20000", ttt});
+  EXPECT_EQ(r.exitCode, 3) << r.out;
+  const std::vector<std::string> v = verdictLines(r.out);
+  ASSERT_EQ(v.size(), 1u) << r.out;
+  EXPECT_TRUE(std::regex_match(v[0], std::regex("gave up: node budget exhausted: [0-9]+ nodes in "
+                                                "use, budget 20000; after [1-9][0-9]* steps?, b0 "
+                                                "'both_have_won' is undecided; [0-9]+ states "
+                                                "reached \\([0-9]+ nodes\\); at most [0-9]+ nodes "
+                                                "in use")))
+      << v[0];
+  const ChildResult json =
+      quorl({"check", "--json", "--order", "declared", "--max-nodes", "20000", ttt});
+  EXPECT_EQ(json.exitCode, 3);
+  for (const char *field : {"\"verdict\": \"gave up\"", "\"gave_up\": \"node budget exhausted: ",
+                            "\"fixpoint\": false", "\"steps\": null"})
+    EXPECT_NE(json.out.find(field), std::string::npos) << field << "\n" << json.out;
 }
 
 // ---------------------------------------------------------------------------
