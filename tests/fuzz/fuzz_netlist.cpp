@@ -106,6 +106,15 @@ uint64_t mix(uint64_t x) {
   }
   for (const Output &o : net.outputs)
     FUZZ_CHECK(o.node >= 0 && o.node < n, "an output naming no node");
+  for (const Latch &l : net.latches) {
+    FUZZ_CHECK(l.node >= 0 && l.node < n && net.nodes[l.node].op == Op::Input,
+               "a latch that is no input node");
+    FUZZ_CHECK(l.next >= 0 && l.next < n, "a latch whose next state names no node");
+    FUZZ_CHECK(l.reset >= -1 && l.reset <= 1, "a latch reset other than 0, 1 or none");
+  }
+  for (const std::vector<Output> *list : {&net.bad, &net.constraints})
+    for (const Output &o : *list)
+      FUZZ_CHECK(o.node >= 0 && o.node < n, "a bad-state literal or constraint naming no node");
 
   // The simulator on pseudo-random vectors, when the netlist is small
   // enough for the run to stay fast.
@@ -116,6 +125,10 @@ uint64_t mix(uint64_t x) {
   FUZZ_CHECK(values.size() == net.nodes.size(), "simulate returns a word per node");
   for (size_t i = 0; i < net.inputs.size(); ++i)
     FUZZ_CHECK(values[net.inputs[i]] == words[i], "simulate changes an input");
+  std::vector<uint64_t> state(net.latches.size(), ~0ull);
+  std::vector<uint64_t> step = simulateState(net, words, state);
+  for (size_t i = 0; i < net.latches.size(); ++i)
+    FUZZ_CHECK(step[net.latches[i].node] == ~0ull, "simulateState changes a latch");
   std::vector<uint64_t> outs = simulateOutputs(net, words);
   FUZZ_CHECK(outs.size() == net.outputs.size(), "simulateOutputs returns a word per output");
   for (size_t i = 0; i < outs.size(); ++i)

@@ -216,7 +216,6 @@ TEST_F(CliReorder, BadOrderFilesAndMisplacedOptionsAreErrors) {
   const std::string twice = write("twice.order", "a\nb\n\na\n");
   const std::string words = write("words.order", "a b c\n");
   const std::string missing = dir_ + "/missing.order";
-  const std::string aig = std::string(QUORL_CIRCUITS) + "/aiger-safety/false.aag";
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -230,12 +229,10 @@ TEST_F(CliReorder, BadOrderFilesAndMisplacedOptionsAreErrors) {
       {{"stats", "--write-order", "", f}, "quorl: option --write-order needs a file name\n"},
       {{"stats", "--write-order", dir_ + "/no/such/dir/o", f},
        "quorl: --write-order: cannot write " + dir_ + "/no/such/dir/o: No such file or directory\n"},
-      {{"queens", "--reorder", "sift"}, "quorl: option --reorder applies to stats, equiv and dot, not to queens\n"},
+      {{"queens", "--reorder", "sift"},
+       "quorl: option --reorder applies to stats, equiv, dot and check, not to queens\n"},
       {{"queens", "--write-order", "x"},
-       "quorl: option --write-order applies to stats, equiv and dot, not to queens\n"},
-      {{"check", "--order", unknown, aig},
-       "quorl: --order: an order file applies to stats, equiv and dot, not to check (it takes declared "
-       "or dfs)\n"},
+       "quorl: option --write-order applies to stats, equiv, dot and check, not to queens\n"},
   };
   std::vector<std::function<void()>> bodies;
   for (const Case &c : cases) bodies.push_back(tool(c.args));

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -272,6 +273,12 @@ TEST_F(CheckTest, EachRuleGivesItsVerdictStepsStatesAndWitness) {
         "safe: b1 'enabled' holds; no state makes it true (where the constraints hold), so "
         "no image step is needed"},
        ""},
+      {{data("constraint.aig")},
+       0,
+       {"safe: b0 'all_ones' holds; fixpoint after 1 step, 1 reachable state",
+        "safe: b1 'enabled' holds; no state makes it true (where the constraints hold), so "
+        "no image step is needed"},
+       ""},
       {{data("multi.aag")},
        1,
        {"unsafe: b0 'all_ones' fails after 7 steps (its counterexample replays on the "
@@ -310,8 +317,11 @@ TEST_F(CheckTest, EachRuleGivesItsVerdictStepsStatesAndWitness) {
         line = line.substr(0, line.find(" at most") + 8);
     EXPECT_EQ(got, c.verdicts) << what << "\n" << r.out;
     EXPECT_EQ(witnessesOf(r.out), c.witnesses) << what;
-    const Aiger a =
-        readAag(c.args.back() == data("counter.aig") ? data("counter.aag") : c.args.back());
+    // The binary files have ASCII twins for the replay.
+    std::string ascii = c.args.back();
+    if (ascii.size() > 4 && ascii.compare(ascii.size() - 4, 4, ".aig") == 0)
+      ascii.replace(ascii.size() - 4, 4, ".aag");
+    const Aiger a = readAag(ascii);
     std::istringstream all(c.witnesses);
     std::string block, line;
     while (std::getline(all, line)) {
@@ -351,7 +361,8 @@ TEST_F(CheckTest, JsonReportsVerdictsStepsStatesAndWitnesses) {
        {"\"command\": \"check\"", "\"verdict\": \"unsafe\"", "\"direction\": \"forward\"",
         "\"property\": \"b0\"", "\"name\": \"all_ones\"", "\"steps\": 7",
         "\"witness\": \"1\\nb0\\n000\\n1\\n1\\n1\\n1\\n1\\n1\\n1\\n0\\n.\\n\"",
-        "\"property\": \"b2\"", "\"verdict\": \"safe\"", "\"fixpoint\": false",
+        "\"property\": \"b2\"", "\"verdict\": \"safe\"", "\"no_bad_state\": true",
+        "\"fixpoint\": false",
         "\"gave_up\": null", "\"peak_nodes\": ", "\"reorderings\": "})
     EXPECT_NE(r.out.find(field), std::string::npos) << field << "\n" << r.out;
 
@@ -362,12 +373,40 @@ TEST_F(CheckTest, JsonReportsVerdictsStepsStatesAndWitnesses) {
     EXPECT_NE(safe.out.find(field), std::string::npos) << field << "\n" << safe.out;
 }
 
+TEST_F(CheckTest, AnOrderFileListsInputsAndLatchesAndTheFinalOrderIsWritten) {
+  // Latches first, in reverse; the input is left out (a warning) and goes
+  // below them.
+  const std::string order = write("counter.order", "# counter\nq2\nq1\nq0\n");
+  const std::string written = dir_ + "/written.order";
+  const ChildResult r = quorl({"check", "--order", order, "--write-order", written,
+                               "--reorder", "none", "--json", data("counter.aag")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "quorl: warning: " + order +
+                       " lists 3 of the 4 inputs and latches; the others go below them in "
+                       "declared order: enable\n");
+  for (const char *field : {"\"verdict\": \"unsafe\"", "\"steps\": 7", "\"reorderings\": 0"})
+    EXPECT_NE(r.out.find(field), std::string::npos) << field << "\n" << r.out;
+  EXPECT_NE(r.out.find("\"order\": \"" + order + "\""), std::string::npos) << r.out;
+  EXPECT_EQ(readText(written),
+            "# variable order of " + data("counter.aag") + ", top first\nq2\nq1\nq0\nenable\n");
+
+  // The written order read back gives the same order and result.
+  const ChildResult again = quorl({"check", "--order", written, "--write-order", written,
+                                   "--reorder", "none", data("counter.aag")});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(witnessesOf(again.out), kCounterWitness);
+  EXPECT_EQ(readText(written),
+            "# variable order of " + data("counter.aag") + ", top first\nq2\nq1\nq0\nenable\n");
+}
+
 TEST_F(CheckTest, ErrorsPrintOneMessageAndExitWithTwo) {
   const std::string d = dir_ + "/";
   write("f.cnf", "p cnf 1 1\n1 0\n");
   write("none.aag", "aag 1 0 1 0 0\n2 3\n");
   write("bad-reset.aag", "aag 1 0 1 1 0\n2 3 3\n2\n");
   write("justice.aag", "aag 1 0 1 0 0 0 0 1 0\n2 3\n2\n2\n");
+  write("typo.order", "q0\nq9\n");
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -385,6 +424,8 @@ TEST_F(CheckTest, ErrorsPrintOneMessageAndExitWithTwo) {
       {{"check", d + "justice.aag"},
        d + "justice.aag:1: justice and fairness properties are not supported (J = 1, F = 0): "
            "only safety properties, bad states and invariant constraints, are read\n"},
+      {{"check", "--order", d + "typo.order", data("counter.aag")},
+       d + "typo.order:2: no input named 'q9'\n"},
       {{"check", data("counter.aag"), data("toggle.aag")},
        "quorl: check takes one FILE, not also '" + data("toggle.aag") + "'\n"},
       {{"check", "--max-steps", "0", data("counter.aag")},
@@ -405,6 +446,31 @@ TEST_F(CheckTest, ErrorsPrintOneMessageAndExitWithTwo) {
   }
 }
 
+TEST_F(CheckTest, ABudgetSpentInTheSearchGivesUpWithTheStepsDone) {
+  const std::string ttt =
+      std::string(QUORL_CIRCUITS) + "/aiger-safety/tic-tac-toe-3x3-at-most-one-winner.aag";
+  if (!fs::exists(ttt))
+    GTEST_SKIP() << ttt << " is not there";
+  // In declared order the reachable states of the game pass 20,000 nodes in
+  // use before the fixpoint.
+  const ChildResult r = quorl({"check", "--order", "declared", "--max-nodes", "20000", ttt});
+  EXPECT_EQ(r.exitCode, 3) << r.out;
+  const std::vector<std::string> v = verdictLines(r.out);
+  ASSERT_EQ(v.size(), 1u) << r.out;
+  EXPECT_TRUE(std::regex_match(v[0], std::regex("gave up: node budget exhausted: [0-9]+ nodes in "
+                                                "use, budget 20000; after [1-9][0-9]* steps?, b0 "
+                                                "'both_have_won' is undecided; [0-9]+ states "
+                                                "reached \\([0-9]+ nodes\\); at most [0-9]+ nodes "
+                                                "in use")))
+      << v[0];
+  const ChildResult json =
+      quorl({"check", "--json", "--order", "declared", "--max-nodes", "20000", ttt});
+  EXPECT_EQ(json.exitCode, 3);
+  for (const char *field : {"\"verdict\": \"gave up\"", "\"gave_up\": \"node budget exhausted: ",
+                            "\"fixpoint\": false", "\"steps\": null"})
+    EXPECT_NE(json.out.find(field), std::string::npos) << field << "\n" << json.out;
+}
+
 // ---------------------------------------------------------------------------
 // The public safety properties: the last comment line of each file gives the
 // answer.
@@ -420,10 +486,12 @@ std::vector<std::string> safetyFiles() {
   return names;
 }
 
-// The two files on products of 16-bit numbers: every diagram of the middle
-// bits of such a product is huge under any variable order, and the check
-// needs them. They run under a node budget, and there the check may give
-// up (status 3), but never give a wrong verdict.
+// The two files on products of 16-bit numbers: the accumulator's transition
+// relation needs the diagrams of the product's middle bits, huge under any
+// variable order; the stateless one is decided, but with millions of nodes
+// and seconds (bench/mc_vs_abc), too slow for a test under the sanitizers.
+// They run under a node budget, where the check may give up (status 3), but
+// never give a wrong verdict.
 bool underBudget(const std::string &file) { return file.rfind("prime-65537-", 0) == 0; }
 
 struct SafetyCase {

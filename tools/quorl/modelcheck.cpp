@@ -5,17 +5,15 @@
 // search leaves properties undecided ("gave up", status 3).
 #include "builder.h"
 #include "command.h"
+#include "ordering.h"
 #include "reach.h"
 #include "report.h"
 #include "witness.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-
-#include <unistd.h>
 
 namespace quorl_cli {
 
@@ -76,47 +74,28 @@ std::string propertyName(const Netlist &net, std::size_t index) {
 }
 
 // ---------------------------------------------------------------------------
-// Progress on a terminal
-
-class StepProgress {
-public:
-  explicit StepProgress(bool quiet)
-      : enabled_(!quiet && isatty(STDERR_FILENO)), start_(Clock::now()), last_(start_) {}
-  ~StepProgress() { finish(); }
-
-  void update(const SearchStep &s) {
-    if (!enabled_)
-      return;
-    const Clock::time_point now = Clock::now();
-    if (now - last_ < std::chrono::milliseconds(200) ||
-        now - start_ < std::chrono::milliseconds(500))
-      return;
-    last_ = now;
-    std::fprintf(stderr,
-                 "\rstep %lld: frontier %zu nodes, reached %zu nodes, %d nodes in use, "
-                 "%.1f s\033[K",
-                 s.step, s.frontierNodes, s.reachedNodes, Quorl_NodeTableNum(),
-                 secondsSince(start_));
-    std::fflush(stderr);
-    shown_ = true;
-  }
-
-  void finish() {
-    if (shown_) {
-      std::fprintf(stderr, "\r\033[K");
-      std::fflush(stderr);
-      shown_ = false;
-    }
-  }
-
-private:
-  bool enabled_;
-  bool shown_ = false;
-  Clock::time_point start_, last_;
-};
-
-// ---------------------------------------------------------------------------
 // Running the check
+
+// Automatic sifting (by default, and with --reorder sift or converge)
+// starts at this many nodes in use. At the 50,000 of stats it costs more
+// than it saves on every sequential circuit measured here (a unary and a
+// binary counter of 8 bits: 5 s without it, 19 s with it), and the diagrams
+// that a bad order blows up pass a million nodes soon enough.
+constexpr int32_t kReorderFirst = 1 << 20;
+
+// The starting order: depth first from the properties unless --order says
+// otherwise, which puts the signals that a property compares next to each
+// other (two registers of 20 bits compared for equality: 0.06 s, against
+// 19 s in declared order, inputs first and the registers one after the
+// other). An order file lists inputs and latches.
+std::vector<int> startingOrder(const Options &o, const Netlist &net,
+                               const std::vector<int> &nodes) {
+  if (o.orderGiven && o.order == Order::Given)
+    return orderOfFile(o, namesOfSignals(net), "inputs and latches");
+  return signalOrder(net, nodes, o.orderGiven ? o.order : Order::Dfs);
+}
+
+std::string orderText(const Options &o) { return o.orderGiven ? orderName(o) : "dfs"; }
 
 struct Outcome {
   std::vector<std::size_t> checked; // file positions of the properties
@@ -124,6 +103,7 @@ struct Outcome {
   std::vector<std::string> witness; // per property checked: its witness lines
   double seconds = 0;
   long long peakNodes = 0;
+  quorl::ReorderStats reorder;
   LibraryStats lib{};
 };
 
@@ -133,20 +113,26 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   std::vector<int> nodes;
   for (std::size_t k : out.checked)
     nodes.push_back(properties(net)[k].node);
+  const std::vector<int> order = startingOrder(o, net, nodes);
   quorl::ManagerOptions mo = managerOptions(o, static_cast<long long>(net.nodes.size()));
-  mo.maxNodes = o.maxNodes;
-  mo.maxSeconds = o.timeout;
+  mo.reorderFirst = kReorderFirst;
   quorl::Manager manager(mo);
   SearchOptions so;
   so.backward = o.backward;
   so.maxSteps = o.maxSteps;
-  so.maxNodes = o.maxNodes;
-  so.maxSeconds = o.timeout;
-  StepProgress progress(o.quiet);
-  so.progress = [&progress](const SearchStep &s) { progress.update(s); };
+  so.budgets.maxNodes = o.maxNodes;
+  so.budgets.maxSeconds = o.timeout;
+  Progress progress(o.quiet);
+  so.progress = [&progress](const SearchStep &s) {
+    if (progress.due())
+      progress.update(fmt("step %lld: frontier %zu nodes, reached %zu nodes", s.step,
+                          s.frontier.node_count(), s.reached.node_count()));
+  };
   try {
-    const TransitionSystem ts(net, nodes, o.order);
+    const TransitionSystem ts(net, nodes, order, so.budgets, progress, mo.autoReorder);
     out.search = search(ts, so);
+    if (!o.writeOrder.empty())
+      writeOrder(o.writeOrder, net.file, ts.signalsInOrder(), namesOfSignals(net));
   } catch (const quorl::ResourceExhausted &e) {
     // Spent while the circuit's diagrams were built: nothing is decided.
     out.search = SearchResult();
@@ -171,7 +157,8 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
                       " does not replay on the simulator: " + fault);
     out.witness.push_back(witnessText(p.trace, index));
   }
-  out.seconds = secondsSince(so.start);
+  out.seconds = secondsSince(so.budgets.start);
+  out.reorder = quorl::reorder_stats();
   out.lib = libraryStats();
   out.peakNodes = out.lib.max;
   return out;
@@ -246,13 +233,14 @@ std::string gaveUpLine(const Netlist &net, const Outcome &out) {
 }
 
 void printCheckText(const Options &o, const Netlist &net, const Outcome &out) {
-  std::string t = describe(net) + "; order " + orderName(o) +
+  std::string t = describe(net) + "; order " + orderText(o) +
                   (o.backward ? ", backward\n" : "\n");
   for (const PropertyResult &p : out.search.properties)
     t += verdictLine(o, net, out, p);
   if (!out.search.stopped.empty())
     t += gaveUpLine(net, out);
-  t += fmt("peak: %lld nodes in use; reorderings: 0\n", out.peakNodes);
+  t += fmt("peak: %lld nodes in use\n", out.peakNodes);
+  t += reorderText(o, out.search.reachedNodes);
   printText(t, out.seconds, 0, "", "", "", out.lib);
   if (o.witnessFile.empty())
     for (size_t k = 0; k < out.witness.size(); ++k)
@@ -278,7 +266,7 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
   j.set("inputs", Json::number(static_cast<long long>(net.inputs.size())));
   j.set("latches", Json::number(static_cast<long long>(net.latches.size())));
   j.set("constraints", Json::number(static_cast<long long>(net.constraints.size())));
-  j.set("order", Json::string(orderName(o)));
+  j.set("order", Json::string(orderText(o)));
   j.set("direction", Json::string(o.backward ? "backward" : "forward"));
   const int status = exitStatus(out);
   j.set("verdict", Json::string(status == 0 ? "safe" : status == 1 ? "unsafe" : "gave up"));
@@ -290,6 +278,7 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
     e.set("name", Json::string(properties(net)[index].name));
     e.set("verdict", Json::string(verdictName(p.verdict)));
     e.set("steps", p.verdict == Verdict::Unknown ? Json() : Json::number(p.depth));
+    e.set("no_bad_state", Json::boolean(p.noBadState));
     e.set("witness", p.verdict == Verdict::Unsafe ? Json::string(out.witness[p.index]) : Json());
     props.push(e);
   }
@@ -300,7 +289,8 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
   j.set("states_str", r.states ? Json::string(r.states->to_string()) : Json());
   j.set("gave_up", r.stopped.empty() ? Json() : Json::string(r.stopped));
   j.set("peak_nodes", Json::number(out.peakNodes));
-  j.set("reorderings", Json::number(0LL));
+  j.set("reorderings", Json::number(static_cast<long long>(out.reorder.reorderings)));
+  addReorderJson(o, out.search.reachedNodes, j);
   printJson(j, out.seconds, 0, "", out.lib);
 }
 

@@ -32,13 +32,14 @@ const char kUsageTail[] =
     "                    depth-first from the outputs; or the name of a file\n"
     "                    listing input names (for CNF: variable numbers), one a\n"
     "                    line, '#' starting a comment; inputs it omits go below\n"
-    "                    in declared order\n"
-    "  --reorder METHOD  stats, equiv, dot: none, sift (the default) or converge\n"
-    "                    (sifting repeated while it helps), from 50000 nodes in\n"
-    "                    use on; the report tells of it when some happened or\n"
-    "                    it was asked for\n"
-    "  --write-order F   stats, equiv, dot: write the final order to F, in the\n"
-    "                    format --order reads\n"
+    "                    in declared order (check: dfs, from the properties, is\n"
+    "                    the default, and a file lists inputs and latches)\n"
+    "  --reorder METHOD  stats, equiv, dot, check: none, sift (the default) or\n"
+    "                    converge (sifting repeated while it helps), from 50000\n"
+    "                    nodes in use on (check: a million); the report tells\n"
+    "                    of it when some happened or it was asked for\n"
+    "  --write-order F   stats, equiv, dot, check: write the final order to F,\n"
+    "                    in the format --order reads\n"
     "  --check K         simulate K random input vectors against the diagrams and\n"
     "                    stop with an error on any mismatch\n"
     "  --nodes N         nodes per block and hash buckets at the start\n"
@@ -107,6 +108,7 @@ const OptionSpec kOptions[] = {
     {"--force", nullptr, false, "dot", [](Parse &p, const std::string &) { p.o.force = true; }},
     {"--order", nullptr, true, nullptr,
      [](Parse &p, const std::string &v) {
+       p.o.orderGiven = true;
        if (v.empty())
          throw UsageError("--order needs declared, dfs or the name of an order file");
        p.o.order = v == "declared" || v == "file" ? Order::File : v == "dfs" ? Order::Dfs : Order::Given;
@@ -251,18 +253,19 @@ void checkReordering(const Options &o, const std::vector<bool> &seen) {
   for (const char *option : {"--reorder", "--write-order"}) {
     const OptionSpec *spec = findOption(option);
     if (seen[static_cast<size_t>(spec - kOptions)])
-      throw UsageError(std::string("option ") + option + " applies to stats, equiv and dot, not to " + c);
+      throw UsageError(std::string("option ") + option +
+                       " applies to stats, equiv, dot and check, not to " + c);
   }
   if (o.order == Order::Given)
-    throw UsageError("--order: an order file applies to stats, equiv and dot, not to " + c +
-                     " (it takes declared or dfs)");
+    throw UsageError("--order: an order file applies to stats, equiv, dot and check, not to " +
+                     c + " (it takes declared or dfs)");
 }
 
 } // namespace
 
 bool takesReordering(const Options &o) {
   const std::string c = o.command ? o.command->name : "";
-  return c == "stats" || c == "equiv" || c == "dot";
+  return c == "stats" || c == "equiv" || c == "dot" || c == "check";
 }
 
 std::string usageText() {

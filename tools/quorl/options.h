@@ -29,6 +29,7 @@ struct Options {
   const CommandSpec *command = nullptr; // with Action::Run
   std::vector<std::string> args; // the command's operands
   Order order = Order::File;
+  bool orderGiven = false;       // --order was given (check: dfs by default)
   std::string orderLabel = "file"; // the order as the reports name it
   std::string orderFile;         // with Order::Given
   Reorder reorder = Reorder::Default;
@@ -52,7 +53,7 @@ struct Options {
 };
 
 // Whether the command takes --reorder, --write-order and order files (and
-// sifts by default): stats, equiv and dot.
+// sifts by default): stats, equiv, dot and check.
 bool takesReordering(const Options &o);
 
 // Parses argv (without argv[0]). Throws UsageError.

@@ -42,7 +42,8 @@ std::string quoted(const std::string &name) {
   return "'" + (name.size() > 60 ? name.substr(0, 57) + "..." : name) + "'";
 }
 
-// The order of an order file, with a warning for the names it omits.
+} // namespace
+
 std::vector<int> orderOfFile(const Options &o, const std::vector<std::string> &names,
                              const char *what) {
   std::vector<std::string> omitted;
@@ -53,8 +54,6 @@ std::vector<int> orderOfFile(const Options &o, const std::vector<std::string> &n
               << "declared order: " << nameList(omitted) << "\n";
   return order;
 }
-
-} // namespace
 
 std::vector<std::string> namesOfInputs(const quorl_netlist::Netlist &net) {
   std::vector<std::string> names;

@@ -37,6 +37,11 @@ std::vector<std::string> namesOfVariables(const quorl_netlist::Cnf &cnf);
 std::vector<int> orderFromFile(const std::string &path, const std::vector<std::string> &names,
                                std::vector<std::string> &omitted);
 
+// orderFromFile for the order file of the command line, with a warning on
+// standard error (unless quiet) that names the omitted ones, called what.
+std::vector<int> orderOfFile(const Options &o, const std::vector<std::string> &names,
+                             const char *what);
+
 // The positions (into net.inputs) of the inputs in the starting order of
 // the command line (see inputOrder); with an order file, a warning on
 // standard error names the inputs it omits (unless quiet).

@@ -39,7 +39,23 @@ void Progress::update(const char *what, long long done, long long total) {
   what_ = what;
   done_ = done;
   total_ = total;
+  text_.clear();
   show(Quorl_NodeTableNum(), done >= total);
+}
+
+void Progress::update(const std::string &text) {
+  if (!enabled_)
+    return;
+  if (text != text_)
+    note_.clear();
+  text_ = text;
+  show(Quorl_NodeTableNum(), false);
+}
+
+bool Progress::due() const {
+  const auto at = std::chrono::steady_clock::now();
+  return enabled_ && at - last_ >= std::chrono::milliseconds(200) &&
+         at - start_ >= std::chrono::milliseconds(500);
 }
 
 // Called from inside the manager's operations: it only prints.
@@ -64,15 +80,18 @@ void Progress::show(long long nodes, bool now) {
   const auto at = std::chrono::steady_clock::now();
   if (!now && at - last_ < std::chrono::milliseconds(200))
     return;
-  if (at - start_ < std::chrono::milliseconds(500) || !what_)
+  if (at - start_ < std::chrono::milliseconds(500) || (!what_ && text_.empty()))
     return; // short runs show nothing
   last_ = at;
   // Noted before it is written: a signal in between clears a line that is
   // on the screen, never leaves one.
   shown_ = true;
   noteProgressLine(true);
-  std::fprintf(stderr, "\r%s %lld/%lld, %lld nodes in use, %.1f s%s%s\033[K", what_, done_,
-               total_, nodes, secondsSince(start_), note_.empty() ? "" : ", ", note_.c_str());
+  const std::string head =
+      text_.empty() ? std::string(what_) + " " + std::to_string(done_) + "/" + std::to_string(total_)
+                    : text_;
+  std::fprintf(stderr, "\r%s, %lld nodes in use, %.1f s%s%s\033[K", head.c_str(), nodes,
+               secondsSince(start_), note_.empty() ? "" : ", ", note_.c_str());
   std::fflush(stderr);
 }
 

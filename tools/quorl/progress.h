@@ -26,6 +26,11 @@ public:
   // "what done/total, N nodes in use, T s", at most a few times a second,
   // and what reordering did last while this step ran.
   void update(const char *what, long long done, long long total);
+  // The same with a text of the caller's own in place of "what done/total";
+  // due() tells whether a line would be shown now, so that a caller can
+  // skip working out its text.
+  void update(const std::string &text);
+  bool due() const;
   // Clears the line.
   void finish();
 
@@ -40,6 +45,7 @@ private:
   // "reordered A -> B nodes in T s") until the next step.
   const char *what_ = nullptr;
   long long done_ = 0, total_ = 0;
+  std::string text_; // in place of what_ when not empty
   std::string note_;
 };
 

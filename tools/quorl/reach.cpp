@@ -1,383 +1,15 @@
-// reach.cpp - the transition system of a sequential circuit, its partitioned
-// relation, and the searches for bad states.
+// reach.cpp - the searches for bad states, forward by images and backward
+// by pre-images, and the traces that reach them.
 #include "reach.h"
 
 #include "builder.h"
 #include "check.h"
-#include "progress.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace quorl_cli {
 
 using quorl::Bdd;
-using quorl_netlist::Latch;
-using quorl_netlist::Netlist;
-
-// ---------------------------------------------------------------------------
-// Variables
-
-namespace {
-
-// One place in the variable order: an input, or a latch (its present-state
-// variable, then its next-state variable).
-struct Slot {
-  bool latch;
-  int index; // into net.inputs or net.latches
-};
-
-// Inputs as the file declares them, then the latches.
-std::vector<Slot> declaredSlots(const Netlist &net) {
-  std::vector<Slot> slots;
-  for (size_t k = 0; k < net.inputs.size(); ++k)
-    slots.push_back({false, static_cast<int>(k)});
-  for (size_t k = 0; k < net.latches.size(); ++k)
-    slots.push_back({true, static_cast<int>(k)});
-  return slots;
-}
-
-// Inputs and latches in the order a depth-first walk first reaches them:
-// from the properties and the constraints, then from the next-state
-// functions of the latches as they are reached. The ones never reached come
-// last, as declared.
-std::vector<Slot> dfsSlots(const Netlist &net, const std::vector<int> &roots) {
-  std::vector<Slot> slot(net.nodes.size(), Slot{false, -1});
-  for (size_t k = 0; k < net.inputs.size(); ++k)
-    slot[net.inputs[k]] = {false, static_cast<int>(k)};
-  for (size_t k = 0; k < net.latches.size(); ++k)
-    slot[net.latches[k].node] = {true, static_cast<int>(k)};
-  std::vector<char> seen(net.nodes.size(), 0);
-  std::vector<Slot> order;
-  std::vector<int> pending = roots; // nodes still to walk from, in turn
-  for (size_t p = 0; p < pending.size(); ++p) {
-    std::vector<int> stack{pending[p]};
-    while (!stack.empty()) {
-      const int v = stack.back();
-      stack.pop_back();
-      if (seen[v])
-        continue;
-      seen[v] = 1;
-      if (slot[v].index >= 0) {
-        order.push_back(slot[v]);
-        if (slot[v].latch)
-          pending.push_back(net.latches[static_cast<size_t>(slot[v].index)].next);
-      }
-      const std::vector<int> &in = net.nodes[v].fanins;
-      for (auto it = in.rbegin(); it != in.rend(); ++it)
-        if (!seen[*it])
-          stack.push_back(*it);
-    }
-  }
-  for (const Slot &s : declaredSlots(net)) {
-    const int node = s.latch ? net.latches[static_cast<size_t>(s.index)].node
-                             : net.inputs[static_cast<size_t>(s.index)];
-    if (!seen[node])
-      order.push_back(s);
-  }
-  return order;
-}
-
-// The names of the variables: the signals' own names, the next state of a
-// latch with a "'" added; when two of them would coincide, i0, i1, ...,
-// l0, l1, ... and l0', l1', ... instead.
-struct VariableNames {
-  std::vector<std::string> input, present, next;
-
-  explicit VariableNames(const Netlist &net) {
-    for (int id : net.inputs)
-      input.push_back(variableName(net.nodes[id].name));
-    for (const Latch &l : net.latches) {
-      present.push_back(variableName(l.name));
-      next.push_back(variableName(l.name + "'"));
-    }
-    std::unordered_set<std::string> seen;
-    bool distinct = true;
-    for (const auto *names : {&input, &present, &next})
-      for (const std::string &n : *names)
-        distinct = seen.insert(n).second && distinct;
-    if (distinct)
-      return;
-    for (size_t k = 0; k < input.size(); ++k)
-      input[k] = "i" + std::to_string(k);
-    for (size_t k = 0; k < present.size(); ++k) {
-      present[k] = "l" + std::to_string(k);
-      next[k] = present[k] + "'";
-    }
-  }
-};
-
-std::vector<int> propertyRoots(const Netlist &net, const std::vector<int> &properties) {
-  std::vector<int> roots = properties;
-  for (const quorl_netlist::Output &c : net.constraints)
-    roots.push_back(c.node);
-  return roots;
-}
-
-} // namespace
-
-TransitionSystem::TransitionSystem(const Netlist &net, const std::vector<int> &properties,
-                                   Order order)
-    : net_(net) {
-  const std::vector<Slot> slots =
-      order == Order::Dfs ? dfsSlots(net, propertyRoots(net, properties)) : declaredSlots(net);
-  const VariableNames names(net);
-  input_.assign(net.inputs.size(), 0);
-  present_.assign(net.latches.size(), 0);
-  next_.assign(net.latches.size(), 0);
-  for (const Slot &s : slots) {
-    const size_t k = static_cast<size_t>(s.index);
-    if (!s.latch) {
-      vars_.push_back(quorl::var(names.input[k]));
-      input_[k] = vars_.back().top_var();
-      continue;
-    }
-    vars_.push_back(quorl::var(names.present[k]));
-    present_[k] = vars_.back().top_var();
-    vars_.push_back(quorl::var(names.next[k]));
-    next_[k] = vars_.back().top_var();
-    toNext_.push_back({present_[k], vars_.back()});
-    toPresent_.push_back({next_[k], vars_[vars_.size() - 2]});
-  }
-  buildFunctions(properties);
-}
-
-// ---------------------------------------------------------------------------
-// The diagrams of the circuit
-
-namespace {
-
-// The combinational part: the inputs and then the latches as inputs; the
-// next-state functions, then the properties, then the constraints as
-// outputs.
-Netlist combinationalView(const Netlist &net, const std::vector<int> &properties) {
-  Netlist view;
-  view.file = net.file;
-  view.format = net.format;
-  view.nodes = net.nodes;
-  view.topological = net.topological;
-  view.inputs = net.inputs;
-  for (const Latch &l : net.latches) {
-    view.inputs.push_back(l.node);
-    view.outputs.push_back({l.name, l.next, l.line});
-  }
-  for (int p : properties)
-    view.outputs.push_back({"", p, 0});
-  for (const quorl_netlist::Output &c : net.constraints)
-    view.outputs.push_back(c);
-  return view;
-}
-
-} // namespace
-
-void TransitionSystem::buildFunctions(const std::vector<int> &properties) {
-  const Netlist view = combinationalView(net_, properties);
-  std::vector<Bdd> viewInputs;
-  for (int v : input_)
-    viewInputs.push_back(quorl::var(v));
-  for (int v : present_)
-    viewInputs.push_back(quorl::var(v));
-  Progress progress(true);
-  std::vector<Bdd> out = buildOutputs(view, viewInputs, {}, progress);
-  const size_t numLatches = present_.size();
-  nextFn_.assign(out.begin(), out.begin() + static_cast<long>(numLatches));
-  bad_.assign(out.begin() + static_cast<long>(numLatches),
-              out.begin() + static_cast<long>(numLatches + properties.size()));
-  constraint_ = quorl::bdd_true();
-  for (size_t k = numLatches + properties.size(); k < out.size(); ++k)
-    constraint_ &= out[k];
-  init_ = quorl::bdd_true();
-  for (size_t k = 0; k < numLatches; ++k) {
-    const int reset = net_.latches[k].reset;
-    if (reset >= 0)
-      init_ &= reset ? quorl::var(present_[k]) : ~quorl::var(present_[k]);
-  }
-  for (const Bdd &b : bad_)
-    badStates_.push_back(quorl::and_exists(b, constraint_, input_));
-}
-
-quorl::BigUint TransitionSystem::countStates(const Bdd &s) const {
-  return quorl::count(s, present_);
-}
-
-namespace {
-
-std::vector<char> valuesOf(const Bdd &f, const std::vector<int> &vars) {
-  std::optional<quorl::Cube> c = quorl::sat_one(f, vars);
-  if (!c)
-    throw std::logic_error("no assignment of an empty set");
-  const std::vector<signed char> value = quorl::cube_values(*c);
-  std::vector<char> v;
-  for (int var : vars)
-    v.push_back(value[static_cast<size_t>(var)] == 1 ? 1 : 0);
-  return v;
-}
-
-Bdd cubeOf(const std::vector<int> &vars, const std::vector<char> &values) {
-  quorl::Cube c;
-  for (size_t k = 0; k < vars.size(); ++k)
-    c.push_back({vars[k], values[k] != 0});
-  std::sort(c.begin(), c.end(), [](const quorl::Literal &a, const quorl::Literal &b) {
-    return quorl::var_order(a.first) < quorl::var_order(b.first);
-  });
-  return quorl::cube(c);
-}
-
-} // namespace
-
-std::vector<char> TransitionSystem::pickState(const Bdd &s) const {
-  return valuesOf(s, present_);
-}
-std::vector<char> TransitionSystem::pickInputs(const Bdd &f) const {
-  return valuesOf(f, input_);
-}
-Bdd TransitionSystem::stateCube(const std::vector<char> &state) const {
-  return cubeOf(present_, state);
-}
-Bdd TransitionSystem::inputCube(const std::vector<char> &inputs) const {
-  return cubeOf(input_, inputs);
-}
-
-// ---------------------------------------------------------------------------
-// The partitioned relation
-
-RelationImage::RelationImage(const TransitionSystem &ts, Direction direction,
-                             std::size_t clusterLimit)
-    : ts_(ts), direction_(direction) {
-  quantified_.assign(static_cast<size_t>(quorl::num_vars()) + 1, 0);
-  for (int v : ts.inputVars())
-    quantified_[static_cast<size_t>(v)] = 1;
-  for (int v : direction == Direction::Forward ? ts.presentVars() : ts.nextVars())
-    quantified_[static_cast<size_t>(v)] = 1;
-  makeClusters(orderConjuncts(conjuncts(ts)), clusterLimit);
-  makeSchedule();
-}
-
-// x_i' <-> f_i for every latch, and the constraints.
-std::vector<RelationImage::Conjunct> RelationImage::conjuncts(const TransitionSystem &ts) const {
-  std::vector<Conjunct> parts;
-  for (size_t k = 0; k < ts.numLatches(); ++k) {
-    Bdd t = quorl::var(ts.nextVars()[k]).iff(ts.nextFunctions()[k]);
-    parts.push_back({t, quorl::support(t)});
-  }
-  if (!ts.constraint().is_true())
-    parts.push_back({ts.constraint(), quorl::support(ts.constraint())});
-  return parts;
-}
-
-// A greedy order for early quantification: next, the conjunct after which
-// the most variables can be quantified (those it is the last to mention),
-// less the variables it brings into the product; ties go to the smaller
-// support, then to the earlier conjunct.
-std::vector<RelationImage::Conjunct>
-RelationImage::orderConjuncts(std::vector<Conjunct> parts) const {
-  const size_t numVars = quantified_.size();
-  std::vector<int> uses(numVars, 0);
-  for (const Conjunct &c : parts)
-    for (int v : c.support)
-      ++uses[static_cast<size_t>(v)];
-  // The states fed to the product mention the variables of one side.
-  std::vector<char> inProduct(numVars, 0);
-  const std::vector<int> &stateSide =
-      direction_ == Direction::Forward ? ts_.presentVars() : ts_.nextVars();
-  for (int v : stateSide)
-    inProduct[static_cast<size_t>(v)] = 1;
-  std::vector<Conjunct> ordered;
-  while (!parts.empty()) {
-    size_t best = 0;
-    long bestScore = 0;
-    for (size_t j = 0; j < parts.size(); ++j) {
-      long score = 0;
-      for (int v : parts[j].support) {
-        const size_t u = static_cast<size_t>(v);
-        if (quantified_[u] && uses[u] == 1)
-          ++score;
-        if (!inProduct[u])
-          --score;
-      }
-      if (j == 0 || score > bestScore ||
-          (score == bestScore && parts[j].support.size() < parts[best].support.size())) {
-        best = j;
-        bestScore = score;
-      }
-    }
-    for (int v : parts[best].support) {
-      --uses[static_cast<size_t>(v)];
-      inProduct[static_cast<size_t>(v)] = 1;
-    }
-    ordered.push_back(std::move(parts[best]));
-    parts.erase(parts.begin() + static_cast<long>(best));
-  }
-  return ordered;
-}
-
-// Conjoins neighbours of the order while the product stays within the
-// limit.
-void RelationImage::makeClusters(const std::vector<Conjunct> &parts, std::size_t limit) {
-  Bdd current;
-  for (const Conjunct &c : parts) {
-    if (current.is_null()) {
-      current = c.f;
-      continue;
-    }
-    Bdd joined = current & c.f;
-    if (joined.node_count() <= limit) {
-      current = joined;
-    } else {
-      cluster_.push_back(current);
-      current = c.f;
-    }
-  }
-  if (!current.is_null())
-    cluster_.push_back(current);
-}
-
-// Each quantified variable goes with the last cluster that mentions it; an
-// input that only one cluster mentions is quantified inside that cluster
-// once and for all (the states never mention inputs).
-void RelationImage::makeSchedule() {
-  const size_t numVars = quantified_.size();
-  std::vector<int> last(numVars, -1), uses(numVars, 0);
-  std::vector<std::vector<int>> supports;
-  for (size_t j = 0; j < cluster_.size(); ++j) {
-    supports.push_back(quorl::support(cluster_[j]));
-    for (int v : supports.back()) {
-      last[static_cast<size_t>(v)] = static_cast<int>(j);
-      ++uses[static_cast<size_t>(v)];
-    }
-  }
-  std::vector<char> isInput(numVars, 0);
-  for (int v : ts_.inputVars())
-    isInput[static_cast<size_t>(v)] = 1;
-  std::vector<int> first;
-  std::vector<std::vector<int>> after(cluster_.size());
-  for (size_t v = 1; v < numVars; ++v) {
-    if (!quantified_[v])
-      continue;
-    if (last[v] < 0)
-      first.push_back(static_cast<int>(v));
-    else if (!(isInput[v] && uses[v] == 1))
-      after[static_cast<size_t>(last[v])].push_back(static_cast<int>(v));
-  }
-  for (size_t j = 0; j < cluster_.size(); ++j) {
-    std::vector<int> local;
-    for (int v : supports[j])
-      if (isInput[static_cast<size_t>(v)] && uses[static_cast<size_t>(v)] == 1)
-        local.push_back(v);
-    if (!local.empty())
-      cluster_[j] = quorl::exists(cluster_[j], local);
-    quantifyAfter_.push_back(quorl::cube(after[j]));
-  }
-  quantifyFirst_ = quorl::cube(first);
-}
-
-Bdd RelationImage::step(const Bdd &s) const {
-  Bdd p = direction_ == Direction::Forward ? s : quorl::substitute(s, ts_.toNext());
-  p = quorl::exists(p, quantifyFirst_);
-  for (size_t j = 0; j < cluster_.size() && !p.is_false(); ++j)
-    p = quorl::and_exists(p, cluster_[j], quantifyAfter_[j]);
-  return direction_ == Direction::Forward ? quorl::substitute(p, ts_.toPresent()) : p;
-}
 
 // ---------------------------------------------------------------------------
 // Traces
@@ -398,7 +30,7 @@ std::vector<char> assignment(const TransitionSystem &ts, const std::vector<char>
 // Inputs of the last step: the property and the constraints true in state.
 std::vector<char> failingInputs(const TransitionSystem &ts, std::size_t property,
                                 const std::vector<char> &state) {
-  return ts.pickInputs(ts.bad(property) & ts.constraint() & ts.stateCube(state));
+  return ts.pickInputs(ts.bad(property) & ts.stateCube(state));
 }
 
 // From rings[t], the states first reached after t steps, back from a bad
@@ -495,6 +127,7 @@ struct Rings {
 template <typename Stop>
 bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o,
              SearchResult &r, Stop stop) {
+  int reorderings = quorl::reorder_stats().reorderings;
   try {
     while (!stop()) {
       if (o.maxSteps && r.steps >= o.maxSteps) {
@@ -503,26 +136,21 @@ bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o
       }
       const Bdd next = relation.step(smaller(rings.ring.back(), rings.reached));
       ++r.steps;
+      // Renaming next- to present-state variables is cheapest with each pair
+      // adjacent, which sifting may have undone.
+      if (quorl::reorder_stats().reorderings != reorderings) {
+        relation.system().pairVariables();
+        reorderings = quorl::reorder_stats().reorderings;
+      }
       if (!rings.add(next))
         return true;
       if (o.progress)
-        o.progress({r.steps, rings.ring.back().node_count(), rings.reached.node_count()});
+        o.progress({r.steps, rings.ring.back(), rings.reached});
     }
   } catch (const quorl::ResourceExhausted &e) {
     r.stopped = budgetReason(e);
   }
   return false;
-}
-
-// Runs f without the manager's budgets (a counterexample found is worked
-// out whatever it costs), then gives back the node budget and what is left
-// of the time budget.
-template <typename F>
-void unbudgeted(const SearchOptions &o, F f) {
-  quorl::set_budgets(0, 0);
-  f();
-  const double left = o.maxSeconds > 0 ? o.maxSeconds - secondsSince(o.start) : 0;
-  quorl::set_budgets(o.maxNodes, o.maxSeconds > 0 ? std::max(left, 1e-3) : 0);
 }
 
 void forwardSearch(const TransitionSystem &ts, const SearchOptions &o, SearchResult &r) {
@@ -539,7 +167,8 @@ void forwardSearch(const TransitionSystem &ts, const SearchOptions &o, SearchRes
     return !anyUnknown(r.properties);
   };
   r.fixpoint = explore(image, rings, o, r, decided);
-  unbudgeted(o, [&]() {
+  // A counterexample found is worked out whatever it costs.
+  o.budgets.lifted([&]() {
     for (PropertyResult &p : r.properties)
       if (p.verdict == Verdict::Unsafe)
         p.trace = forwardTrace(ts, rings.upTo(p.depth), p.index);
@@ -568,7 +197,7 @@ void backwardSearch(const TransitionSystem &ts, const RelationImage &preimage,
   } else if (r.stopped.empty()) {
     p.verdict = Verdict::Unsafe;
     p.depth = rings.depth();
-    unbudgeted(o, [&]() { p.trace = backwardTrace(ts, rings.ring, p.index); });
+    o.budgets.lifted([&]() { p.trace = backwardTrace(ts, rings.ring, p.index); });
   }
 }
 

@@ -13,6 +13,7 @@
 #ifndef QUORL_TOOLS_QUORL_REACH_H
 #define QUORL_TOOLS_QUORL_REACH_H
 
+#include "conjunction.h"
 #include "netlist.h"
 #include "options.h"
 #include "progress.h"
@@ -26,6 +27,56 @@
 
 namespace quorl_cli {
 
+// The manager's budgets as the command line set them (0: none), and when
+// their clock started, so that they can be lifted or narrowed for a while
+// and then given back.
+struct Budgets {
+  long long maxNodes = 0;
+  double maxSeconds = 0;
+  Clock::time_point start = Clock::now();
+
+  // Runs f without budgets; gives them back after, also when f throws.
+  template <typename F>
+  void lifted(F f) const {
+    quorl::set_budgets(0, 0);
+    try {
+      f();
+    } catch (...) {
+      restore();
+      throw;
+    }
+    restore();
+  }
+
+  // Runs f with at most the given seconds of the time that is left: true
+  // when f ends, false when those seconds run out first (a budget of the
+  // command line that is spent throws as always).
+  template <typename F>
+  bool sliced(double seconds, F f) const {
+    const double left = secondsLeft();
+    const bool slice = left <= 0 || seconds < left;
+    quorl::set_budgets(maxNodes, slice ? seconds : left);
+    try {
+      f();
+    } catch (const quorl::ResourceExhausted &e) {
+      restore();
+      if (slice && e.budget() == quorl::ResourceExhausted::Budget::Time)
+        return false;
+      throw;
+    } catch (...) {
+      restore();
+      throw;
+    }
+    restore();
+    return true;
+  }
+
+private:
+  // The seconds left of the time budget (at least a little), 0 for none.
+  double secondsLeft() const;
+  void restore() const { quorl::set_budgets(maxNodes, secondsLeft()); }
+};
+
 // A sequence of steps: the initial latch values, and the inputs of every
 // step, the last one being the step in which the property fails.
 struct Trace {
@@ -33,13 +84,28 @@ struct Trace {
   std::vector<std::vector<char>> inputs; // per step, per input, 0 or 1
 };
 
+// The signals of a sequential circuit that have variables: its inputs,
+// then its latches, by position; their names are those of order files.
+std::vector<std::string> namesOfSignals(const quorl_netlist::Netlist &net);
+
+// The positions of the signals in a starting order: as declared, or in the
+// order a depth-first walk first reaches them (from the properties and the
+// constraints, then from the next-state functions of the latches as they
+// are reached, fan-ins left to right; the ones never reached last).
+std::vector<int> signalOrder(const quorl_netlist::Netlist &net,
+                             const std::vector<int> &properties, Order order);
+
 // The circuit as diagrams. Every latch has a present-state variable and a
 // next-state variable, adjacent in the order (present above next).
 class TransitionSystem {
 public:
-  // properties: the nodes of the bad-state literals to check.
+  // properties: the nodes of the bad-state literals to check; order: the
+  // positions of the signals in the starting order. The progress line shows
+  // the diagrams built. reorder is the method of automatic reordering,
+  // which is off while the properties are built.
   TransitionSystem(const quorl_netlist::Netlist &net, const std::vector<int> &properties,
-                   Order order);
+                   const std::vector<int> &order, const Budgets &budgets, Progress &progress,
+                   quorl::ReorderMethod reorder);
 
   const quorl_netlist::Netlist &net() const { return net_; }
   std::size_t numLatches() const { return present_.size(); }
@@ -51,7 +117,8 @@ public:
   const std::vector<int> &presentVars() const { return present_; }
   const std::vector<int> &nextVars() const { return next_; }
 
-  // Over the present-state and input variables.
+  // Over the present-state and input variables. bad(k) is property k where
+  // the constraints hold (its conjunction with them).
   const std::vector<quorl::Bdd> &nextFunctions() const { return nextFn_; }
   const quorl::Bdd &bad(std::size_t k) const { return bad_[k]; }
   const quorl::Bdd &constraint() const { return constraint_; }
@@ -64,6 +131,14 @@ public:
   // present -> next and next -> present, as substitution maps.
   const std::vector<std::pair<int, quorl::Bdd>> &toNext() const { return toNext_; }
   const std::vector<std::pair<int, quorl::Bdd>> &toPresent() const { return toPresent_; }
+
+  // The positions of the signals in the manager's order now, top first.
+  std::vector<int> signalsInOrder() const;
+
+  // Puts every next-state variable just below its present-state variable
+  // again, after a reordering moved them apart; the other variables keep
+  // their order.
+  void pairVariables() const;
 
   // The number of states in s (over the present-state variables).
   quorl::BigUint countStates(const quorl::Bdd &s) const;
@@ -78,10 +153,16 @@ public:
   quorl::Bdd inputCube(const std::vector<char> &inputs) const;
 
 private:
-  void makeVariables(Order order);
+  std::vector<quorl::Bdd> build(const std::vector<int> &nodes) const;
   void buildFunctions(const std::vector<int> &properties);
+  void buildProperties(const std::vector<int> &properties);
+  quorl::Bdd buildProperty(int p, const std::vector<quorl::Bdd> &bound) const;
+  quorl::Bdd race(ResumableBuild &first, ResumableBuild &second) const;
 
   const quorl_netlist::Netlist &net_;
+  const Budgets &budgets_;
+  Progress &progress_;
+  quorl::ReorderMethod reorder_;
   std::vector<int> input_, present_, next_;
   std::vector<quorl::Bdd> vars_; // keeps every variable's diagram
   std::vector<quorl::Bdd> nextFn_, bad_, badStates_;
@@ -106,6 +187,7 @@ public:
   quorl::Bdd step(const quorl::Bdd &s) const;
 
   std::size_t clusters() const { return cluster_.size(); }
+  const TransitionSystem &system() const { return ts_; }
   std::size_t nodes() const { return quorl::node_count(cluster_); }
 
 private:
@@ -139,18 +221,15 @@ struct PropertyResult {
 // One step of a search, for the progress line.
 struct SearchStep {
   long long step;
-  std::size_t frontierNodes, reachedNodes;
+  const quorl::Bdd &frontier, &reached;
 };
 
 struct SearchOptions {
   bool backward = false;
   long long maxSteps = 0;           // 0: no limit
   std::size_t clusterLimit = 5000;
-  // The manager's budgets, and when its clock started: they are lifted
-  // while a counterexample found is worked out, and given back afterwards.
-  long long maxNodes = 0;
-  double maxSeconds = 0;
-  Clock::time_point start = Clock::now();
+  // Lifted while a counterexample found is worked out.
+  Budgets budgets;
   std::function<void(const SearchStep &)> progress;
 };
 
