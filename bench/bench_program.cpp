@@ -4,12 +4,13 @@
 //   bench_program circuit --file F --name CASE [--order file|dfs]
 //                 [--node-mb N] [--cache-mb C] [--repeat R]
 //
-// Runs "quorl stats --json" with --nodes and --cache set to the record
-// counts that bench_quorl buys with the same budgets, R times, and prints one
-// result line: the program's own time (the "seconds" of its report: from its
-// manager's start to the end of its counts), summed over the runs, its peak
-// memory, its shared node count (with complement edges, the constant
-// included) and the sum of its outputs' model counts modulo 2^128.
+// Runs "quorl stats --json --reorder none" with --nodes and --cache set to
+// the record counts that bench_quorl buys with the same budgets, R times,
+// and prints one result line: the program's own time (the "seconds" of its
+// report: from its manager's start to the end of its counts), summed over
+// the runs, its peak memory, its shared node count (with complement edges,
+// the constant included) and the sum of its outputs' model counts modulo
+// 2^128.
 #include "adapters/quorl_common.h"
 
 #include <string>
@@ -87,8 +88,9 @@ int main(int argc, char **argv) {
   const Budget budget = Budget::from(o);
   const QuorlSizes sizes(budget);
   const long repeat = std::max(1L, o.get("--repeat", 1));
+  // The plain client keeps its order, so the program does not reorder.
   const std::vector<std::string> args = {QUORL_PROGRAM, "stats", "--json", "--order", o.str("--order", "file"),
-                                         "--nodes", std::to_string(sizes.blockSize), "--cache",
+                                         "--reorder", "none", "--nodes", std::to_string(sizes.blockSize), "--cache",
                                          std::to_string(sizes.iteCacheSize), file};
   double ms = 0;
   long rssKb = 0;

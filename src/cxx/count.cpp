@@ -164,15 +164,25 @@ private:
   static constexpr std::size_t kSpareBytes = 16;
   static constexpr std::size_t kNodeBytes = sizeof(Entry) + kSpareBytes;
 
-  Code edge(Quorl_Edge e) { return node(e.p) << 1 | e.mark; }
-  uint32_t node(Quorl_Node *p);
+  // The number of e's node, found or made, and e's mark. Only a node met
+  // for the first time costs a call.
+  Code edge(Quorl_Edge e) {
+    if (e.p == quorl_termTrue.p) return e.mark;
+    const int32_t stamp = e.p->count;
+    if (stamp < 0) {
+      const uint32_t number = static_cast<uint32_t>(stamp) - 0x80000000u;
+      if (number < size_ && (stamp < foreign_ || entries_[number].p == e.p))
+        return number << 1 | e.mark;
+    }
+    return add(e.p, stamp) << 1 | e.mark;
+  }
+  uint32_t add(Quorl_Node *p, int32_t stamp);
   void grow();
   void restoreStamps() noexcept;
   void levels();
 
   Entry *entries_ = nullptr; // in arena()
   std::size_t size_ = 0, capacity_ = 0;
-  std::vector<char> seen_; // by variable index: in the support
   // Stamps are at most quorlCount, so a node selected outside has a stamp
   // of at least ~quorlCount, and one below it is a mark of this walk.
   int32_t foreign_ = ~quorlCount;
@@ -189,7 +199,6 @@ Numbering::Numbering(const std::vector<Bdd> &fs) {
   capacity_ = a.bytes() / kNodeBytes;
   entries_[0] = Entry{nullptr, 0, 0, 0, 0};
   size_ = 1;
-  seen_.assign(static_cast<std::size_t>(quorlVariableTable.size), 0);
   try {
     for (const Bdd &f : fs)
       if (!f.is_null()) roots.push_back(edge(f.edge()));
@@ -208,13 +217,8 @@ void Numbering::grow() {
   capacity_ = a.bytes() / kNodeBytes;
 }
 
-uint32_t Numbering::node(Quorl_Node *p) {
-  if (p == quorl_termTrue.p) return 0;
-  const int32_t stamp = p->count;
-  if (stamp < 0) {
-    const uint32_t number = static_cast<uint32_t>(stamp) - 0x80000000u;
-    if (number < size_ && (stamp < foreign_ || entries_[number].p == p)) return number;
-  }
+// Numbers p, which has no number yet, after its successors.
+uint32_t Numbering::add(Quorl_Node *p, int32_t stamp) {
   // The then side's node is read when the else side is done: fetch it now,
   // while the else side runs. The depth of this recursion is at most the
   // number of variables.
@@ -223,10 +227,6 @@ uint32_t Numbering::node(Quorl_Node *p) {
   if (size_ == capacity_) grow();
   const uint32_t number = static_cast<uint32_t>(size_++);
   entries_[number] = Entry{p, l, h, static_cast<uint32_t>(p->v), stamp};
-  if (!seen_[static_cast<std::size_t>(p->v)]) {
-    seen_[static_cast<std::size_t>(p->v)] = 1;
-    support.push_back(p->v);
-  }
   p->count = static_cast<int32_t>(0x80000000u + number);
   return number;
 }
@@ -245,11 +245,17 @@ void Numbering::restoreStamps() noexcept {
   }
 }
 
-// Sorts the support by order and turns each node's variable into its level.
+// Finds the support, sorts it by order and turns each node's variable into
+// its level.
 void Numbering::levels() {
+  std::vector<uint32_t> rank(static_cast<std::size_t>(quorlVariableTable.size), 0);
+  for (std::size_t i = 1; i < size_; ++i)
+    if (!rank[entries_[i].level]) {
+      rank[entries_[i].level] = 1;
+      support.push_back(static_cast<int32_t>(entries_[i].level));
+    }
   std::sort(support.begin(), support.end(),
             [](int32_t a, int32_t b) { return orderOf(a) < orderOf(b); });
-  std::vector<uint32_t> rank(static_cast<std::size_t>(quorlVariableTable.size), 0);
   for (std::size_t k = 0; k < support.size(); ++k)
     rank[static_cast<std::size_t>(support[k])] = static_cast<uint32_t>(k);
   entries_[0].level = depth();
@@ -432,25 +438,49 @@ void requireVariables(int nvars, const Numbering &n, const char *op) {
 // ---------------------------------------------------------------------------
 // Each root's own node count
 
+// 64 counters side by side: bit j of word k is bit k of counter j, so that
+// adding one to the counters that a word's bits pick is a ripple of a few
+// logical operations.
+class Counters {
+public:
+  void add(uint64_t bits) {
+    for (uint64_t *w = words_; bits; ++w) {
+      const uint64_t carry = *w & bits;
+      *w ^= bits;
+      bits = carry;
+    }
+  }
+  std::size_t operator[](unsigned j) const {
+    std::size_t c = 0;
+    for (unsigned k = 0; k < kBits; ++k) c |= static_cast<std::size_t>(words_[k] >> j & 1) << k;
+    return c;
+  }
+
+private:
+  // Enough for every count of nodes (below 2^32), and one more word that the
+  // ripple may read.
+  static constexpr unsigned kBits = 32;
+  uint64_t words_[kBits + 1] = {};
+};
+
 std::vector<std::size_t> ownNodes(const Numbering &n) {
   std::vector<std::size_t> out(n.roots.size(), 0);
   const Array<uint64_t> memory(n, n.size());
   uint64_t *reach = memory.data();
   for (std::size_t first = 0; first < n.roots.size(); first += 64) {
     std::fill(reach, reach + n.size(), 0);
-    const std::size_t batch = std::min<std::size_t>(64, n.roots.size() - first);
-    for (std::size_t k = 0; k < batch; ++k)
-      reach[numberOf(n.roots[first + k])] |= uint64_t{1} << k;
+    const unsigned batch = static_cast<unsigned>(std::min<std::size_t>(64, n.roots.size() - first));
+    for (unsigned k = 0; k < batch; ++k) reach[numberOf(n.roots[first + k])] |= uint64_t{1} << k;
     // Parents before children: the reverse of the numbering.
-    for (std::size_t i = n.size(); i-- > 0;) {
-      uint64_t bits = reach[i];
-      if (!bits) continue;
-      if (i) {
-        reach[numberOf(n[i].lo)] |= bits;
-        reach[numberOf(n[i].hi)] |= bits;
-      }
-      for (; bits; bits &= bits - 1) ++out[first + static_cast<unsigned>(__builtin_ctzll(bits))];
+    Counters counters;
+    for (std::size_t i = n.size(); i-- > 1;) {
+      const uint64_t bits = reach[i];
+      reach[numberOf(n[i].lo)] |= bits;
+      reach[numberOf(n[i].hi)] |= bits;
+      counters.add(bits);
     }
+    counters.add(reach[0]);
+    for (unsigned k = 0; k < batch; ++k) out[first + k] = counters[k];
   }
   return out;
 }

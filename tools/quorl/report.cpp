@@ -1,6 +1,8 @@
 // report.cpp - the parts that every report shares.
 #include "report.h"
 
+#include "chains.h"
+
 #include <quorl.h>
 
 #include <cstdarg>
@@ -25,9 +27,10 @@ LibraryStats libraryStats() {
   s.search = quorlIteCache.search;
   s.find = Quorl_IteCacheFind();
   s.overwrite = Quorl_IteCacheOverwrite();
-  s.chainsUsed = Quorl_ListUsed();
-  s.longestChain = Quorl_ListMaxLength();
-  s.averageChain = Quorl_ListAvgLength();
+  const ChainFigures chains = chainFigures();
+  s.chainsUsed = chains.used;
+  s.longestChain = chains.longest;
+  s.averageChain = chains.average;
   return s;
 }
 
