@@ -229,16 +229,27 @@ void Numbering::grow() {
   capacity_ = a.bytes() / kNodeBytes;
 }
 
+// Asks for the cache lines of the fields that the walk reads.
+inline void prefetchNode(const Quorl_Node *p) {
+  __builtin_prefetch(&p->v);
+  __builtin_prefetch(&p->count);
+}
+
 // Numbers p, which has no number yet, after its successors.
 uint32_t Numbering::add(Quorl_Node *p, int32_t stamp) {
-  // The then side's node is read when the else side is done: fetch it now,
-  // while the else side runs. The depth of this recursion is at most the
-  // number of variables.
-  __builtin_prefetch(&p->thenEdge.p->count);
-  const Code l = edge(p->elseEdge), h = edge(p->thenEdge);
+  // A node's fields lie in two cache lines in most nodes (a record is 72
+  // bytes): fetch both lines of each successor at once. The then side's
+  // node is read when the else side is done, so its lines come while the
+  // else side runs. The depth of this recursion is at most the number of
+  // variables.
+  const Quorl_Edge e = p->elseEdge, t = p->thenEdge;
+  const uint32_t v = static_cast<uint32_t>(p->v);
+  prefetchNode(t.p);
+  prefetchNode(e.p);
+  const Code l = edge(e), h = edge(t);
   if (size_ == capacity_) grow();
   const uint32_t number = static_cast<uint32_t>(size_++);
-  entries_[number] = Entry{p, l, h, static_cast<uint32_t>(p->v), stamp};
+  entries_[number] = Entry{p, l, h, v, stamp};
   p->count = static_cast<int32_t>(0x80000000u + number);
   return number;
 }
@@ -252,7 +263,7 @@ void *Numbering::spare(std::size_t bytes) const {
 void Numbering::restoreStamps() noexcept {
   constexpr std::size_t ahead = 16;
   for (std::size_t k = 1; k < size_; ++k) {
-    if (k + ahead < size_) __builtin_prefetch(entries_[k + ahead].p, 1);
+    if (k + ahead < size_) __builtin_prefetch(&entries_[k + ahead].p->count, 1);
     entries_[k].p->count = entries_[k].stamp;
   }
 }
