@@ -527,7 +527,7 @@ QUORL_API void Quorl_SwapLevels(int32_t level, const Quorl_Edge *keep,
  * the limits of options (null: the defaults). With options->symmetry, a
  * variable moves with the group of symmetric variables it belongs to, past
  * whole groups; groups are found among adjacent levels at the start of
- * each pass and wherever a group comes to rest, and last for the pass.
+ * each pass and last for the pass.
  * Ends the process with "ERROR (Quorl_Sift): Bad options" when a setting
  * is out of range. */
 QUORL_API void Quorl_Sift(const Quorl_Edge *keep, int32_t nkeep,

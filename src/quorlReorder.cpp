@@ -267,7 +267,6 @@ private:
   int32_t *groupSize_ = nullptr;
   int32_t groupSizeAt(int32_t level) const { return groupSize_[leader_[varAt_[level]]]; }
   void formGroups(bool symmetry);
-  void joinNeighbours(const Block &b);
   void joinAt(int32_t level);
   bool symmetricAt(int32_t level);
 };
@@ -691,7 +690,6 @@ void Reordering::siftPass(const Quorl_SiftOptions &options, Limits &limits) {
     if (sifted[vars[k]]) continue;
     Block b = siftGroup(leader_[vars[k]], options, limits);
     for (int32_t level = b.top; level < b.top + b.size; ++level) sifted[varAt_[level]] = 1;
-    if (options.symmetry) joinNeighbours(b);
   }
   free(sifted);
   free(vars);
@@ -808,6 +806,9 @@ bool Reordering::record(const Block &b, Best &best, const Quorl_SiftOptions &opt
 // ---------------------------------------------------------------------------
 
 // Every variable alone; with symmetry, adjacent symmetric variables joined.
+// The groups last for the pass: joining groups that come to rest next to
+// symmetric ones as well made larger blocks, which sifted into worse orders
+// (a mixture of 32-bit adders and comparators ended 2.9 times as large).
 void Reordering::formGroups(bool symmetry) {
   for (int32_t v = 1; v <= nvars_; ++v) {
     leader_[v] = v;
@@ -816,14 +817,6 @@ void Reordering::formGroups(bool symmetry) {
   if (symmetry)
     for (int32_t level = 0; level + 1 < nvars_; ++level)
       if (symmetricAt(level)) joinAt(level);
-}
-
-// A group that came to rest joins the groups next to it that are symmetric
-// with it.
-void Reordering::joinNeighbours(const Block &b) {
-  int32_t bottom = b.top + b.size - 1;
-  if (bottom + 1 < nvars_ && symmetricAt(bottom)) joinAt(bottom);
-  if (b.top > 0 && symmetricAt(b.top - 1)) joinAt(b.top - 1);
 }
 
 // The group that ends at level and the group that starts below it become
