@@ -87,38 +87,47 @@
 // diagram (count, support, cubes, sat_one, node_count, write_dot, save)
 // accept any registered diagram and throw for a null one.
 //
-// Computed tables. Quantification over sets (exists, forall), the relational
-// product (and_exists), substitute, restrict and compose keep their results
-// in persistent computed tables, as Quorl_ITE keeps its own, so that repeated
-// calls (the steps of an image computation, say) reuse what earlier calls
-// found. These tables are direct-mapped (a new entry replaces the one in its
-// slot), keyed by node addresses and marks, the operation and the variable
-// set, substitution map or variable. A set is known by its variables (a list
-// and the cube of the same variables share the entries); a map by its pairs
-// of variable and function edge. Since a direct-mapped table may lose an
-// entry, each call also keeps an exact memo of its own: a look-up tries the
-// persistent table, then the call's memo, and a result computed goes into
-// both. So each call computes each node (or pair of nodes) at most once, and
-// its cost is linear in the nodes visited, not in the paths.
+// Computed tables. The binary operators (&, |, ^, -, implies, iff: a
+// conjunction or an exclusive or with complements), quantification over
+// sets (exists, forall), the relational product (and_exists,
+// and_exists_substitute), substitute, restrict and compose keep their
+// results in the layer's own computed table, as Quorl_ITE keeps its own
+// (ite and compose's last step use Quorl_ITE), so that repeated calls (the
+// steps of an image computation, say) reuse what earlier calls found. The
+// operators run their own recursion over Quorl_FoaNode: their results are
+// the edges Quorl_ITE would give, and they leave the ITE table and its
+// counters alone. The table has a power of two of buckets of two 32-byte
+// entries (a cache line each; a new entry goes first and pushes the older
+// one out of the second place), keyed by node addresses and marks, the
+// operation and the variable set, substitution map or variable. A set is
+// known by its variables (a list and the cube of the same variables share
+// the entries); a map by its pairs of variable and function edge. Since the
+// table loses entries, each call of the memoised operations (all but the
+// operators) keeps the entries of its own that leave the table in an exact
+// memo: a look-up that misses in the table asks the memo when its bucket
+// has lost an entry of the running call. So each call computes each node (or
+// pair of nodes) at most once, and its cost is linear in the nodes visited,
+// not in the paths. The operators called by one of those operations count
+// as part of its call; called by the client, an operator keeps no memo, like
+// Quorl_ITE.
 //
-//   * The persistent tables are allocated on the first such call in each
-//     manager, three of them (quantification, relational product,
-//     substitution and restriction), each of the largest power of two of
-//     32-byte entries not above quorlIteCacheSize (within 2^8 .. 2^22), and
-//     freed by ~Manager.
-//   * They register a purge function with Quorl_AddCache: every collection
+//   * The table is allocated by the Manager (or when the layer first meets a
+//     manager that C code started), of ManagerOptions::tableBytes, or of
+//     about the ITE table's bytes, from zeroed memory that costs nothing
+//     until it is used; it is freed by ~Manager.
+//   * It registers a purge function with Quorl_AddCache: every collection
 //     forgets each entry that mentions a node that is not Quorl_isOK (and
 //     each map whose functions it frees), before any node is freed. So an
 //     entry never outlives its nodes, and the entries hold no diagram alive.
 //   * A hit may find a result of an earlier generation that is not freed
 //     yet; it is refreshed into the current generation before it is returned.
 //   * A new manager (Quorl_Init after Quorl_Exit, through Manager or not)
-//     starts with empty tables; nothing of an earlier manager is used.
-//   * The memos of a call are hash tables, one per family, reused from call
-//     to call (starting a call costs nothing). Each grows by doubling so that
-//     the running call's entries (32 bytes each) fill at most half of it,
-//     keeps the size of the largest call so far, and is freed by ~Manager.
-//     Their entries are never read after their call, so they need no purge.
+//     starts with an empty table; nothing of an earlier manager is used.
+//   * The memo of a call is a hash table reused from call to call (starting
+//     a call costs nothing). It grows by doubling so that the running call's
+//     entries (32 bytes each) fill at most half of it, keeps the size of the
+//     largest call so far, and is freed by ~Manager. Its entries are never
+//     read after their call, so they need no purge.
 // Within a call the recursion keeps edges across steps that may collect. That
 // is safe: the operands are alive or permanent, every node the recursion
 // makes or finds belongs to the current generation, and a collection frees
@@ -253,6 +262,11 @@ struct ManagerOptions {
   int32_t blockSize = 131071;    // quorlBlockSize: buckets at the start, records a block
   int32_t iteCacheSize = 500057; // quorlIteCacheSize
   int32_t eaxCacheSize = 0;      // quorlEAxCacheSize
+  // The bytes of the layer's own computed table (see "Computed tables"),
+  // rounded down to a power of two of 32-byte entries (at least 2^8 of
+  // them); 0: about the bytes of the ITE table (the largest power of two of
+  // entries not above 1.5 times iteCacheSize, at most 2^26).
+  int64_t tableBytes = 0;
   // Automatic collection at the layer's safe points (see "Lifetime").
   bool autoCollect = true;
   // The layer collects no earlier than at this many nodes made since the
@@ -393,7 +407,8 @@ public:
   Bdd high() const;
   Bdd low() const;
 
-  // Boolean operations (each one Quorl_ITE call; ~ only flips the mark).
+  // Boolean operations (the layer's conjunction or exclusive or, with
+  // complements; ~ only flips the mark).
   Bdd operator~() const;
   Bdd operator&(const Bdd &g) const;
   Bdd operator|(const Bdd &g) const;
@@ -415,8 +430,8 @@ public:
   bool operator<(const Bdd &g) const noexcept;
 
   // This diagram with variable index v fixed to value; with g put in the
-  // place of v; quantified over v. Memoised in the persistent computed
-  // tables (linear in the nodes).
+  // place of v; quantified over v. Memoised in the layer's computed table
+  // (linear in the nodes).
   Bdd restrict(int v, bool value) const;
   Bdd compose(int v, const Bdd &g) const;
   Bdd exists(int v) const;
@@ -686,6 +701,24 @@ Bdd forall(const Bdd &f, const Bdd &cube);
 Bdd and_exists(const Bdd &f, const Bdd &g, const VarList &vars);
 Bdd and_exists(const Bdd &f, const Bdd &g, const std::vector<int> &vars);
 Bdd and_exists(const Bdd &f, const Bdd &g, const Bdd &cube);
+
+// substitute(and_exists(f, g, vars), map): the image of a set of states
+// under a transition relation, with the next-state variables renamed to the
+// present-state ones. When every function of the map is a variable and the
+// renaming keeps the order among the variables that may remain (those not
+// in vars: their new variables lie in the same order as they do), it is
+// one recursion that makes each node of the result with its new variable at
+// once, so the image over the old variables is never built; otherwise
+// and_exists and substitute run one after the other. Throws as and_exists
+// and substitute do.
+Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const VarList &vars,
+                          const std::vector<std::pair<Bdd, Bdd>> &map);
+Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const std::vector<int> &vars,
+                          const std::vector<std::pair<int, Bdd>> &map);
+Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const Bdd &cube,
+                          const std::vector<std::pair<Bdd, Bdd>> &map);
+Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const Bdd &cube,
+                          const std::vector<std::pair<int, Bdd>> &map);
 
 // The positive cube of a list of variables (true for an empty list).
 Bdd cube(const VarList &vars);

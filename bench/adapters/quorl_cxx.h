@@ -1,8 +1,8 @@
 // The libquorl adapter through the C++ layer (quorl.hpp): diagrams are
 // quorl::Bdd values, kept by the layer's root set; quantification and
-// renaming use the layer's and_exists, exists and substitute with their
-// persistent computed tables. The manager has the layer's default options
-// but for the table sizes that the budgets buy.
+// renaming use the layer's and_exists, exists, substitute and
+// and_exists_substitute with its computed table. The manager has the
+// layer's default options but for the table sizes that the budgets buy.
 #ifndef QUORL_BENCH_ADAPTERS_QUORL_CXX_H
 #define QUORL_BENCH_ADAPTERS_QUORL_CXX_H
 
@@ -73,8 +73,13 @@ class QuorlCxxPackage {
   Bdd rename(const Bdd &f, int renaming) const {
     return quorl::substitute(f, maps_[static_cast<size_t>(renaming)]);
   }
+  // The image in one call: the layer renames the next-state variables while
+  // it quantifies the current-state ones, in the same recursion, where the
+  // order allows it (here each next-state variable lies just below its
+  // current-state one).
   Bdd image(const Bdd &states, const Bdd &relation, const VarSet &current, int toCurrent) const {
-    return rename(andExists(states, relation, current), toCurrent);
+    return quorl::and_exists_substitute(states, relation, current,
+                                        maps_[static_cast<size_t>(toCurrent)]);
   }
 
   // Lifetime: the layer keeps every diagram a Bdd holds (its root set) and

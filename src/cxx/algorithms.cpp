@@ -71,89 +71,62 @@ const VarSet &varSetOf(const Bdd &cube, const char *op) {
   return varSet(std::move(vars));
 }
 
-Quorl_Edge kTrue() { return quorl_termTrue; }
-
-// Existential quantification, memoised by edge (a complement does not
-// commute with it) and variable set.
-struct Quantifier {
-  const VarSet &set;
-  MemoTable &memo;
-  CallMemo &call;
-
-  Quorl_Edge run(Quorl_Edge f) {
-    if (isConst(f) || topOrder(f) > set.last) return f;
-    Quorl_Edge r;
-    if (memo.find(f, quorl_termNull, set.id, kOpExists, r)) return r;
-    if (call.find(f, quorl_termNull, set.id, kOpExists, r)) return r;
-    innerPoint();
-    int32_t v = f.p->v;
-    Quorl_Edge lo = run(detail::low(f));
-    if (set.contains(v)) {
-      r = isTrue(lo) ? lo : Quorl_ITE(lo, kTrue(), run(detail::high(f)));
-    } else {
-      Quorl_Edge hi = run(detail::high(f));
-      r = Quorl_FoaNode(v, lo, hi);
-    }
-    memo.store(f, quorl_termNull, set.id, kOpExists, r);
-    call.store(f, quorl_termNull, set.id, kOpExists, r);
-    return r;
-  }
-};
-
 // The relational product: exists set . f AND g, in one recursion, memoised
-// by the pair of edges (in a fixed order: the product commutes) and set.
+// by the pair of edges (in a fixed order: the product commutes) and key.
+// Quantification alone is the product with true (g true; a complement does
+// not commute with it). With a renaming (to: the new variable of each
+// variable index), each node of the result is made with its variable's new
+// one; the renaming keeps the order of the variables that remain, and key
+// names the set and the renaming together. Below the last level that is
+// quantified or renamed (cut), the product is the conjunction.
 struct RelProd {
   const VarSet &set;
-  MemoTable &memo;
-  CallMemo &call;
-  Quantifier ex;
+  Cache &c;
+  uint32_t key;
+  int32_t cut;
+  const int32_t *to = nullptr;
 
   Quorl_Edge run(Quorl_Edge f, Quorl_Edge g) {
     if (isFalse(f) || isFalse(g)) return quorl_termFalse;
-    if (f.p == g.p) return f.mark == g.mark ? ex.run(f) : quorl_termFalse;
-    if (isTrue(f)) return ex.run(g);
-    if (isTrue(g)) return ex.run(f);
-    int32_t of = topOrder(f), og = topOrder(g);
-    int32_t top = std::min(of, og);
-    if (top > set.last) return Quorl_ITE(f, g, quorl_termFalse);
-    if (edgeKey(g) < edgeKey(f)) std::swap(f, g), std::swap(of, og);
-    Quorl_Edge r;
-    if (memo.find(f, g, set.id, kOpRelProd, r)) return r;
-    if (call.find(f, g, set.id, kOpRelProd, r)) return r;
-    innerPoint();
-    int32_t v = of == top ? f.p->v : g.p->v;
-    Quorl_Edge lo = run(cofactor(f, v, false), cofactor(g, v, false));
-    if (set.contains(v)) {
-      r = isTrue(lo) ? lo : Quorl_ITE(lo, kTrue(), run(cofactor(f, v, true), cofactor(g, v, true)));
-    } else {
-      Quorl_Edge hi = run(cofactor(f, v, true), cofactor(g, v, true));
-      r = Quorl_FoaNode(v, lo, hi);
+    if (isTrue(f)) std::swap(f, g);
+    if (f.p == g.p) {
+      if (f.mark != g.mark) return quorl_termFalse;
+      g = quorl_termTrue;
     }
-    memo.store(f, g, set.id, kOpRelProd, r);
-    call.store(f, g, set.id, kOpRelProd, r);
+    if (isTrue(f)) return f;
+    int32_t of = topOrder(f), og = topOrder(g);
+    const int32_t top = std::min(of, og);
+    if (top > cut) return andEdges(f, g);
+    if (!isTrue(g) && edgeKey(g) < edgeKey(f)) std::swap(f, g), std::swap(of, og);
+    Quorl_Edge r;
+    if (c.find(f, g, key, kOpRelProd, r)) return r;
+    innerPoint();
+    const int32_t v = of == top ? f.p->v : g.p->v;
+    const Quorl_Edge lo = run(cofactor(f, v, false), cofactor(g, v, false));
+    if (set.contains(v)) {
+      // Once one side is true, so is the quantified result.
+      r = isTrue(lo) ? lo : orEdges(lo, run(cofactor(f, v, true), cofactor(g, v, true)));
+    } else {
+      const Quorl_Edge hi = run(cofactor(f, v, true), cofactor(g, v, true));
+      r = Quorl_FoaNode(to ? to[v] : v, lo, hi);
+    }
+    c.store(f, g, key, kOpRelProd, r);
     return r;
   }
 };
 
-// The tables are attached to the manager before the set is registered: a
+// The table is attached to the manager before the set is registered: a
 // new manager starts the registries again.
-Bdd existsOver(const Bdd &f, const VarSet &s) {
-  return budgeted([&] {
-    MemoTables &t = tables();
-    CallScope scope(t.quantCall);
-    Quantifier q{s, t.quant, t.quantCall};
-    return Roots::adopt(q.run(f.edge()));
-  });
-}
-
 Bdd andExistsOver(const Bdd &f, const Bdd &g, const VarSet &s) {
   return budgeted([&] {
-    MemoTables &t = tables();
-    CallScope scope(t.relprodCall), quantScope(t.quantCall);
-    RelProd rp{s, t.relprod, t.relprodCall, Quantifier{s, t.quant, t.quantCall}};
+    Cache &c = cache();
+    CallScope scope(c);
+    RelProd rp{s, c, s.id, s.last};
     return Roots::adopt(rp.run(f.edge(), g.edge()));
   });
 }
+
+Bdd existsOver(const Bdd &f, const VarSet &s) { return andExistsOver(f, bdd_true(), s); }
 
 } // namespace
 
@@ -250,58 +223,146 @@ Bdd cube(const Cube &literals) {
 
 namespace {
 
+// if w then hi else lo, for a function w of the map; when w is a variable
+// above both, that is one node.
+Quorl_Edge select(Quorl_Edge w, Quorl_Edge hi, Quorl_Edge lo) {
+  if (!isConst(w) && sameEdge(w, quorlVariableTable.table[w.p->v].variable)) {
+    const int32_t ow = topOrder(w);
+    if ((isConst(hi) || topOrder(hi) > ow) && (isConst(lo) || topOrder(lo) > ow))
+      return Quorl_FoaNode(w.p->v, lo, hi);
+  }
+  return Quorl_ITE(w, hi, lo);
+}
+
 // Simultaneous substitution, memoised by node (a complement commutes with
 // it) and map.
 struct Substituter {
   const SubstMap &map;
-  MemoTable &memo;
-  CallMemo &call;
+  Cache &c;
 
   Quorl_Edge run(Quorl_Edge e) {
     if (isConst(e) || topOrder(e) > map.last) return e;
     Quorl_Edge node{e.p, 0}, r;
-    if (memo.find(node, quorl_termNull, map.id, kOpSubstitute, r) ||
-        call.find(node, quorl_termNull, map.id, kOpSubstitute, r))
+    if (c.find(node, quorl_termNull, map.id, kOpSubstitute, r))
       return Quorl_TransferMark(r, e.mark);
     innerPoint();
     int32_t v = e.p->v;
     Quorl_Edge lo = run(e.p->elseEdge);
     Quorl_Edge hi = run(e.p->thenEdge);
     Quorl_Edge with = map.with[static_cast<std::size_t>(v)];
-    Quorl_Edge cond = with.p ? with : quorlVariableTable.table[v].variable;
-    r = Quorl_ITE(cond, hi, lo);
-    memo.store(node, quorl_termNull, map.id, kOpSubstitute, r);
-    call.store(node, quorl_termNull, map.id, kOpSubstitute, r);
+    r = select(with.p ? with : quorlVariableTable.table[v].variable, hi, lo);
+    c.store(node, quorl_termNull, map.id, kOpSubstitute, r);
     return Quorl_TransferMark(r, e.mark);
   }
 };
 
+Bdd substituteOver(const Bdd &f, const SubstMap &m) {
+  return budgeted([&] {
+    Cache &c = cache();
+    CallScope scope(c);
+    Substituter s{m, c};
+    return Roots::adopt(s.run(f.edge()));
+  });
+}
+
+// The checks of a map by variable index (each variable once, live functions).
+void requireMap(const std::vector<std::pair<int, Bdd>> &map, const char *op) {
+  std::vector<char> seen(static_cast<std::size_t>(quorlVariableTable.size), 0);
+  for (const auto &[v, g] : map) {
+    requireIndex(v, op);
+    requireLive(g, op, "substituted function");
+    if (seen[static_cast<std::size_t>(v)]++)
+      throw std::invalid_argument(std::string("quorl::") + op + ": variable index " +
+                                  std::to_string(v) + " appears twice in the map");
+  }
+}
+
+std::vector<std::pair<int, Bdd>> byIndex(const std::vector<std::pair<Bdd, Bdd>> &map,
+                                         const char *op) {
+  std::vector<std::pair<int, Bdd>> pairs;
+  pairs.reserve(map.size());
+  for (const auto &[v, g] : map) pairs.emplace_back(indexOfVariable(v, op), g);
+  return pairs;
+}
+
+// The new variable of each variable index when every function of the map
+// is a variable and the renaming keeps the order among the variables
+// outside the set (their new variables lie strictly in the same order);
+// empty otherwise.
+std::vector<int32_t> renamingOf(const VarSet &set, const SubstMap &m) {
+  const int32_t n = quorlVariableTable.size;
+  std::vector<int32_t> to(static_cast<std::size_t>(n), 0);
+  for (int32_t v = 1; v < n; ++v) {
+    const Quorl_Edge w = m.with[static_cast<std::size_t>(v)];
+    if (w.p && (isConst(w) || !sameEdge(w, quorlVariableTable.table[w.p->v].variable))) return {};
+    to[static_cast<std::size_t>(v)] = w.p ? w.p->v : v;
+  }
+  std::vector<int32_t> levels(static_cast<std::size_t>(n - 1));
+  Quorl_GetOrder(levels.data());
+  int32_t previous = -1;
+  for (int32_t v : levels) {
+    if (set.contains(v)) continue;
+    const int32_t o = orderOf(to[static_cast<std::size_t>(v)]);
+    if (o <= previous) return {};
+    previous = o;
+  }
+  return to;
+}
+
+Bdd andExistsSubstituteOver(const Bdd &f, const Bdd &g, const VarSet &s,
+                            const std::vector<std::pair<int, Bdd>> &map) {
+  const SubstMap &m = substMap(map);
+  const std::vector<int32_t> to = renamingOf(s, m);
+  if (to.empty()) return substituteOver(andExistsOver(f, g, s), m);
+  const uint32_t key = productKey(s, m);
+  return budgeted([&] {
+    Cache &c = cache();
+    CallScope scope(c);
+    RelProd rp{s, c, key, std::max(s.last, m.last), to.data()};
+    return Roots::adopt(rp.run(f.edge(), g.edge()));
+  });
+}
+
 } // namespace
 
 Bdd substitute(const Bdd &f, const std::vector<std::pair<Bdd, Bdd>> &map) {
-  std::vector<std::pair<int, Bdd>> byIndex;
-  byIndex.reserve(map.size());
-  for (const auto &[v, g] : map) byIndex.emplace_back(indexOfVariable(v, "substitute"), g);
-  return substitute(f, byIndex);
+  return substitute(f, byIndex(map, "substitute"));
 }
 
 Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map) {
   requireLive(f, "substitute");
-  std::vector<char> seen(static_cast<std::size_t>(quorlVariableTable.size), 0);
-  for (const auto &[v, g] : map) {
-    requireIndex(v, "substitute");
-    requireLive(g, "substitute", "substituted function");
-    if (seen[static_cast<std::size_t>(v)]++)
-      throw std::invalid_argument("quorl::substitute: variable index " + std::to_string(v) +
-                                  " appears twice in the map");
-  }
+  requireMap(map, "substitute");
   safePoint();
-  return budgeted([&] {
-    MemoTables &t = tables();
-    CallScope scope(t.replaceCall);
-    Substituter s{substMap(map), t.replace, t.replaceCall};
-    return Roots::adopt(s.run(f.edge()));
-  });
+  return substituteOver(f, substMap(map));
+}
+
+Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const VarList &vars,
+                          const std::vector<std::pair<Bdd, Bdd>> &map) {
+  return and_exists_substitute(f, g, indicesOf(vars.vars(), "and_exists_substitute"),
+                               byIndex(map, "and_exists_substitute"));
+}
+
+Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const std::vector<int> &vars,
+                          const std::vector<std::pair<int, Bdd>> &map) {
+  requireLive(f, "and_exists_substitute", "first operand");
+  requireLive(g, "and_exists_substitute", "second operand");
+  requireMap(map, "and_exists_substitute");
+  safePoint();
+  return andExistsSubstituteOver(f, g, varSetOf(vars, "and_exists_substitute"), map);
+}
+
+Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const Bdd &cube,
+                          const std::vector<std::pair<Bdd, Bdd>> &map) {
+  return and_exists_substitute(f, g, cube, byIndex(map, "and_exists_substitute"));
+}
+
+Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const Bdd &cube,
+                          const std::vector<std::pair<int, Bdd>> &map) {
+  requireLive(f, "and_exists_substitute", "first operand");
+  requireLive(g, "and_exists_substitute", "second operand");
+  requireMap(map, "and_exists_substitute");
+  safePoint();
+  return andExistsSubstituteOver(f, g, varSetOf(cube, "and_exists_substitute"), map);
 }
 
 // --- Support -------------------------------------------------------------------------

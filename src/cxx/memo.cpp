@@ -4,20 +4,17 @@
 #include "quorlxxDetail.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <tuple>
+
+#include <sys/mman.h>
 
 namespace quorl::detail {
 
 namespace {
 
-// Each table has the largest power of two of entries not above the ITE
-// table's entry count (read when the table is first used in a manager),
-// within these bounds: an entry is 32 bytes, so a table takes at most two
-// thirds of the ITE table's bytes.
-static_assert(sizeof(MemoEntry) <= 32, "a computed-table entry fits in 32 bytes");
-constexpr std::size_t kMinEntries = std::size_t(1) << 8;
-constexpr std::size_t kMaxEntries = std::size_t(1) << 22;
 // The registries start again from empty when they grow past these sizes (a
 // client that quantifies over ever new sets); numbers are never given twice
 // in one manager, so the entries of forgotten sets are never hit again.
@@ -27,9 +24,10 @@ constexpr std::size_t kMaxMaps = 1024;
 using MapKey = std::vector<std::tuple<int32_t, std::uintptr_t, unsigned char>>;
 
 struct State {
-  MemoTables tables;
+  Cache cache;
   std::map<std::vector<int32_t>, VarSet> sets;
   std::map<MapKey, SubstMap> maps;
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> products; // (set, map) -> number
   uint32_t nextId = 1;
 };
 
@@ -41,122 +39,188 @@ State &state() {
 void resetRegistries(State &s) {
   s.sets.clear();
   s.maps.clear();
+  s.products.clear();
   s.nextId = 1;
 }
 
 uint32_t newId(State &s) {
   if (s.nextId == UINT32_MAX) {
-    // Never reached in practice; numbering again from 1 needs empty tables.
-    s.tables.quant.clear(false);
-    s.tables.relprod.clear(false);
-    s.tables.replace.clear(false);
+    // Never reached in practice; numbering again from 1 needs an empty table.
+    const std::size_t entries = s.cache.entries();
+    s.cache.allocate(entries);
     resetRegistries(s);
   }
   return s.nextId++;
 }
 
+// Large tables are read at random: ask for huge pages (a hint only), before
+// the first write.
+void adviseHugePages(void *memory, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  const std::uintptr_t huge = std::uintptr_t(2) << 20, page = 4096;
+  if (bytes < huge) return;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(memory) + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(memory) + bytes) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)memory;
+  (void)bytes;
+#endif
+}
+
+constexpr uint32_t kEpochs = uint32_t(1) << 24;
+// A call memo starts with this many slots on first use.
+constexpr std::size_t kCallMinEntries = std::size_t(1) << 10;
+
+bool sameKey(const CacheEntry &x, const CacheEntry &y) {
+  return x.a == y.a && x.b == y.b && x.key == y.key &&
+         static_cast<unsigned char>(x.tag) == static_cast<unsigned char>(y.tag);
+}
+
 } // namespace
 
-void MemoTable::allocate() {
-  std::size_t n = kMinEntries;
-  while (n < kMaxEntries && 2 * n <= static_cast<std::size_t>(quorlIteCacheSize)) n *= 2;
-  slots_.assign(n, MemoEntry{});
-  mask_ = n - 1;
+// --- The table ------------------------------------------------------------------
+
+void Cache::allocate(std::size_t entries) {
+  release();
+  const std::size_t buckets = std::max<std::size_t>(entries / 2, 1);
+  const std::size_t bytes = buckets * sizeof(CacheBucket);
+  // Zeroed memory from the system costs nothing until it is touched.
+  memory_ = calloc(bytes + sizeof(CacheBucket), 1);
+  if (!memory_) throw std::bad_alloc();
+  const std::uintptr_t line = sizeof(CacheBucket);
+  buckets_ = reinterpret_cast<CacheBucket *>(
+      (reinterpret_cast<std::uintptr_t>(memory_) + line - 1) & ~(line - 1));
+  adviseHugePages(buckets_, bytes);
+  mask_ = buckets - 1;
   used_ = 0;
 }
 
-void MemoTable::purge() {
+void Cache::release() {
+  free(memory_);
+  memory_ = nullptr;
+  buckets_ = nullptr;
+  mask_ = 0;
+  used_ = 0;
+  memo_.clear();
+  epoch_ = 0;
+  depth_ = 0;
+}
+
+void Cache::beginCall() {
+  if (++epoch_ == kEpochs) {
+    // The numbers start again: no entry of the memo may pass for the new
+    // calls'. (Entries of the table that do only send a look-up to the memo.)
+    memo_.forget();
+    epoch_ = 1;
+  }
+  memo_.begin();
+}
+
+void Cache::store(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op, Quorl_Edge result) {
+  const std::uintptr_t ka = edgeKey(a), kb = edgeKey(b);
+  const uint64_t h = cacheHash(ka, kb, key, op);
+  CacheBucket &k = bucket(h);
+  const bool running = depth_ > 0;
+  CacheEntry n{ka, kb, edgeKey(result), key, op};
+  if (running) n.tag |= epoch_ << 8;
+  for (CacheEntry &e : k.e)
+    if (sameKey(e, n)) {
+      // Stored by a recursion since the look-up; an entry of the call stays one.
+      e.r = n.r;
+      if (n.tag >> 8) e.tag = n.tag;
+      return;
+    }
+  if (!k.e[0].a) {
+    k.e[0] = n;
+    ++used_;
+    return;
+  }
+  CacheEntry &out = k.e[1];
+  if (!out.a) {
+    ++used_;
+  } else if (running && out.tag >> 8 == epoch_) {
+    // An entry of the running call leaves the table: into its memo.
+    memo_.store(out, cacheHash(out.a, out.b, out.key, static_cast<unsigned char>(out.tag)), epoch_);
+  }
+  k.e[1] = k.e[0];
+  k.e[0] = n;
+}
+
+void Cache::purge() {
   if (used_ == 0) return;
+  auto ok = [](std::uintptr_t k) { return nodeOK(edgeOfKey(k).p); };
   std::size_t used = 0;
-  for (MemoEntry &e : slots_) {
-    if (!e.a) continue;
-    if (!nodeOK(e.a) || (e.b && !nodeOK(e.b)) || !nodeOK(e.r))
-      e.a = nullptr;
-    else
-      ++used;
+  for (std::size_t i = 0; i <= mask_; ++i) {
+    for (CacheEntry &e : buckets_[i].e) {
+      if (!e.a) continue;
+      if (!ok(e.a) || (e.b && !ok(e.b)) || !ok(e.r))
+        e = CacheEntry{};
+      else
+        ++used;
+    }
   }
   used_ = used;
 }
 
-void MemoTable::clear(bool release) {
-  if (release) {
-    std::vector<MemoEntry>().swap(slots_);
-    mask_ = 0;
-  } else {
-    std::fill(slots_.begin(), slots_.end(), MemoEntry{});
-  }
-  used_ = 0;
-}
+// --- The memo of a call -------------------------------------------------------------
 
-namespace {
-// A call memo starts with this many slots on first use.
-static_assert(sizeof(CallEntry) == 32, "a call-memo entry takes 32 bytes");
-constexpr std::size_t kCallMinEntries = std::size_t(1) << 10;
-
-void clearCallMemos(MemoTables &t) {
-  t.quantCall.clear();
-  t.relprodCall.clear();
-  t.replaceCall.clear();
-}
-} // namespace
-
-void CallMemo::begin() {
-  live_ = 0;
-  if (++epoch_ == (uint32_t(1) << 24)) {
-    // After 2^24 - 1 calls the numbers start again: forget every entry.
-    for (CallEntry &e : slots_) e.tag = 0;
-    epoch_ = 1;
-  }
-}
-
-void CallMemo::store(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op,
-                     Quorl_Edge result) {
-  if (slots_.empty()) {
-    slots_.assign(kCallMinEntries, CallEntry{});
-    mask_ = kCallMinEntries - 1;
-  } else if (2 * (live_ + 1) > slots_.size()) {
-    grow();
-  }
-  const uint32_t tag = epoch_ << 8 | op;
-  std::size_t i = memoHash(a, b, key, op) & mask_;
-  for (; slots_[i].tag >> 8 == epoch_; i = (i + 1) & mask_) {
-    CallEntry &e = slots_[i];
-    if (e.tag == tag && e.a == edgeKey(a) && e.b == edgeKey(b) && e.key == key) {
-      e.r = edgeKey(result);
-      return;
+bool CallMemo::find(const CacheEntry &k, uint64_t hash, uint32_t epoch, Quorl_Edge &result) const {
+  if (slots_.empty()) return false;
+  for (std::size_t i = slot(hash);; i = (i + 1) & mask_) {
+    const CacheEntry &e = slots_[i];
+    if (e.tag >> 8 != epoch) return false;
+    if (sameKey(e, k)) {
+      result = edgeOfKey(e.r);
+      return true;
     }
   }
-  slots_[i] = CallEntry{edgeKey(a), edgeKey(b), edgeKey(result), key, tag};
+}
+
+void CallMemo::store(const CacheEntry &e, uint64_t hash, uint32_t epoch) {
+  if (slots_.empty()) {
+    slots_.assign(kCallMinEntries, CacheEntry{});
+    mask_ = kCallMinEntries - 1;
+  } else if (2 * (live_ + 1) > slots_.size()) {
+    grow(epoch);
+  }
+  std::size_t i = slot(hash);
+  for (; slots_[i].tag >> 8 == epoch; i = (i + 1) & mask_)
+    if (sameKey(slots_[i], e)) {
+      slots_[i].r = e.r;
+      return;
+    }
+  slots_[i] = e;
+  slots_[i].tag = (e.tag & 0xffu) | epoch << 8;
   ++live_;
 }
 
-void CallMemo::grow() {
-  std::vector<CallEntry> old(std::move(slots_));
-  slots_.assign(2 * old.size(), CallEntry{});
+void CallMemo::grow(uint32_t epoch) {
+  std::vector<CacheEntry> old(std::move(slots_));
+  slots_.assign(2 * old.size(), CacheEntry{});
   mask_ = slots_.size() - 1;
-  auto edge = [](std::uintptr_t k) {
-    return Quorl_Edge{reinterpret_cast<Quorl_Node *>(k & ~std::uintptr_t(1)),
-                      static_cast<unsigned char>(k & 1u)};
-  };
-  for (const CallEntry &e : old) {
-    if (e.tag >> 8 != epoch_) continue;
-    std::size_t i = memoHash(edge(e.a), edge(e.b), e.key, static_cast<unsigned char>(e.tag)) & mask_;
-    while (slots_[i].tag >> 8 == epoch_) i = (i + 1) & mask_;
+  for (const CacheEntry &e : old) {
+    if (e.tag >> 8 != epoch) continue;
+    std::size_t i = slot(cacheHash(e.a, e.b, e.key, static_cast<unsigned char>(e.tag)));
+    while (slots_[i].tag >> 8 == epoch) i = (i + 1) & mask_;
     slots_[i] = e;
   }
 }
 
+void CallMemo::forget() {
+  for (CacheEntry &e : slots_) e.tag = 0;
+  live_ = 0;
+}
+
 void CallMemo::clear() {
-  std::vector<CallEntry>().swap(slots_);
+  std::vector<CacheEntry>().swap(slots_);
   mask_ = 0;
   live_ = 0;
 }
 
 void purgeTables() {
   State &s = state();
-  s.tables.quant.purge();
-  s.tables.relprod.purge();
-  s.tables.replace.purge();
+  s.cache.purge();
   // A substitution whose functions the collection frees cannot come back
   // (a later map with a new function at the same address is another map).
   for (auto it = s.maps.begin(); it != s.maps.end();) {
@@ -166,21 +230,29 @@ void purgeTables() {
   }
 }
 
-// Nothing of an earlier manager may be used: the tables are allocated again
-// on first use, sized from this manager's settings.
+// Nothing of an earlier manager may be used: the table is allocated again,
+// sized from this manager's settings.
 void resetTables() {
   State &s = state();
-  s.tables.quant.clear(true);
-  s.tables.relprod.clear(true);
-  s.tables.replace.clear(true);
-  clearCallMemos(s.tables);
+  s.cache.release();
   resetRegistries(s);
 }
 
-MemoTables &tables() {
-  attach();
-  return state().tables;
+// Without a size of its own, the table takes about the bytes of the ITE
+// table: the largest power of two of entries not above 1.5 times its entry
+// count (an entry is 32 bytes, an ITE entry 48), within these bounds.
+void allocateTable() {
+  constexpr std::size_t kMinEntries = std::size_t(1) << 8, kMaxEntries = std::size_t(1) << 26;
+  std::size_t n = session.tableEntries;
+  if (n == 0) {
+    n = kMinEntries;
+    const std::size_t ite = static_cast<std::size_t>(quorlIteCacheSize);
+    while (n < kMaxEntries && 2 * n <= ite + ite / 2) n *= 2;
+  }
+  state().cache.allocate(n);
 }
+
+Cache &cache() { return state().cache; }
 
 const VarSet &varSet(std::vector<int32_t> vars) {
   State &s = state();
@@ -201,6 +273,16 @@ const VarSet &varSet(std::vector<int32_t> vars) {
     for (int32_t v : it->first) set.in[static_cast<std::size_t>(v)] = 1;
   }
   return set;
+}
+
+uint32_t productKey(const VarSet &set, const SubstMap &map) {
+  State &s = state();
+  auto it = s.products.find({set.id, map.id});
+  if (it != s.products.end()) return it->second;
+  if (s.products.size() >= kMaxSets) s.products.clear();
+  const uint32_t id = newId(s);
+  s.products.emplace(std::make_pair(set.id, map.id), id);
+  return id;
 }
 
 void orderChanged() {

@@ -74,47 +74,38 @@ Bdd Bdd::operator~() const {
   return Bdd(Quorl_NOT(e_), Adopt{});
 }
 
-Bdd Bdd::operator&(const Bdd &g) const {
-  requireLive(*this, "operator&", "left operand");
-  requireLive(g, "operator&", "right operand");
+namespace {
+
+// The layer's operators in the form automatic reordering takes.
+Quorl_Edge andOp(Quorl_Edge f, Quorl_Edge g, Quorl_Edge) { return andEdges(f, g); }
+Quorl_Edge orOp(Quorl_Edge f, Quorl_Edge g, Quorl_Edge) { return orEdges(f, g); }
+Quorl_Edge xorOp(Quorl_Edge f, Quorl_Edge g, Quorl_Edge) { return xorEdges(f, g); }
+
+// A binary operator's checks and safe point, then op(f, g).
+Bdd binary(const Bdd &f, const Bdd &g, const char *name, Operator op, Quorl_Edge ge) {
+  requireLive(f, name, "left operand");
+  requireLive(g, name, "right operand");
   safePoint();
-  return Bdd(reorderingIte(e_, g.e_, quorl_termFalse), Adopt{});
+  return Roots::adopt(reordering(op, f.edge(), ge, quorl_termNull));
 }
 
-Bdd Bdd::operator|(const Bdd &g) const {
-  requireLive(*this, "operator|", "left operand");
-  requireLive(g, "operator|", "right operand");
-  safePoint();
-  return Bdd(reorderingIte(e_, quorl_termTrue, g.e_), Adopt{});
-}
+} // namespace
 
-Bdd Bdd::operator^(const Bdd &g) const {
-  requireLive(*this, "operator^", "left operand");
-  requireLive(g, "operator^", "right operand");
-  safePoint();
-  return Bdd(reorderingIte(e_, Quorl_NOT(g.e_), g.e_), Adopt{});
-}
+Bdd Bdd::operator&(const Bdd &g) const { return binary(*this, g, "operator&", andOp, g.e_); }
+
+Bdd Bdd::operator|(const Bdd &g) const { return binary(*this, g, "operator|", orOp, g.e_); }
+
+Bdd Bdd::operator^(const Bdd &g) const { return binary(*this, g, "operator^", xorOp, g.e_); }
 
 Bdd Bdd::operator-(const Bdd &g) const {
-  requireLive(*this, "operator-", "left operand");
-  requireLive(g, "operator-", "right operand");
-  safePoint();
-  return Bdd(reorderingIte(e_, Quorl_NOT(g.e_), quorl_termFalse), Adopt{});
+  return binary(*this, g, "operator-", andOp, Quorl_NOT(g.e_));
 }
 
 Bdd Bdd::implies(const Bdd &g) const {
-  requireLive(*this, "implies", "left operand");
-  requireLive(g, "implies", "right operand");
-  safePoint();
-  return Bdd(reorderingIte(e_, g.e_, quorl_termTrue), Adopt{});
+  return ~binary(*this, g, "implies", andOp, Quorl_NOT(g.e_));
 }
 
-Bdd Bdd::iff(const Bdd &g) const {
-  requireLive(*this, "iff", "left operand");
-  requireLive(g, "iff", "right operand");
-  safePoint();
-  return Bdd(reorderingIte(e_, g.e_, Quorl_NOT(g.e_)), Adopt{});
-}
+Bdd Bdd::iff(const Bdd &g) const { return ~binary(*this, g, "iff", xorOp, g.e_); }
 
 bool Bdd::operator<(const Bdd &g) const noexcept {
   if (e_.p != g.e_.p) return std::less<const Quorl_Node *>()(e_.p, g.e_.p);
@@ -124,28 +115,24 @@ bool Bdd::operator<(const Bdd &g) const noexcept {
 namespace {
 
 // f with variable v fixed, memoised by node (a complement commutes with the
-// restriction, so the result for a marked edge is the marked result), in the
-// persistent table of substitutions under the tag of the value and the key v,
-// and in the exact memo of the call.
+// restriction, so the result for a marked edge is the marked result) under
+// the tag of the value and the key v.
 struct Restrictor {
   int32_t v, ord;
   unsigned char op;
-  MemoTable &memo;
-  CallMemo &call;
+  Cache &c;
 
   Quorl_Edge run(Quorl_Edge e) {
     if (isConst(e) || topOrder(e) > ord) return e;
     if (e.p->v == v) return Quorl_TransferMark(op == kOpRestrict1 ? e.p->thenEdge : e.p->elseEdge, e.mark);
     Quorl_Edge node{e.p, 0}, r;
-    if (memo.find(node, quorl_termNull, static_cast<uint32_t>(v), op, r) ||
-        call.find(node, quorl_termNull, static_cast<uint32_t>(v), op, r))
+    if (c.find(node, quorl_termNull, static_cast<uint32_t>(v), op, r))
       return Quorl_TransferMark(r, e.mark);
     innerPoint();
     Quorl_Edge lo = run(e.p->elseEdge);
     Quorl_Edge hi = run(e.p->thenEdge);
     r = Quorl_FoaNode(e.p->v, lo, hi);
-    memo.store(node, quorl_termNull, static_cast<uint32_t>(v), op, r);
-    call.store(node, quorl_termNull, static_cast<uint32_t>(v), op, r);
+    c.store(node, quorl_termNull, static_cast<uint32_t>(v), op, r);
     return Quorl_TransferMark(r, e.mark);
   }
 };
@@ -157,9 +144,9 @@ Bdd Bdd::restrict(int v, bool value) const {
   requireIndex(v, "Bdd::restrict");
   safePoint();
   return budgeted([&] {
-    MemoTables &t = tables();
-    CallScope scope(t.replaceCall);
-    Restrictor r{v, orderOf(v), value ? kOpRestrict1 : kOpRestrict0, t.replace, t.replaceCall};
+    Cache &c = cache();
+    CallScope scope(c);
+    Restrictor r{v, orderOf(v), value ? kOpRestrict1 : kOpRestrict0, c};
     return Bdd(r.run(e_), Adopt{});
   });
 }

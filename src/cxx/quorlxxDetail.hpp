@@ -97,6 +97,11 @@ struct Session {
   // least poolRecords (see rebase in session.cpp).
   int32_t recordLimit = INT32_MAX;
   int32_t poolRecords = 1 << 17;
+  // The entries of the layer's computed table (0: sized from the ITE table).
+  std::size_t tableEntries = 0;
+  // The library's node limit (automatic reordering, the watcher of work),
+  // which the layer's own operators keep too (see reorder.cpp).
+  int32_t opLimit = INT32_MAX;
   // quorlCount when the roots were last refreshed; quorlNodeTable.garbage
   // when the layer last looked; the nodes in use after the last collection.
   int32_t synced = 0;
@@ -181,11 +186,21 @@ inline void safePoint() {
 // A new generation, every registered diagram refreshed, a collection.
 void collectNow();
 
-// Automatic reordering (reorder.cpp). Quorl_ITE for an operator: under the
-// node limit when automatic reordering is on (or work is watched), made
-// again after the layer reordered. The operands must be edges of registered
-// Bdds.
-Quorl_Edge reorderingIte(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h);
+// The unique table grows now (the nodes in use have passed session.growAt).
+void growTableNow();
+
+// Automatic reordering (reorder.cpp). An operator (Quorl_ITE, or one of the
+// layer's binary operators with a third operand it ignores): under the node
+// limit when automatic reordering is on (or work is watched), made again
+// after the layer reordered. The operands must be edges of registered Bdds.
+using Operator = Quorl_Edge (*)(Quorl_Edge, Quorl_Edge, Quorl_Edge);
+Quorl_Edge reordering(Operator op, Quorl_Edge f, Quorl_Edge g, Quorl_Edge h);
+inline Quorl_Edge reorderingIte(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
+  return reordering(Quorl_ITE, f, g, h);
+}
+// The layer's operators call it on a miss when the nodes in use reach
+// session.opLimit, as Quorl_ITE calls the library's node-limit handler.
+void opLimitReached();
 // After a collection at a safe point: sifts when the nodes in use pass the
 // threshold.
 void reorderIfDue();
@@ -252,14 +267,28 @@ std::size_t nodesOf(Quorl_Edge e);
 // The most memory that the counts keep from one call to the next (count.cpp).
 extern std::size_t countMemoryKept;
 
-// --- Persistent computed tables ----------------------------------------------
+// --- The binary operators ------------------------------------------------------
 //
-// The memoised operations that clients call again and again (quantification
-// over sets, the relational product, substitution, restriction) keep their
-// results across calls in direct-mapped tables, one per family, as the C
-// library keeps its ITE table. An entry holds one or two operand edges, an
-// operation tag and a key (a variable set, a substitution map or a variable,
-// by a number of this layer's own), and the result edge.
+// Conjunction, disjunction and exclusive or of two edges that are alive or
+// permanent, by the layer's own recursion over Quorl_FoaNode and its
+// computed table (apply.cpp). The results are the edges Quorl_ITE would
+// give. They may make nodes, so the layer must be attached.
+Quorl_Edge andEdges(Quorl_Edge f, Quorl_Edge g);
+Quorl_Edge orEdges(Quorl_Edge f, Quorl_Edge g);
+Quorl_Edge xorEdges(Quorl_Edge f, Quorl_Edge g);
+
+// --- The computed table of the layer -------------------------------------------
+//
+// The layer's own operations keep their results across calls in one
+// computed table, as the C library keeps its ITE table: the binary
+// operators (conjunction and exclusive or, which give every other
+// connective through complements), quantification over sets and the
+// relational product, substitution and restriction. An entry holds one or
+// two operand edges, the operation and a key (a variable set, a
+// substitution map or a variable, by a number of this layer's own), and the
+// result edge. The table has a power of two of buckets of two entries, one
+// cache line each; a new entry goes first in its bucket and pushes the
+// older one out of the second place.
 //
 // The rules that keep an entry sound:
 //   * Every collection runs purgeTables (registered with Quorl_AddCache)
@@ -270,141 +299,164 @@ extern std::size_t countMemoryKept;
 //   * A hit returns a result that may be obsolete (from an earlier generation,
 //     not freed because no collection ran since): the hit refreshes it, as the
 //     ITE table's hits do.
-//   * A new manager starts with empty tables and registries: attaching the
+//   * A new manager starts with an empty table and registries: attaching the
 //     layer to it (see the session above) empties them.
+//
+// The exact families. A table loses entries, so within one call of
+// quantification, the relational product, substitution or restriction a
+// pair could be computed again and again, and the cost grow with the paths
+// instead of the nodes. Each such call therefore has a number (its epoch),
+// and the entries stored while it runs carry it (those of the binary
+// operators it calls too); when a store pushes an entry of the running call
+// out of the table, that entry moves into the call's memo, an exact hash
+// table, and the entry that takes its place carries the epoch too (so a
+// bucket that has lost an entry of the call keeps saying so). A look-up
+// that misses in its bucket asks the memo only when the bucket holds an
+// entry of the running call: one look-up for most new pairs, and each call
+// computes each pair at most once. No collection inside a call can forget an
+// entry of that call (its nodes are the operands' descendants or made in
+// the current generation). Outside these calls, the operators' entries
+// carry no epoch and are simply replaced.
 
-// Operation tags.
+// Operations.
 enum : unsigned char {
-  kOpExists = 1,
-  kOpRelProd,
+  kOpAnd = 1,
+  kOpXor,
+  kOpRelProd, // quantification (second operand true) and the relational product
   kOpSubstitute,
   kOpRestrict0,
   kOpRestrict1,
 };
 
-struct MemoEntry {
-  Quorl_Node *a; // first operand's node; null: empty slot
-  Quorl_Node *b; // second operand's node; null for one-operand operations
-  Quorl_Node *r; // the result's node
-  uint32_t key;
-  unsigned char amark, bmark, rmark, op;
-};
-
-// The hash of an entry's key, shared by the persistent tables and the memos
-// of one call.
-inline uint64_t memoHash(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op) {
-  uint64_t h = (reinterpret_cast<std::uintptr_t>(a.p) | a.mark) * 0x9E3779B97F4A7C15ull;
-  h ^= (reinterpret_cast<std::uintptr_t>(b.p) | b.mark) * 0xC2B2AE3D27D4EB4Full;
-  h ^= ((static_cast<uint64_t>(key) << 8) | op) * 0x165667B19E3779F9ull;
-  return h ^ (h >> 32);
+inline Quorl_Edge edgeOfKey(std::uintptr_t k) {
+  return Quorl_Edge{reinterpret_cast<Quorl_Node *>(k & ~std::uintptr_t(1)),
+                    static_cast<unsigned char>(k & 1u)};
 }
 
-class MemoTable {
-public:
-  // The result stored for the operands, refreshed into the current
-  // generation; false when there is none.
-  bool find(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op, Quorl_Edge &result) {
-    if (slots_.empty()) allocate();
-    const MemoEntry &e = slots_[slot(a, b, key, op)];
-    if (e.a != a.p || e.b != b.p || e.key != key || e.op != op || e.amark != a.mark ||
-        e.bmark != b.mark)
-      return false;
-    result = Quorl_Edge{e.r, e.rmark};
-    if (!nodeOK(e.r)) Quorl_Fresh(result);
-    return true;
-  }
-  // Stores a result; its slot is found again here, since a collection may
-  // have run since the look-up. a, b and result must be alive or permanent.
-  void store(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op, Quorl_Edge result) {
-    MemoEntry &e = slots_[slot(a, b, key, op)];
-    if (!e.a) ++used_;
-    e = MemoEntry{a.p, b.p, result.p, key, a.mark, b.mark, result.mark, op};
-  }
-  // Forgets the entries that mention a node that is not Quorl_isOK.
-  void purge();
-  // Forgets everything (and releases the memory when release).
-  void clear(bool release);
-
-private:
-  std::size_t slot(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op) const {
-    return static_cast<std::size_t>(memoHash(a, b, key, op) & mask_);
-  }
-  void allocate();
-
-  std::vector<MemoEntry> slots_;
-  std::size_t mask_ = 0;
-  std::size_t used_ = 0; // slots holding an entry
-};
-
-// --- The exact memo of one call ---------------------------------------------------
-//
-// A direct-mapped table forgets an entry when another takes its slot, so
-// within one call a pair could be computed again and again (and the cost grow
-// with the paths). Each family therefore also keeps an exact memo of the
-// running call: an open-addressing hash table (linear probing) that is kept
-// from call to call and never purged. Every entry carries the number of the
-// call (the epoch) that made it; an entry of another epoch is an empty slot,
-// so starting a call is one increment. The table doubles when the current
-// call's entries fill half of it, taking only those entries along.
-//
-// An entry needs no purge: it is read only during the call that made it, and
-// nothing it mentions can be freed during that call (the operands are alive
-// or permanent, the nodes the call makes or finds are alive, and a collection
-// frees obsolete nodes only). A call that begins inside another call of the
-// same family (CallScope counts the depth) continues the outer epoch; the
-// keys hold the operation and its set, map or variable, so the entries of
-// both stay apart.
-struct CallEntry {
-  std::uintptr_t a; // first operand: node address | mark
+struct CacheEntry {
+  std::uintptr_t a; // first operand: node address | mark; 0: empty
   std::uintptr_t b; // second operand (0 for one-operand operations)
   std::uintptr_t r; // result
   uint32_t key;
-  uint32_t tag; // the call that made the entry (epoch, 24 bits) << 8 | op
+  uint32_t tag; // epoch << 8 | op; epoch 0: no call of an exact family
 };
+struct alignas(64) CacheBucket {
+  CacheEntry e[2];
+};
+static_assert(sizeof(CacheBucket) == 64, "a bucket is one cache line");
 
+// The bucket of a key. Operands met one after the other in a recursion are
+// mostly nodes made close together (a node's children are made before it,
+// from the same block), so the index follows their addresses linearly: the
+// look-ups of a recursion stay within a few pages and often within the
+// lines the previous ones fetched, where a random hash would send each to
+// memory. The second operand counts five times the first, so that pairs
+// whose addresses move in opposite directions (a diagram built in the
+// mirror order of the other's) do not all meet in one bucket, as with a
+// plain sum; the operation and the key only move the whole pattern.
+inline uint64_t cacheHash(std::uintptr_t a, std::uintptr_t b, uint32_t key, unsigned char op) {
+  return (a >> 3) + (b >> 3) * 5 + ((static_cast<uint64_t>(key) << 8) | op) * 0x9E3779B1ull;
+}
+
+// The exact memo of the running call: the entries the table lost during it,
+// in an open-addressing hash table (linear probing) that is kept from call
+// to call. An entry of another epoch is an empty slot, so starting a call
+// costs nothing. It doubles when the call's entries fill half of it.
 class CallMemo {
 public:
-  bool find(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op, Quorl_Edge &result) const {
-    if (slots_.empty()) return false;
-    const uint32_t tag = epoch_ << 8 | op;
-    for (std::size_t i = memoHash(a, b, key, op) & mask_;; i = (i + 1) & mask_) {
-      const CallEntry &e = slots_[i];
-      if (e.tag >> 8 != epoch_) return false;
-      if (e.tag == tag && e.a == edgeKey(a) && e.b == edgeKey(b) && e.key == key) {
-        result = Quorl_Edge{reinterpret_cast<Quorl_Node *>(e.r & ~std::uintptr_t(1)),
-                            static_cast<unsigned char>(e.r & 1u)};
-        return true;
-      }
-    }
-  }
-  void store(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op, Quorl_Edge result);
-  // Releases the memory.
+  bool find(const CacheEntry &k, uint64_t hash, uint32_t epoch, Quorl_Edge &result) const;
+  void store(const CacheEntry &e, uint64_t hash, uint32_t epoch);
+  // A new epoch: the entries of earlier ones count as empty.
+  void begin() { live_ = 0; }
+  // Every slot empty (when the epochs start again from 1).
+  void forget();
   void clear();
 
 private:
-  friend class CallScope;
-  void begin();
-  void grow();
+  std::size_t slot(uint64_t hash) const {
+    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+  }
+  void grow(uint32_t epoch);
 
-  std::vector<CallEntry> slots_;
+  std::vector<CacheEntry> slots_;
   std::size_t mask_ = 0;
-  std::size_t live_ = 0; // entries of the current epoch
-  uint32_t epoch_ = 0;   // 1 .. 2^24 - 1 during a call; 0 marks an unused slot
-  unsigned depth_ = 0;
+  std::size_t live_ = 0; // entries of the running epoch
 };
 
-// Marks one call of a family: the outermost starts a new epoch.
+class Cache {
+public:
+  Cache() = default;
+  Cache(const Cache &) = delete;
+  Cache &operator=(const Cache &) = delete;
+  ~Cache() { release(); }
+
+  // The result stored for the operands, refreshed into the current
+  // generation; false when there is none. During a call of an exact family,
+  // the memo of the call is asked too when the bucket has lost an entry of
+  // the call.
+  bool find(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op, Quorl_Edge &result) {
+    const std::uintptr_t ka = edgeKey(a), kb = edgeKey(b);
+    const uint64_t h = cacheHash(ka, kb, key, op);
+    CacheBucket &k = bucket(h);
+    if (hit(k, ka, kb, key, op, result)) return true;
+    if (depth_ == 0 || (k.e[0].tag >> 8 != epoch_ && k.e[1].tag >> 8 != epoch_)) return false;
+    if (!memo_.find(CacheEntry{ka, kb, 0, key, op}, h, epoch_, result)) return false;
+    if (!nodeOK(result.p)) Quorl_Fresh(result);
+    return true;
+  }
+  // Stores a result; a, b and result must be alive or permanent.
+  void store(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op, Quorl_Edge result);
+
+  // Forgets the entries that mention a node that is not Quorl_isOK.
+  void purge();
+  // Allocates an empty table of the given number of entries (a power of
+  // two, at least 2), or forgets everything and releases the memory.
+  void allocate(std::size_t entries);
+  void release();
+  std::size_t entries() const { return 2 * (mask_ + 1); }
+  std::size_t bytes() const { return buckets_ ? entries() * sizeof(CacheEntry) : 0; }
+
+private:
+  friend class CallScope;
+  CacheBucket &bucket(uint64_t h) { return buckets_[h & mask_]; }
+  bool hit(CacheBucket &k, std::uintptr_t a, std::uintptr_t b, uint32_t key, unsigned char op,
+           Quorl_Edge &result) {
+    for (int i = 0; i < 2; ++i) {
+      const CacheEntry &e = k.e[i];
+      if (e.a == a && e.b == b && e.key == key && static_cast<unsigned char>(e.tag) == op) {
+        result = edgeOfKey(e.r);
+        if (i == 1) std::swap(k.e[0], k.e[1]);
+        if (!nodeOK(result.p)) Quorl_Fresh(result);
+        return true;
+      }
+    }
+    return false;
+  }
+  void beginCall();
+
+  CacheBucket *buckets_ = nullptr;
+  void *memory_ = nullptr;
+  std::size_t mask_ = 0;
+  std::size_t used_ = 0; // entries held
+  CallMemo memo_;
+  uint32_t epoch_ = 0; // the running (or last) call of an exact family, 1 .. 2^24 - 1
+  unsigned depth_ = 0; // calls of exact families running, nested
+};
+
+// Marks one call of an exact family: the outermost starts a new epoch; a
+// call inside another continues its epoch (the keys hold the operation and
+// its set, map or variable, so the entries of both stay apart).
 class CallScope {
 public:
-  explicit CallScope(CallMemo &m) : m_(m) {
-    if (m_.depth_++ == 0) m_.begin();
+  explicit CallScope(Cache &c) : c_(c) {
+    if (c_.depth_++ == 0) c_.beginCall();
   }
-  ~CallScope() { --m_.depth_; }
+  ~CallScope() { --c_.depth_; }
   CallScope(const CallScope &) = delete;
   CallScope &operator=(const CallScope &) = delete;
 
 private:
-  CallMemo &m_;
+  Cache &c_;
 };
 
 // A registered set of variables: its number, membership by variable index
@@ -428,16 +480,11 @@ struct SubstMap {
   int32_t last = -1;
 };
 
-struct MemoTables {
-  MemoTable quant;   // exists and forall over sets
-  MemoTable relprod; // and_exists
-  MemoTable replace; // substitute and restrict
-  // The memos of the running call, one per family.
-  CallMemo quantCall, relprodCall, replaceCall;
-};
-
-// The tables of the running manager (attaching the layer first).
-MemoTables &tables();
+// The table of the running manager (the layer must be attached).
+Cache &cache();
+// Allocates the table for a new manager: session.tableEntries entries, or
+// as many as the ITE table's bytes hold.
+void allocateTable();
 // Forgets every entry that mentions a node that is not Quorl_isOK (run by
 // every collection, after the roots are refreshed).
 void purgeTables();
@@ -451,6 +498,8 @@ const VarSet &varSet(std::vector<int32_t> vars);
 // The same for a substitution: the pairs (variable index, live function),
 // each variable at most once.
 const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map);
+// The number of a relational product over a set followed by a renaming.
+uint32_t productKey(const VarSet &set, const SubstMap &map);
 // Works out again what the registered sets and maps keep about the order
 // (their lowest level), after the order changed.
 void orderChanged();

@@ -14,8 +14,8 @@ namespace detail {
 
 namespace {
 
-// Thrown by the node limit's handler to abandon the Quorl_ITE call of an
-// operator (reorderingIte), which then makes it again.
+// Thrown by the node limit's handler to abandon the call of an operator
+// (reordering), which then makes it again.
 struct ReorderNeeded {};
 
 int32_t saturated(int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); }
@@ -26,17 +26,19 @@ int32_t operatorLimit = INT32_MAX;
 void limitReached();
 
 // The library's node limit serves the armed operator and the watcher of
-// work (watch_work): the first of their limits, or none.
+// work (watch_work): the first of their limits, or none. The layer's own
+// operators keep the same limit (session.opLimit).
 void setLibraryLimit() {
   int64_t at = session.reorderArmed ? operatorLimit : INT32_MAX;
   if (session.observe) at = std::min(at, session.observeAt);
+  session.opLimit = saturated(at);
   if (at >= INT32_MAX)
     Quorl_SetNodeLimit(0, nullptr);
   else
     Quorl_SetNodeLimit(saturated(at), limitReached);
 }
 
-// The library's node limit is reached inside Quorl_ITE: the watcher hears
+// The node limit is reached inside an operator: the watcher hears
 // of the nodes made, and an armed operator's call is abandoned; any other
 // call (one of the layer's recursions, or C code) goes on.
 void limitReached() {
@@ -107,16 +109,18 @@ void reorderIfDue() {
 // abandoned (the nodes it made are garbage), the layer collects, sifts and
 // makes it again, then with room for twice the nodes of the abandoned try,
 // so that the tries end.
-Quorl_Edge reorderingIte(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
+void opLimitReached() { limitReached(); }
+
+Quorl_Edge reordering(Operator op, Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
   const bool reordering = session.autoReorder != ReorderMethod::None;
-  if (!reordering && !session.observe) return Quorl_ITE(f, g, h);
+  if (!reordering && !session.observe) return op(f, g, h);
   int64_t room = session.reorderAt;
   for (;;) {
     const int32_t start = quorlNodeTable.num;
     operatorLimit = reordering ? saturated(start + room) : INT32_MAX;
     try {
       Armed armed(reordering);
-      return Quorl_ITE(f, g, h);
+      return op(f, g, h);
     } catch (const ReorderNeeded &) {
     }
     const int64_t made = std::max<int64_t>(0, int64_t(quorlNodeTable.num) - start);

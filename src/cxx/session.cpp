@@ -24,6 +24,15 @@ namespace {
 
 int32_t saturate(int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); }
 
+// The entries of a computed table of about the given bytes: a power of two
+// of 32-byte entries, at least 2^8 (0 for 0: the default size).
+std::size_t tableEntriesFor(int64_t bytes) {
+  if (bytes == 0) return 0;
+  std::size_t n = std::size_t(1) << 8;
+  while (static_cast<int64_t>(2 * n * sizeof(CacheEntry)) <= bytes && n < (std::size_t(1) << 40)) n *= 2;
+  return n;
+}
+
 // The first threshold of each kind of safe point.
 void setChecks() {
   session.innerAt = std::min(session.growAt, session.maxNodes);
@@ -80,6 +89,12 @@ void growTable() {
   }
 }
 
+} // namespace
+
+void growTableNow() { growTable(); }
+
+namespace {
+
 double secondsUsed() {
   return std::chrono::duration<double>(Session::Clock::now() - session.start).count();
 }
@@ -126,6 +141,7 @@ void attachSlow() {
   // The layer knew another manager: its Bdds hold freed nodes.
   if (session.attached) Roots::dropAll();
   resetTables();
+  allocateTable();
   Quorl_AddCache(purgeRoots);
   session.attached = true;
   session.synced = quorlCount;
@@ -213,6 +229,8 @@ Manager::Manager(const ManagerOptions &options)
     throw std::logic_error("quorl::Manager: a manager is already running (the library has one "
                            "manager per process: destroy the first Manager before making another)");
   checkBudgets(options.maxNodes, options.maxSeconds, "Manager");
+  if (options.tableBytes < 0)
+    throw std::invalid_argument("quorl::Manager: tableBytes cannot be negative");
   if (options.reorderFirst < 1 || !(options.maxGrowth >= 1) || std::isinf(options.maxGrowth))
     throw std::invalid_argument("quorl::Manager: reorderFirst must be at least 1 and maxGrowth "
                                 "at least 1 and finite");
@@ -230,6 +248,7 @@ Manager::Manager(const ManagerOptions &options)
   session.autoCollect = options.autoCollect;
   session.collectMinimum = options.collectMinimum;
   session.poolRecords = std::max(options.blockSize, 1);
+  session.tableEntries = tableEntriesFor(options.tableBytes);
   session.growTable = options.growTable;
   session.autoReorder = options.autoReorder;
   session.reorderFirst = options.reorderFirst;

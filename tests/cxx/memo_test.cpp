@@ -164,10 +164,11 @@ TEST_F(MemoSmallPool, ANewManagerDoesNotUseTheEntriesOfTheLastOne) {
 
 // Weighted sums modulo kMod over 64 variables: [sum of w(v) x_v = r (mod kMod)]
 // has up to kMod nodes a level (about two thousand in all) and 2^64 paths.
-// The persistent tables are at their smallest (2^8 entries), far below the
-// nodes a call visits, so nearly every entry is evicted before it is met
-// again: only the call's exact memo keeps the recursion from following every
-// path. Each expected result is itself a weighted sum, built directly.
+// The layer's table is at its smallest (2^8 entries), far below the nodes a
+// call visits, so nearly every entry is pushed out before it is met again:
+// only the call's exact memo (which takes the entries of the call that leave
+// the table) keeps the recursion from following every path. Each expected
+// result is itself a weighted sum, built directly.
 class CallMemoTest : public ::testing::Test {
 protected:
   static constexpr int kN = 64;
@@ -175,18 +176,16 @@ protected:
   using Weights = std::vector<int>; // by variable index 1..kN; 0: not in the sum
 
   void SetUp() override {
-    manager_ = std::make_unique<quorl::Manager>();
+    // The layer's table at its smallest (2^8 entries), while Quorl_ITE keeps
+    // its large table (a small one would make ITE itself follow the paths).
+    quorl::ManagerOptions o;
+    o.tableBytes = 1;
+    manager_ = std::make_unique<quorl::Manager>(o);
     for (int i = 1; i <= kN; ++i) x.push_back(quorl::var("v" + std::to_string(i)));
-    // The persistent tables take their size from quorlIteCacheSize when first
-    // used; set after the start, it shrinks them to 2^8 entries while
-    // Quorl_ITE keeps its large table (a small one would make ITE itself
-    // follow the paths).
-    quorlIteCacheSize = 300;
     w.assign(kN + 1, 0);
     for (int v = 1; v <= kN; ++v) w[v] = 1 + (v * 11) % (kMod - 1);
   }
   void TearDown() override {
-    quorlIteCacheSize = 500057;
     x.clear();
     manager_.reset();
   }
@@ -265,7 +264,10 @@ TEST_F(CallMemoTest, EachCallIsLinearInTheNodesEvenWithTheSmallestTables) {
        [&] {
          std::vector<int> gone = set;
          gone.push_back(kN);
-         return weightedSum(without(gone), completable(set)) & ~x[kN - 1];
+         // Through Quorl_ITE and its large table: the operators outside
+         // such a call keep no memo, and the layer's table is tiny here.
+         return quorl::ite(x[kN - 1], quorl::bdd_false(),
+                           weightedSum(without(gone), completable(set)));
        }},
       {"substitute", [&] { return quorl::substitute(f, swapMap); },
        [&] { return weightedSum(swapped, zeroOnly()); }},

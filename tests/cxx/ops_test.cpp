@@ -51,6 +51,43 @@ TEST_F(CxxOps, OperatorsAreTheFunctionsOfTheirTruthTables) {
   EXPECT_QUORL_INVARIANTS();
 }
 
+// The operators have a recursion and a table of their own: with the table
+// at its smallest and a pool of seven records (so that entries are pushed
+// out and collections run while the work goes on), every result must still
+// be the very edge that Quorl_ITE gives for the same connective.
+class CxxTinyTable : public CxxTest {
+protected:
+  quorl::ManagerOptions options() const override {
+    quorl::ManagerOptions o;
+    o.blockSize = 7;
+    o.tableBytes = 1;
+    o.collectMinimum = 64;
+    return o;
+  }
+  static Bdd ite(const Bdd &f, const Bdd &g, const Bdd &h) {
+    return Bdd(Quorl_ITE(f.edge(), g.edge(), h.edge()));
+  }
+};
+
+TEST_F(CxxTinyTable, OperatorsGiveTheEdgesOfQuorlIte) {
+  std::mt19937 rng(2);
+  const Bdd t = quorl::bdd_true(), f0 = quorl::bdd_false();
+  std::vector<Bdd> pool(x.begin(), x.end());
+  const int32_t collections = Quorl_NodeTableGarbage();
+  for (int round = 0; round < 400; ++round) {
+    const Bdd f = pool[rng() % pool.size()], g = pool[rng() % pool.size()];
+    SCOPED_TRACE(round);
+    const Bdd results[] = {f & g, f | g, f ^ g, f - g, f.implies(g), f.iff(g)};
+    const Bdd expected[] = {ite(f, g, f0), ite(f, t, g),      ite(f, ~g, g),
+                            ite(f, ~g, f0), ite(f, g, t), ite(f, g, ~g)};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(results[k], expected[k]) << k;
+    pool.push_back(results[rng() % 6]);
+    if (pool.size() > 60) pool.erase(pool.begin() + kVars + static_cast<long>(rng() % 40));
+  }
+  EXPECT_GT(Quorl_NodeTableGarbage() - collections, 5);
+  EXPECT_QUORL_INVARIANTS();
+}
+
 TEST_F(CxxOps, TopVariableCofactorsAndEdge) {
   Bdd f = ~(x[2] & x[5]) | x[7];
   EXPECT_EQ(f.top_var(), 3);
@@ -160,6 +197,76 @@ TEST_F(CxxOps, SubstitutionReplacesAllVariablesAtOnce) {
     }
     EXPECT_EQ(tableOf(quorl::substitute(fromTable(tf), map)), expected);
   }
+}
+
+// f with each variable of the map (variable index to variable index) read
+// from its new variable.
+Table renamedTable(const Table &f, const std::vector<std::pair<int, int>> &map) {
+  Table r;
+  for (unsigned a = 0; a < kRows; ++a) {
+    unsigned b = a;
+    for (auto [from, to] : map) {
+      const unsigned bit = 1u << (from - 1);
+      b = (a >> (to - 1)) & 1u ? (b | bit) : (b & ~bit);
+    }
+    r[a] = f[b];
+  }
+  return r;
+}
+
+// The image step: a few states over x1, x3, ..., x11 and a relation that
+// gives each even variable a function of the odd ones (a random transition
+// function, so that the image is neither empty nor everything), the odd
+// variables quantified and the even ones renamed to them (one recursion),
+// or renamed across (x2 to x3, x4 to x1: the order is not kept, so the
+// product and the substitution run one after the other), or with a function
+// that is not a variable; then under an order that keeps the renaming down,
+// and under one that breaks it (and keeps the renaming across).
+TEST_F(CxxOps, AndExistsSubstituteIsTheRenamedImage) {
+  std::mt19937 rng(7);
+  std::vector<int> odd, even;
+  std::vector<std::pair<int, int>> down, across = {{2, 3}, {4, 1}};
+  for (int v = 1; v <= kVars; v += 2) {
+    odd.push_back(v);
+    even.push_back(v + 1);
+    down.emplace_back(v + 1, v);
+  }
+  auto mapOf = [&](const std::vector<std::pair<int, int>> &pairs) {
+    std::vector<std::pair<int, Bdd>> m;
+    for (auto [from, to] : pairs) m.emplace_back(from, x[to - 1]);
+    return m;
+  };
+  std::bernoulli_distribution sparse(0.1);
+  for (int round = 0; round < 24; ++round) {
+    if (round == 8) quorl::set_order({2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 12, 11}); // kept
+    if (round == 16) quorl::set_order({4, 1, 2, 3}); // x4 above x2, x3 below x1
+    SCOPED_TRACE(round);
+    std::vector<Table> next;
+    for (std::size_t i = 0; i < even.size(); ++i) next.push_back(existsTable(randomTable(rng), even));
+    Table states = existsTable(randomTable(rng), even), rel;
+    for (unsigned a = 0; a < kRows; ++a) {
+      states[a] = states[a] && sparse(rng);
+      bool ok = true;
+      for (std::size_t i = 0; i < even.size(); ++i)
+        ok = ok && (((a >> (even[i] - 1)) & 1u) != 0) == next[i][a];
+      rel[a] = ok;
+    }
+    states = existsTable(states, even);
+    const Bdd f = fromTable(states), g = fromTable(rel);
+    const Table image = existsTable(states & rel, odd);
+    ASSERT_FALSE(image.none() || image.all());
+    for (const auto *pairs : {&down, &across}) {
+      const Bdd r = quorl::and_exists_substitute(f, g, odd, mapOf(*pairs));
+      EXPECT_EQ(r, fromTable(renamedTable(image, *pairs)));
+      EXPECT_EQ(r, quorl::substitute(quorl::and_exists(f, g, odd), mapOf(*pairs)));
+    }
+    std::vector<std::pair<Bdd, Bdd>> withFunction = {{x[1], ~x[0]}, {x[3], x[2]}};
+    EXPECT_EQ(quorl::and_exists_substitute(f, g, quorl::cube(odd), withFunction),
+              quorl::substitute(quorl::and_exists(f, g, odd), withFunction));
+  }
+  EXPECT_THROW(quorl::and_exists_substitute(x[0], x[1], odd, {{2, x[0]}, {2, x[2]}}),
+               std::invalid_argument);
+  EXPECT_QUORL_INVARIANTS();
 }
 
 TEST_F(CxxSmallPoolTest, MemoisedOperationsStayCorrectWhileTheyCollect) {
