@@ -661,10 +661,20 @@ void Reordering::sift(const Quorl_SiftOptions &options) {
   Limits limits{options.maxSwaps, options.maxSeconds, Clock::now(), swaps_};
   leader_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_) + 1, function_);
   groupSize_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_) + 1, function_);
-  for (;;) {
+  // With symmetry, converging passes alternate between plain and grouped
+  // ones, plain first, and end when one of each in a row made nothing
+  // smaller. (Grouped first, c17 ends a node larger than plain sifting
+  // leaves it, and c2670 at 3,583 nodes instead of 3,812; plain passes
+  // alone leave c2670 at 5,585.)
+  Quorl_SiftOptions pass = options;
+  if (options.converge) pass.symmetry = 0;
+  for (int failed = 0;;) {
     int64_t before = live_;
-    siftPass(options, limits);
-    if (!options.converge || limits.reached || live_ >= before) break;
+    siftPass(pass, limits);
+    if (!options.converge || limits.reached) break;
+    failed = live_ < before ? 0 : failed + 1;
+    if (failed >= (options.symmetry ? 2 : 1)) break;
+    if (options.symmetry) pass.symmetry = !pass.symmetry;
   }
 }
 
