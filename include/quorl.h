@@ -492,6 +492,11 @@ typedef struct Quorl_SiftOptions {
   /* Non-zero: passes are repeated while the last one made the diagrams
    * smaller (0). */
   Quorl_Bool converge;
+  /* Non-zero: adjacent variables that are symmetric in the kept functions
+   * (exchanging their values, or their values negated, changes none; a
+   * variable standing alone, kept or as a successor, is disregarded) join
+   * a group, which then moves through the levels as one block (1). */
+  Quorl_Bool symmetry;
 } Quorl_SiftOptions;
 
 /* What the reorderings of this manager did, reset by Quorl_Init. */
@@ -519,8 +524,12 @@ QUORL_API void Quorl_SwapLevels(int32_t level, const Quorl_Edge *keep,
 
 /* Sifting: each variable in turn, those with the most nodes first, is moved
  * through the levels and left where the nodes in use were fewest, within
- * the limits of options (null: the defaults). Ends the process with "ERROR
- * (Quorl_Sift): Bad options" when a setting is out of range. */
+ * the limits of options (null: the defaults). With options->symmetry, a
+ * variable moves with the group of symmetric variables it belongs to, past
+ * whole groups; groups are found among adjacent levels at the start of
+ * each pass and last for the pass.
+ * Ends the process with "ERROR (Quorl_Sift): Bad options" when a setting
+ * is out of range. */
 QUORL_API void Quorl_Sift(const Quorl_Edge *keep, int32_t nkeep,
                           const Quorl_SiftOptions *options);
 

@@ -104,6 +104,11 @@ inline Quorl_Edge withMark(Quorl_Edge e, unsigned char mark) {
   return e;
 }
 
+// A variable's own node: "if v then 1 else 0".
+inline bool isProjection(const Quorl_Node *n) {
+  return n->thenEdge.p == quorl_termTrue.p && n->elseEdge.p == quorl_termTrue.p;
+}
+
 // ---------------------------------------------------------------------------
 // Level tables
 // ---------------------------------------------------------------------------
@@ -242,13 +247,28 @@ private:
 
   // Sifting.
   struct Limits;
-  void siftPass(const Quorl_SiftOptions &options, Limits &limits);
-  void siftVariable(int32_t v, const Quorl_SiftOptions &options, Limits &limits);
+  struct Block;
   struct Best;
-  void siftDown(int32_t v, Best &best, const Quorl_SiftOptions &options, Limits &limits);
-  void siftUp(int32_t v, Best &best, const Quorl_SiftOptions &options, Limits &limits);
-  bool limitReached(Limits &limits) const;
-  bool record(int32_t v, Best &best, const Quorl_SiftOptions &options) const;
+  void siftPass(const Quorl_SiftOptions &options, Limits &limits);
+  Block siftGroup(int32_t g, const Quorl_SiftOptions &options, Limits &limits);
+  void moveDown(Block &b);
+  void moveUp(Block &b);
+  bool interactsWith(const Block &b, int32_t w) const;
+  int64_t shrinkable(const Block &b) const;
+  void siftDown(Block &b, Best &best, const Quorl_SiftOptions &options, Limits &limits);
+  void siftUp(Block &b, Best &best, const Quorl_SiftOptions &options, Limits &limits);
+  bool limitReached(Limits &limits, int64_t swaps) const;
+  bool record(const Block &b, Best &best, const Quorl_SiftOptions &options) const;
+
+  // The groups of a sifting pass: leader_[v] is the top member of v's
+  // group, groupSize_[v] the size of the group v leads; moves of whole
+  // groups keep both valid.
+  int32_t *leader_ = nullptr;
+  int32_t *groupSize_ = nullptr;
+  int32_t groupSizeAt(int32_t level) const { return groupSize_[leader_[varAt_[level]]]; }
+  void formGroups(bool symmetry);
+  void joinAt(int32_t level);
+  bool symmetricAt(int32_t level);
 };
 
 // An invalid argument of the exported function: "ERROR (function): what".
@@ -630,13 +650,17 @@ struct Reordering::Limits {
   bool reached = false;
 };
 
-// Sifting (Rudell): each variable in turn, those with the most nodes first,
-// goes to the nearer end of the order, then to the farther one, and comes
-// back to the level where the nodes in use were fewest. A direction ends
-// early once the nodes exceed maxGrowth times the fewest seen. Converging,
-// passes go on while they still make the diagrams smaller.
+// Sifting (Rudell) moves blocks of adjacent levels: the groups of one pass.
+// Each variable in turn, those with the most nodes first, goes with its
+// group to the nearer end of the order, then to the farther one, past
+// whole groups, and comes back to the level where the nodes in use were
+// fewest. A direction ends early once the nodes exceed maxGrowth times the
+// fewest seen. Converging, passes go on while they still make the diagrams
+// smaller.
 void Reordering::sift(const Quorl_SiftOptions &options) {
   Limits limits{options.maxSwaps, options.maxSeconds, Clock::now(), swaps_};
+  leader_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_) + 1, function_);
+  groupSize_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_) + 1, function_);
   for (;;) {
     int64_t before = live_;
     siftPass(options, limits);
@@ -644,8 +668,14 @@ void Reordering::sift(const Quorl_SiftOptions &options) {
   }
 }
 
+// A group is a block of levels; leader_ and groupSize_ describe it.
+struct Reordering::Block {
+  int32_t top, size; // levels top .. top + size - 1
+};
+
 void Reordering::siftPass(const Quorl_SiftOptions &options, Limits &limits) {
   if (nvars_ < 2) return;
+  formGroups(options.symmetry != 0);
   int32_t *vars = allocateZeroed<int32_t>(static_cast<size_t>(nvars_), function_);
   for (int32_t v = 1; v <= nvars_; ++v) vars[v - 1] = v;
   // Largest levels first; equal ones nearer the root first.
@@ -655,65 +685,109 @@ void Reordering::siftPass(const Quorl_SiftOptions &options, Limits &limits) {
   });
   int32_t count = options.maxVariables > 0 && options.maxVariables < nvars_
                       ? options.maxVariables : nvars_;
-  for (int32_t k = 0; k < count && !limits.reached; ++k) siftVariable(vars[k], options, limits);
+  unsigned char *sifted = allocateZeroed<unsigned char>(static_cast<size_t>(nvars_) + 1, function_);
+  for (int32_t k = 0; k < count && !limits.reached; ++k) {
+    if (sifted[vars[k]]) continue;
+    Block b = siftGroup(leader_[vars[k]], options, limits);
+    for (int32_t level = b.top; level < b.top + b.size; ++level) sifted[varAt_[level]] = 1;
+  }
+  free(sifted);
   free(vars);
 }
 
-// The fewest nodes seen while one variable moves, and where.
+// The fewest nodes seen while one group moves, and its top level then.
 struct Reordering::Best {
   int64_t size;
   int32_t level;
 };
 
-void Reordering::siftVariable(int32_t v, const Quorl_SiftOptions &options, Limits &limits) {
-  Best best{live_, levelOf(v)};
-  if (levelOf(v) > nvars_ - 1 - levelOf(v)) {
-    siftDown(v, best, options, limits);
-    siftUp(v, best, options, limits);
+// The group led by g, from where it is; returns the block it ends in.
+Reordering::Block Reordering::siftGroup(int32_t g, const Quorl_SiftOptions &options,
+                                        Limits &limits) {
+  Block b{levelOf(g), groupSize_[g]};
+  Best best{live_, b.top};
+  if (b.top > nvars_ - b.top - b.size) {
+    siftDown(b, best, options, limits);
+    siftUp(b, best, options, limits);
   } else {
-    siftUp(v, best, options, limits);
-    siftDown(v, best, options, limits);
+    siftUp(b, best, options, limits);
+    siftDown(b, best, options, limits);
   }
   // Back to the best level, whatever the limits say.
-  while (levelOf(v) < best.level) swap(levelOf(v));
-  while (levelOf(v) > best.level) swap(levelOf(v) - 1);
+  while (b.top < best.level) moveDown(b);
+  while (b.top > best.level) moveUp(b);
+  return b;
 }
 
-// Moving v down changes only the levels of v and of the variables below it
-// that interact with it, and each level keeps at least its variable's own
-// node: so the nodes in use cannot fall below live_ - below - (v's level
-// - 1), where below sums what the interacting levels below v could lose.
-// Once that bound reaches the best size, going on cannot help.
-void Reordering::siftDown(int32_t v, Best &best, const Quorl_SiftOptions &options,
+// The group b changes places with the group below it, or above it; the
+// order within each stays. Moving n levels past m costs n * m swaps.
+void Reordering::moveDown(Block &b) {
+  int32_t past = groupSizeAt(b.top + b.size);
+  for (int32_t j = 0; j < past; ++j)
+    for (int32_t level = b.top + b.size + j - 1; level >= b.top + j; --level) swap(level);
+  b.top += past;
+}
+
+void Reordering::moveUp(Block &b) {
+  int32_t past = groupSizeAt(b.top - 1);
+  Block above{b.top - past, past};
+  b.top -= past;
+  for (int32_t j = 0; j < b.size; ++j)
+    for (int32_t level = above.top + past + j - 1; level >= above.top + j; --level) swap(level);
+}
+
+bool Reordering::interactsWith(const Block &b, int32_t w) const {
+  for (int32_t level = b.top; level < b.top + b.size; ++level)
+    if (interacts(varAt_[level], w)) return true;
+  return false;
+}
+
+int64_t Reordering::shrinkable(const Block &b) const {
+  int64_t n = 0;
+  for (int32_t level = b.top; level < b.top + b.size; ++level) n += shrinkable(varAt_[level]);
+  return n;
+}
+
+// Moving b down changes only its own levels and those of the variables
+// below it that interact with it, and each level keeps at least its
+// variable's own node: so the nodes in use cannot fall below live_ - below
+// - what b's levels could lose, where below sums what the interacting
+// levels below b could lose. Once that bound reaches the best size, going
+// on cannot help.
+void Reordering::siftDown(Block &b, Best &best, const Quorl_SiftOptions &options,
                           Limits &limits) {
   int64_t below = 0;
-  for (int32_t level = levelOf(v) + 1; level < nvars_; ++level)
-    if (interacts(v, varAt_[level])) below += shrinkable(varAt_[level]);
-  while (levelOf(v) < nvars_ - 1 && live_ - below - shrinkable(v) < best.size &&
-         !limitReached(limits)) {
-    int32_t y = varAt_[levelOf(v) + 1];
-    if (interacts(v, y)) below -= shrinkable(y);
-    swap(levelOf(v));
-    if (!record(v, best, options)) break;
+  for (int32_t level = b.top + b.size; level < nvars_; ++level)
+    if (interactsWith(b, varAt_[level])) below += shrinkable(varAt_[level]);
+  while (b.top + b.size < nvars_ && live_ - below - shrinkable(b) < best.size &&
+         !limitReached(limits, int64_t(b.size) * groupSizeAt(b.top + b.size))) {
+    for (int32_t level = b.top + b.size; level < b.top + b.size + groupSizeAt(b.top + b.size);
+         ++level)
+      if (interactsWith(b, varAt_[level])) below -= shrinkable(varAt_[level]);
+    moveDown(b);
+    if (!record(b, best, options)) break;
   }
 }
 
-// The same upwards, with what the interacting levels above v could lose.
-void Reordering::siftUp(int32_t v, Best &best, const Quorl_SiftOptions &options,
+// The same upwards, with what the interacting levels above b could lose.
+void Reordering::siftUp(Block &b, Best &best, const Quorl_SiftOptions &options,
                         Limits &limits) {
   int64_t above = 0;
-  for (int32_t level = 0; level < levelOf(v); ++level)
-    if (interacts(v, varAt_[level])) above += shrinkable(varAt_[level]);
-  while (levelOf(v) > 0 && live_ - above - shrinkable(v) < best.size && !limitReached(limits)) {
-    int32_t y = varAt_[levelOf(v) - 1];
-    if (interacts(v, y)) above -= shrinkable(y);
-    swap(levelOf(v) - 1);
-    if (!record(v, best, options)) break;
+  for (int32_t level = 0; level < b.top; ++level)
+    if (interactsWith(b, varAt_[level])) above += shrinkable(varAt_[level]);
+  while (b.top > 0 && live_ - above - shrinkable(b) < best.size &&
+         !limitReached(limits, int64_t(b.size) * groupSizeAt(b.top - 1))) {
+    for (int32_t level = b.top - groupSizeAt(b.top - 1); level < b.top; ++level)
+      if (interactsWith(b, varAt_[level])) above -= shrinkable(varAt_[level]);
+    moveUp(b);
+    if (!record(b, best, options)) break;
   }
 }
 
-bool Reordering::limitReached(Limits &limits) const {
-  if ((limits.maxSwaps > 0 && swaps_ - limits.swapsAtStart >= limits.maxSwaps) ||
+// True once the limits are reached, or when a move of the given swaps
+// would pass the swap limit.
+bool Reordering::limitReached(Limits &limits, int64_t swaps) const {
+  if ((limits.maxSwaps > 0 && swaps_ - limits.swapsAtStart + swaps > limits.maxSwaps) ||
       (limits.maxSeconds > 0 &&
        std::chrono::duration<double>(Clock::now() - limits.start).count() >= limits.maxSeconds))
     limits.reached = true;
@@ -722,9 +796,83 @@ bool Reordering::limitReached(Limits &limits) const {
 
 // Notes a new best level; false when the nodes grew past the bound, which
 // ends the direction.
-bool Reordering::record(int32_t v, Best &best, const Quorl_SiftOptions &options) const {
-  if (live_ < best.size) best = Best{live_, levelOf(v)};
+bool Reordering::record(const Block &b, Best &best, const Quorl_SiftOptions &options) const {
+  if (live_ < best.size) best = Best{live_, b.top};
   return static_cast<double>(live_) <= options.maxGrowth * static_cast<double>(best.size);
+}
+
+// ---------------------------------------------------------------------------
+// Groups of symmetric variables
+// ---------------------------------------------------------------------------
+
+// Every variable alone; with symmetry, adjacent symmetric variables joined.
+// The groups last for the pass: joining groups that come to rest next to
+// symmetric ones as well made larger blocks, which sifted into worse orders
+// (a mixture of 32-bit adders and comparators ended 2.9 times as large).
+void Reordering::formGroups(bool symmetry) {
+  for (int32_t v = 1; v <= nvars_; ++v) {
+    leader_[v] = v;
+    groupSize_[v] = 1;
+  }
+  if (symmetry)
+    for (int32_t level = 0; level + 1 < nvars_; ++level)
+      if (symmetricAt(level)) joinAt(level);
+}
+
+// The group that ends at level and the group that starts below it become
+// one, led by the upper one's leader.
+void Reordering::joinAt(int32_t level) {
+  int32_t upper = leader_[varAt_[level]], lower = leader_[varAt_[level + 1]];
+  for (int32_t l = level + 1; l <= level + groupSize_[lower]; ++l) leader_[varAt_[l]] = upper;
+  groupSize_[upper] += groupSize_[lower];
+  groupSize_[lower] = 0;
+}
+
+inline bool sameEdge(Quorl_Edge a, Quorl_Edge b) { return a.p == b.p && a.mark == b.mark; }
+
+// Whether the variables x at level and y at level + 1 are to move as one:
+// every node of x but x's own node has y below it on one side at least,
+// and either f(x=0, y=1) = f(1, 0) at every such node (f01 = f10) or
+// f(0, 0) = f(1, 1) at every one; and nothing but x's nodes refers to y's
+// nodes, y's own node excepted. The variables' own nodes are left out on
+// purpose: clients keep every variable to build with, and a variable used
+// alone (as a successor, or kept) says nothing about how x and y are best
+// ordered. So the kept functions are symmetric in x and y except where a
+// variable stands alone; grouping only decides which levels move together,
+// and any grouping leaves every function as it was.
+bool Reordering::symmetricAt(int32_t level) {
+  int32_t x = varAt_[level], y = varAt_[level + 1];
+  if (!interacts(x, y)) return false;
+  bool plain = true, negated = true;
+  int64_t arcs = 0;
+  const LevelTable &tx = tables_[x];
+  for (uint32_t s = 0; s < tx.slotCount; ++s)
+    for (const Quorl_Node *f = tx.slots[s]; f; f = f->next) {
+      if (isProjection(f)) continue;
+      Quorl_Edge f1 = f->thenEdge, f0 = f->elseEdge;
+      bool y1 = f1.p->v == y, y0 = f0.p->v == y;
+      if (!y1 && !y0) return false;
+      arcs += int64_t(y1 && !isProjection(f1.p)) + int64_t(y0 && !isProjection(f0.p));
+      Quorl_Edge f11 = f1, f10 = f1, f01 = f0, f00 = f0;
+      if (y1) {
+        f11 = f1.p->thenEdge;
+        f10 = f1.p->elseEdge;
+      }
+      if (y0) {
+        f01 = withMark(f0.p->thenEdge, f0.mark);
+        f00 = withMark(f0.p->elseEdge, f0.mark);
+      }
+      plain = plain && sameEdge(f01, f10);
+      negated = negated && sameEdge(f11, f00);
+      if (!plain && !negated) return false;
+    }
+  // Every reference to one of y's other nodes must be one of those arcs;
+  // a permanent node has one reference of its own.
+  const LevelTable &ty = tables_[y];
+  for (uint32_t s = 0; s < ty.slotCount; ++s)
+    for (const Quorl_Node *n = ty.slots[s]; n; n = n->next)
+      if (!isProjection(n)) arcs -= int64_t(refs(n)) - (n->count == 0 ? 1 : 0);
+  return arcs == 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -773,6 +921,8 @@ Reordering::~Reordering() {
   free(tables_);
   free(varAt_);
   free(interact_);
+  free(leader_);
+  free(groupSize_);
   Quorl_ReorderStats &s = quorlReorderStats;
   saturatingIncrement(s.reorderings);
   s.swaps += swaps_;
@@ -796,6 +946,7 @@ void Quorl_SiftDefaults(Quorl_SiftOptions *options) {
   options->maxSeconds = 0;
   options->maxVariables = 0;
   options->converge = 0;
+  options->symmetry = 1;
 }
 
 void Quorl_SwapLevels(int32_t level, const Quorl_Edge *keep, int32_t nkeep) {

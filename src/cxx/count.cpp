@@ -10,7 +10,9 @@
 //   * each diagram's own node count: a pass parents first that carries one
 //     bit per diagram (64 diagrams a pass) down to the children;
 //   * the shared node count is the size of the numbering.
-// Their memory is kept from one count to the next.
+// A count's 64-bit words share the entries' memory (each in the place of
+// its node's pointer), so that a count touches little fresh memory; their
+// memory is kept from one count to the next.
 #include "quorlxxDetail.hpp"
 
 #include <algorithm>
@@ -120,7 +122,12 @@ inline bool markOf(Code c) { return c & 1; }
 
 // A numbered node.
 struct Entry {
-  Quorl_Node *p;  // null for the constant
+  // The node (null for the constant) while the stamps are changed; after
+  // that, a word of a count (see Numbering::word).
+  union {
+    Quorl_Node *p;
+    uint64_t word;
+  };
   Code lo, hi;    // its else and then edges
   uint32_t level; // its variable's index during the walk, then its level
   int32_t stamp;  // its generation stamp
@@ -148,6 +155,11 @@ public:
   // The nodes below the roots, the constant included (0 without a root).
   std::size_t shared() const { return roots.empty() ? 0 : size_; }
   const Entry &operator[](std::size_t i) const { return entries_[i]; }
+  // A word for node i, for one count at a time: in the place of its node,
+  // which is not needed once the stamps are back, so that a count touches
+  // no memory beside the entries and finds a node's word where its level
+  // is.
+  uint64_t &word(std::size_t i) const { return entries_[i].word; }
   // The size of the support of all roots together.
   uint32_t depth() const { return static_cast<uint32_t>(support.size()); }
   // The memory after the entries, for one array of a count at a time (so
@@ -217,16 +229,27 @@ void Numbering::grow() {
   capacity_ = a.bytes() / kNodeBytes;
 }
 
+// Asks for the cache lines of the fields that the walk reads.
+inline void prefetchNode(const Quorl_Node *p) {
+  __builtin_prefetch(&p->v);
+  __builtin_prefetch(&p->count);
+}
+
 // Numbers p, which has no number yet, after its successors.
 uint32_t Numbering::add(Quorl_Node *p, int32_t stamp) {
-  // The then side's node is read when the else side is done: fetch it now,
-  // while the else side runs. The depth of this recursion is at most the
-  // number of variables.
-  __builtin_prefetch(&p->thenEdge.p->count);
-  const Code l = edge(p->elseEdge), h = edge(p->thenEdge);
+  // A node's fields lie in two cache lines in most nodes (a record is 72
+  // bytes): fetch both lines of each successor at once. The then side's
+  // node is read when the else side is done, so its lines come while the
+  // else side runs. The depth of this recursion is at most the number of
+  // variables.
+  const Quorl_Edge e = p->elseEdge, t = p->thenEdge;
+  const uint32_t v = static_cast<uint32_t>(p->v);
+  prefetchNode(t.p);
+  prefetchNode(e.p);
+  const Code l = edge(e), h = edge(t);
   if (size_ == capacity_) grow();
   const uint32_t number = static_cast<uint32_t>(size_++);
-  entries_[number] = Entry{p, l, h, static_cast<uint32_t>(p->v), stamp};
+  entries_[number] = Entry{p, l, h, v, stamp};
   p->count = static_cast<int32_t>(0x80000000u + number);
   return number;
 }
@@ -240,7 +263,7 @@ void *Numbering::spare(std::size_t bytes) const {
 void Numbering::restoreStamps() noexcept {
   constexpr std::size_t ahead = 16;
   for (std::size_t k = 1; k < size_; ++k) {
-    if (k + ahead < size_) __builtin_prefetch(entries_[k + ahead].p, 1);
+    if (k + ahead < size_) __builtin_prefetch(&entries_[k + ahead].p->count, 1);
     entries_[k].p->count = entries_[k].stamp;
   }
 }
@@ -294,7 +317,8 @@ private:
 // Every term is below 2^(d-l), so arithmetic modulo 2^64 (or 2^128) is
 // exact while d is at most 64 (or 128).
 
-// Each node's models in one Word.
+// Each node's models in one Word: in the entries' own words when it fits
+// there, else in an array of its own.
 template <class Word>
 class NarrowModels {
 public:
@@ -302,32 +326,42 @@ public:
   BigUint of(uint32_t i) const;
 
 private:
-  Array<Word> models_;
+  static constexpr bool kInEntries = sizeof(Word) == sizeof(uint64_t);
+  Word &at(std::size_t i) const {
+    if constexpr (kInEntries)
+      return n_.word(i);
+    else
+      return own_[i];
+  }
+
+  const Numbering &n_;
+  Array<Word> own_;
 };
 
 template <class Word>
-NarrowModels<Word>::NarrowModels(const Numbering &n) : models_(n, n.size()) {
+NarrowModels<Word>::NarrowModels(const Numbering &n)
+    : n_(n), own_(n, kInEntries ? 0 : n.size()) {
   const uint32_t d = n.depth();
-  models_[0] = 1;
+  at(0) = 1;
   for (std::size_t i = 1; i < n.size(); ++i) {
     const Entry &e = n[i];
     const uint32_t l = e.level;
     Word m = static_cast<Word>(markOf(e.lo) + markOf(e.hi)) << (d - l - 1);
-    const Word x0 = models_[numberOf(e.lo)] << (n[numberOf(e.lo)].level - l - 1);
-    const Word x1 = models_[numberOf(e.hi)] << (n[numberOf(e.hi)].level - l - 1);
+    const Word x0 = at(numberOf(e.lo)) << (n[numberOf(e.lo)].level - l - 1);
+    const Word x1 = at(numberOf(e.hi)) << (n[numberOf(e.hi)].level - l - 1);
     m = markOf(e.lo) ? m - x0 : m + x0;
-    models_[i] = markOf(e.hi) ? m - x1 : m + x1;
+    at(i) = markOf(e.hi) ? m - x1 : m + x1;
   }
 }
 
 template <>
 BigUint NarrowModels<uint64_t>::of(uint32_t i) const {
-  return BigUint(models_[i]);
+  return BigUint(at(i));
 }
 
 template <>
 BigUint NarrowModels<unsigned __int128>::of(uint32_t i) const {
-  const unsigned __int128 w = models_[i];
+  const unsigned __int128 w = at(i);
   return (BigUint(static_cast<uint64_t>(w >> 64)) << 64) + BigUint(static_cast<uint64_t>(w));
 }
 
@@ -465,21 +499,20 @@ private:
 
 std::vector<std::size_t> ownNodes(const Numbering &n) {
   std::vector<std::size_t> out(n.roots.size(), 0);
-  const Array<uint64_t> memory(n, n.size());
-  uint64_t *reach = memory.data();
+  // Each node's word: the diagrams of the batch that reach it.
   for (std::size_t first = 0; first < n.roots.size(); first += 64) {
-    std::fill(reach, reach + n.size(), 0);
+    for (std::size_t i = 0; i < n.size(); ++i) n.word(i) = 0;
     const unsigned batch = static_cast<unsigned>(std::min<std::size_t>(64, n.roots.size() - first));
-    for (unsigned k = 0; k < batch; ++k) reach[numberOf(n.roots[first + k])] |= uint64_t{1} << k;
+    for (unsigned k = 0; k < batch; ++k) n.word(numberOf(n.roots[first + k])) |= uint64_t{1} << k;
     // Parents before children: the reverse of the numbering.
     Counters counters;
     for (std::size_t i = n.size(); i-- > 1;) {
-      const uint64_t bits = reach[i];
-      reach[numberOf(n[i].lo)] |= bits;
-      reach[numberOf(n[i].hi)] |= bits;
+      const uint64_t bits = n.word(i);
+      n.word(numberOf(n[i].lo)) |= bits;
+      n.word(numberOf(n[i].hi)) |= bits;
       counters.add(bits);
     }
-    counters.add(reach[0]);
+    counters.add(n.word(0));
     for (unsigned k = 0; k < batch; ++k) out[first + k] = counters[k];
   }
   return out;

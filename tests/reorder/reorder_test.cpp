@@ -171,6 +171,7 @@ struct SiftCase {
   Quorl_Bool converge;
   double maxGrowth;
   bool fortify;
+  Quorl_Bool symmetry = 1;
 };
 
 void PrintTo(const SiftCase &c, std::ostream *os) { *os << c.name; }
@@ -189,6 +190,7 @@ TEST_P(Sifting, MakesNoDiagramLargerAndKeepsEveryFunction) {
   Quorl_SiftDefaults(&options);
   options.converge = c.converge;
   options.maxGrowth = c.maxGrowth;
+  options.symmetry = c.symmetry;
   Quorl_Sift(k.edges.data(), static_cast<int32_t>(k.edges.size()), &options);
   expectIntact(k);
   expectCanonical(k);
@@ -219,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SiftCase{"Roomy", 4099, 8191, 0, 1.2, false},
                       SiftCase{"Converging", 17, 61, 1, 1.2, false},
                       SiftCase{"NoGrowthAllowed", 257, 509, 0, 1.0, false},
-                      SiftCase{"Fortified", 5, 7, 1, 1.2, true}),
+                      SiftCase{"Fortified", 5, 7, 1, 1.2, true},
+                      SiftCase{"WithoutGroups", 17, 61, 1, 1.2, false, 0}),
     [](const ::testing::TestParamInfo<SiftCase> &info) { return info.param.name; });
 
 // Sifting never ends worse than it began, and the order it leaves has the
@@ -247,6 +250,68 @@ TEST_F(Reorder, SizesDependOnlyOnTheOrder) {
   std::vector<Quorl_Edge> roots = functions.build(vars);
   roots.insert(roots.end(), vars.begin() + 1, vars.end());
   EXPECT_EQ(sharedSize(roots), reordered);
+}
+
+// Functions symmetric in x1, x2, x3 and in x7, x8: with symmetry (the
+// default) each of these sets starts as a group of adjacent levels and moves
+// as one block, so its variables end adjacent, in their order; every
+// function is kept, and sizes never grow. A small pool makes the block moves
+// collect and grow the pool on the way.
+TEST_F(Reorder, SymmetricVariablesMoveAsBlocks) {
+  constexpr int n = 12;
+  for (Quorl_Bool converge : {0, 1}) {
+    SCOPED_TRACE(converge ? "converging" : "one pass");
+    if (converge) Quorl_Exit();
+    start(7, 13);
+    makeVariables(n);
+    Tables t(n);
+    struct F {
+      Quorl_Edge e;
+      Table table;
+    };
+    auto var = [&](int32_t v) { return F{quorlVariableTable.table[v].variable, t.variable(v)}; };
+    auto ite = [&](const F &f, const F &g, const F &h) {
+      return F{Quorl_ITE(f.e, g.e, h.e), t.ite(f.table, g.table, h.table)};
+    };
+    auto negate = [&](const F &f) { return F{Quorl_NOT(f.e), t.negate(f.table)}; };
+    auto exclusiveOr = [&](const F &f, const F &g) { return ite(f, negate(g), g); };
+    const F one{quorl_termTrue, t.constant(true)}, zero{quorl_termFalse, t.constant(false)};
+    F x1 = var(1), x2 = var(2), x3 = var(3);
+    F majority = ite(x1, ite(x2, one, x3), ite(x2, x3, zero));
+    F parity = exclusiveOr(var(7), var(8));
+    std::mt19937 random(41);
+    const int32_t others[] = {4, 5, 6, 9, 10, 11, 12};
+    auto other = [&] { return var(others[random() % 7]); };
+    std::vector<F> kept;
+    for (int i = 0; i < 24; ++i) {
+      F a = ite(other(), other(), negate(other()));
+      F b = ite(other(), a, other());
+      kept.push_back(i % 3 == 0   ? ite(majority, b, parity)
+                     : i % 3 == 1 ? ite(b, parity, negate(majority))
+                                  : exclusiveOr(majority, ite(parity, a, b)));
+    }
+    std::vector<Quorl_Edge> edges;
+    for (const F &f : kept) edges.push_back(f.e);
+    // Two swaps of the same levels leave the order and only the kept nodes.
+    Quorl_SwapLevels(4, edges.data(), static_cast<int32_t>(edges.size()));
+    Quorl_SwapLevels(4, edges.data(), static_cast<int32_t>(edges.size()));
+    const int32_t size = quorlNodeTable.num, blocks = quorlNodeTable.blocknumber;
+    const int64_t swaps = quorlReorderStats.swaps;
+    Quorl_SiftOptions options;
+    Quorl_SiftDefaults(&options);
+    EXPECT_TRUE(options.symmetry);
+    options.converge = converge;
+    Quorl_Sift(edges.data(), static_cast<int32_t>(edges.size()), &options);
+    EXPECT_LE(quorlNodeTable.num, size);
+    EXPECT_GT(quorlReorderStats.swaps - swaps, 3 * n);
+    EXPECT_GT(quorlNodeTable.blocknumber, blocks);
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(t.of(kept[i].e), kept[i].table) << i;
+    auto level = [](int32_t v) { return quorlVariableTable.table[v].order; };
+    EXPECT_EQ(level(2), level(1) + 1);
+    EXPECT_EQ(level(3), level(1) + 2);
+    EXPECT_EQ(level(8), level(7) + 1);
+    EXPECT_QUORL_INVARIANTS();
+  }
 }
 
 TEST_F(Reorder, SetOrderPlacesTheListedVariablesOnTopInTheirOrder) {
