@@ -212,7 +212,7 @@ TEST_F(CxxCount, WideCountsKeepTheIdentitiesOfExactCounts) {
   // Wide chains (each a support of 140 to 300 variables, in the order, so
   // that each stays small) of AND, OR and XOR with complemented operands.
   std::vector<Bdd> chains;
-  for (int c = 0; c < 10; ++c) {
+  for (unsigned c = 0; c < 10; ++c) {
     Bdd f = quorl::bdd_true();
     for (int i = n - 1; i >= 0; --i) {
       if (rng() % 300 > 140 + 16 * c) continue;
