@@ -6,11 +6,13 @@
 //   * models: each node's count over the support's levels from its own
 //     level down, by shifts and additions, in 64-bit words while the
 //     support has at most 64 variables, in 128-bit words up to 128, and
-//     beyond that in as many 64-bit words as each node's level needs;
+//     beyond that in a compact form of as many words as each number needs;
 //   * each diagram's own node count: a pass parents first that carries one
 //     bit per diagram (64 diagrams a pass) down to the children;
 //   * the shared node count is the size of the numbering.
-// Their memory is kept from one count to the next.
+// A count's 64-bit words share the entries' memory (each in the place of
+// its node's pointer), so that a count touches little fresh memory; their
+// memory is kept from one count to the next.
 #include "quorlxxDetail.hpp"
 
 #include <algorithm>
@@ -120,7 +122,12 @@ inline bool markOf(Code c) { return c & 1; }
 
 // A numbered node.
 struct Entry {
-  Quorl_Node *p;  // null for the constant
+  // The node (null for the constant) while the stamps are changed; after
+  // that, a word of a count (see Numbering::word).
+  union {
+    Quorl_Node *p;
+    uint64_t word;
+  };
   Code lo, hi;    // its else and then edges
   uint32_t level; // its variable's index during the walk, then its level
   int32_t stamp;  // its generation stamp
@@ -148,6 +155,11 @@ public:
   // The nodes below the roots, the constant included (0 without a root).
   std::size_t shared() const { return roots.empty() ? 0 : size_; }
   const Entry &operator[](std::size_t i) const { return entries_[i]; }
+  // A word for node i, for one count at a time: in the place of its node,
+  // which is not needed once the stamps are back, so that a count touches
+  // no memory beside the entries and finds a node's word where its level
+  // is.
+  uint64_t &word(std::size_t i) const { return entries_[i].word; }
   // The size of the support of all roots together.
   uint32_t depth() const { return static_cast<uint32_t>(support.size()); }
   // The memory after the entries, for one array of a count at a time (so
@@ -217,16 +229,27 @@ void Numbering::grow() {
   capacity_ = a.bytes() / kNodeBytes;
 }
 
+// Asks for the cache lines of the fields that the walk reads.
+inline void prefetchNode(const Quorl_Node *p) {
+  __builtin_prefetch(&p->v);
+  __builtin_prefetch(&p->count);
+}
+
 // Numbers p, which has no number yet, after its successors.
 uint32_t Numbering::add(Quorl_Node *p, int32_t stamp) {
-  // The then side's node is read when the else side is done: fetch it now,
-  // while the else side runs. The depth of this recursion is at most the
-  // number of variables.
-  __builtin_prefetch(&p->thenEdge.p->count);
-  const Code l = edge(p->elseEdge), h = edge(p->thenEdge);
+  // A node's fields lie in two cache lines in most nodes (a record is 72
+  // bytes): fetch both lines of each successor at once. The then side's
+  // node is read when the else side is done, so its lines come while the
+  // else side runs. The depth of this recursion is at most the number of
+  // variables.
+  const Quorl_Edge e = p->elseEdge, t = p->thenEdge;
+  const uint32_t v = static_cast<uint32_t>(p->v);
+  prefetchNode(t.p);
+  prefetchNode(e.p);
+  const Code l = edge(e), h = edge(t);
   if (size_ == capacity_) grow();
   const uint32_t number = static_cast<uint32_t>(size_++);
-  entries_[number] = Entry{p, l, h, static_cast<uint32_t>(p->v), stamp};
+  entries_[number] = Entry{p, l, h, v, stamp};
   p->count = static_cast<int32_t>(0x80000000u + number);
   return number;
 }
@@ -240,7 +263,7 @@ void *Numbering::spare(std::size_t bytes) const {
 void Numbering::restoreStamps() noexcept {
   constexpr std::size_t ahead = 16;
   for (std::size_t k = 1; k < size_; ++k) {
-    if (k + ahead < size_) __builtin_prefetch(entries_[k + ahead].p, 1);
+    if (k + ahead < size_) __builtin_prefetch(&entries_[k + ahead].p->count, 1);
     entries_[k].p->count = entries_[k].stamp;
   }
 }
@@ -294,7 +317,8 @@ private:
 // Every term is below 2^(d-l), so arithmetic modulo 2^64 (or 2^128) is
 // exact while d is at most 64 (or 128).
 
-// Each node's models in one Word.
+// Each node's models in one Word: in the entries' own words when it fits
+// there, else in an array of its own.
 template <class Word>
 class NarrowModels {
 public:
@@ -302,109 +326,180 @@ public:
   BigUint of(uint32_t i) const;
 
 private:
-  Array<Word> models_;
+  static constexpr bool kInEntries = sizeof(Word) == sizeof(uint64_t);
+  Word &at(std::size_t i) const {
+    if constexpr (kInEntries)
+      return n_.word(i);
+    else
+      return own_[i];
+  }
+
+  const Numbering &n_;
+  Array<Word> own_;
 };
 
 template <class Word>
-NarrowModels<Word>::NarrowModels(const Numbering &n) : models_(n, n.size()) {
+NarrowModels<Word>::NarrowModels(const Numbering &n)
+    : n_(n), own_(n, kInEntries ? 0 : n.size()) {
   const uint32_t d = n.depth();
-  models_[0] = 1;
+  at(0) = 1;
   for (std::size_t i = 1; i < n.size(); ++i) {
     const Entry &e = n[i];
     const uint32_t l = e.level;
     Word m = static_cast<Word>(markOf(e.lo) + markOf(e.hi)) << (d - l - 1);
-    const Word x0 = models_[numberOf(e.lo)] << (n[numberOf(e.lo)].level - l - 1);
-    const Word x1 = models_[numberOf(e.hi)] << (n[numberOf(e.hi)].level - l - 1);
+    const Word x0 = at(numberOf(e.lo)) << (n[numberOf(e.lo)].level - l - 1);
+    const Word x1 = at(numberOf(e.hi)) << (n[numberOf(e.hi)].level - l - 1);
     m = markOf(e.lo) ? m - x0 : m + x0;
-    models_[i] = markOf(e.hi) ? m - x1 : m + x1;
+    at(i) = markOf(e.hi) ? m - x1 : m + x1;
   }
 }
 
 template <>
 BigUint NarrowModels<uint64_t>::of(uint32_t i) const {
-  return BigUint(models_[i]);
+  return BigUint(at(i));
 }
 
 template <>
 BigUint NarrowModels<unsigned __int128>::of(uint32_t i) const {
-  const unsigned __int128 w = models_[i];
+  const unsigned __int128 w = at(i);
   return (BigUint(static_cast<uint64_t>(w >> 64)) << 64) + BigUint(static_cast<uint64_t>(w));
 }
 
-// Beyond 128 variables: numbers of as many 64-bit words as d needs, least
-// significant first, of which a node at level l uses the lowest
-// ceil((d - l) / 64) (the others stay zero).
+// Beyond 128 variables: exact numbers of up to d bits. Stored at the full
+// width of each node's level, they would take memory quadratic in the depth
+// (a 100,000-input AND gate: 100,001 nodes of up to 12.5 KB each), so each
+// node keeps its number in a compact form instead: models(i) is
+//   M 2^e                   (upper = false), or
+//   2^(d-l) - M 2^e         (upper = true),
+// whichever M is smaller, with M odd. The numbers of wide AND, OR and XOR
+// gates (1, 2^k - 1, 2^(k-1)) then take one word each. A node is worked out
+// in a scratch number of d - l + 1 bits, from its children's compact forms.
 class WideModels {
 public:
   explicit WideModels(const Numbering &n);
   BigUint of(uint32_t i) const;
 
 private:
-  uint64_t *at(uint32_t i) const { return words_ + static_cast<std::size_t>(i) * width_; }
-  // dst[0 .. w) plus or minus (src shifted left by shift), modulo 2^(64 w);
-  // src is a number of this table (it has width_ words).
-  static void addShifted(uint64_t *dst, const uint64_t *src, unsigned w, unsigned shift,
-                         bool subtract);
-  // dst[0 .. w) plus 2^bit.
-  static void addBit(uint64_t *dst, unsigned w, unsigned bit);
+  struct Compact {
+    uint64_t offset; // of M's words in mantissas_
+    uint32_t words;  // M's words, least significant first
+    uint32_t shift;  // e
+    uint32_t bits;   // d - l: the number is over that many levels
+    bool upper;
+  };
 
-  unsigned width_;
-  Array<uint64_t> memory_;
-  uint64_t *words_;
+  // Adds (or subtracts) the compact c's M shifted left by shift to the
+  // scratch number, modulo 2^(64 width_).
+  void addShifted(const Compact &c, unsigned shift, bool subtract);
+  void addBit(unsigned bit, bool subtract);
+  // The scratch number of k bits, in compact form, appended.
+  void store(unsigned k);
+
+  std::vector<Compact> compact_;
+  std::vector<uint64_t> mantissas_;
+  std::vector<uint64_t> scratch_;
+  unsigned width_ = 0; // scratch words in use
 };
 
-WideModels::WideModels(const Numbering &n)
-    : width_((n.depth() + 63) / 64), memory_(n, n.size() * width_), words_(memory_.data()) {
+WideModels::WideModels(const Numbering &n) {
   const uint32_t d = n.depth();
-  std::fill(words_, words_ + n.size() * width_, 0);
-  at(0)[0] = 1;
+  compact_.reserve(n.size());
+  compact_.push_back(Compact{0, 1, 0, 0, false}); // the constant: 1 over no variable
+  mantissas_.push_back(1);
+  scratch_.assign(d / 64 + 1, 0);
   for (uint32_t i = 1; i < n.size(); ++i) {
-    const uint32_t l = n[i].level;
-    const unsigned w = (d - l + 63) / 64;
-    uint64_t *m = at(i);
+    const uint32_t l = n[i].level, k = d - l;
+    width_ = k / 64 + 1;
+    std::fill(scratch_.begin(), scratch_.begin() + width_, 0);
     for (Code e : {n[i].lo, n[i].hi}) {
-      if (markOf(e)) addBit(m, w, d - l - 1);
-      addShifted(m, at(numberOf(e)), w, n[numberOf(e)].level - l - 1, markOf(e));
+      const Compact &c = compact_[numberOf(e)];
+      // The child's models times 2^(skipped levels), negated over k - 1
+      // levels when the edge is marked: 2^(k-1) appears once for an upper
+      // form or a mark, and not for both.
+      const bool negated = c.upper != static_cast<bool>(markOf(e));
+      if (negated) addBit(k - 1, false);
+      addShifted(c, c.shift + (n[numberOf(e)].level - l - 1), negated);
     }
+    store(k);
   }
 }
 
-void WideModels::addShifted(uint64_t *dst, const uint64_t *src, unsigned w, unsigned shift,
-                            bool subtract) {
+void WideModels::addShifted(const Compact &c, unsigned shift, bool subtract) {
+  const uint64_t *src = mantissas_.data() + c.offset;
   const unsigned q = shift / 64, b = shift % 64;
   uint64_t prev = 0, carry = 0;
-  for (unsigned k = q; k < w; ++k) {
-    const uint64_t cur = src[k - q];
+  for (unsigned k = q; k < width_; ++k) {
+    const unsigned j = k - q;
+    if (j > c.words && !carry) break;
+    const uint64_t cur = j < c.words ? src[j] : 0;
     const uint64_t piece = b ? (cur << b) | (prev >> (64 - b)) : cur;
     prev = cur;
-    const uint64_t a = dst[k];
+    const uint64_t a = scratch_[k];
     if (subtract) {
       const uint64_t r = a - piece;
-      dst[k] = r - carry;
+      scratch_[k] = r - carry;
       carry = (a < piece) | (r < carry);
     } else {
       const uint64_t r = a + piece;
-      dst[k] = r + carry;
-      carry = (r < a) | (dst[k] < r);
+      scratch_[k] = r + carry;
+      carry = (r < a) | (scratch_[k] < r);
     }
   }
 }
 
-void WideModels::addBit(uint64_t *dst, unsigned w, unsigned bit) {
-  uint64_t add = uint64_t{1} << (bit % 64);
-  for (unsigned k = bit / 64; k < w && add; ++k) {
-    dst[k] += add;
-    add = dst[k] < add;
+void WideModels::addBit(unsigned bit, bool subtract) {
+  uint64_t one = uint64_t{1} << (bit % 64);
+  for (unsigned k = bit / 64; k < width_ && one; ++k) {
+    const uint64_t a = scratch_[k];
+    scratch_[k] = subtract ? a - one : a + one;
+    one = subtract ? a < one : scratch_[k] < one;
   }
 }
 
-BigUint WideModels::of(uint32_t i) const {
-  BigUint r;
-  for (unsigned k = width_; k-- > 0;) {
-    r <<= 64;
-    r += BigUint(at(i)[k]);
+void WideModels::store(unsigned k) {
+  uint64_t *t = scratch_.data();
+  // Above 2^(k-1) (bit k-1 set and any lower bit): keep 2^k - T instead.
+  const unsigned top = (k - 1) / 64;
+  bool above = t[top] >> ((k - 1) % 64) & 1;
+  if (above) {
+    bool lower = (t[top] & ((uint64_t{1} << ((k - 1) % 64)) - 1)) != 0;
+    for (unsigned w = 0; w < top && !lower; ++w) lower = t[w] != 0;
+    above = lower;
   }
-  return r;
+  if (above) {
+    uint64_t borrow = 1; // two's complement, then only the low k bits
+    for (unsigned w = 0; w < width_; ++w) {
+      t[w] = ~t[w] + borrow;
+      borrow = borrow && t[w] == 0;
+    }
+    if (k % 64) t[k / 64] &= (uint64_t{1} << (k % 64)) - 1;
+    else t[k / 64] = 0;
+  }
+  unsigned low = 0;
+  while (low < width_ && !t[low]) ++low;
+  unsigned high = width_;
+  while (high > low && !t[high - 1]) --high;
+  const unsigned b = low < width_ ? static_cast<unsigned>(__builtin_ctzll(t[low])) : 0;
+  Compact c{mantissas_.size(), 0, low * 64 + b, k, above};
+  for (unsigned w = low; w < high; ++w) {
+    const uint64_t next = w + 1 < high ? t[w + 1] : 0;
+    mantissas_.push_back(b ? (t[w] >> b) | (next << (64 - b)) : t[w]);
+  }
+  while (mantissas_.size() > c.offset && !mantissas_.back()) mantissas_.pop_back();
+  c.words = static_cast<uint32_t>(mantissas_.size() - c.offset);
+  compact_.push_back(c);
+}
+
+BigUint WideModels::of(uint32_t i) const {
+  const Compact &c = compact_[i];
+  BigUint m;
+  for (unsigned k = c.words; k-- > 0;) {
+    m <<= 64;
+    m += BigUint(mantissas_[c.offset + k]);
+  }
+  m <<= c.shift;
+  if (!c.upper) return m;
+  return BigUint::pow2(c.bits) - m;
 }
 
 // The models of every root over nvars variables (at least the support).
@@ -465,21 +560,20 @@ private:
 
 std::vector<std::size_t> ownNodes(const Numbering &n) {
   std::vector<std::size_t> out(n.roots.size(), 0);
-  const Array<uint64_t> memory(n, n.size());
-  uint64_t *reach = memory.data();
+  // Each node's word: the diagrams of the batch that reach it.
   for (std::size_t first = 0; first < n.roots.size(); first += 64) {
-    std::fill(reach, reach + n.size(), 0);
+    for (std::size_t i = 0; i < n.size(); ++i) n.word(i) = 0;
     const unsigned batch = static_cast<unsigned>(std::min<std::size_t>(64, n.roots.size() - first));
-    for (unsigned k = 0; k < batch; ++k) reach[numberOf(n.roots[first + k])] |= uint64_t{1} << k;
+    for (unsigned k = 0; k < batch; ++k) n.word(numberOf(n.roots[first + k])) |= uint64_t{1} << k;
     // Parents before children: the reverse of the numbering.
     Counters counters;
     for (std::size_t i = n.size(); i-- > 1;) {
-      const uint64_t bits = reach[i];
-      reach[numberOf(n[i].lo)] |= bits;
-      reach[numberOf(n[i].hi)] |= bits;
+      const uint64_t bits = n.word(i);
+      n.word(numberOf(n[i].lo)) |= bits;
+      n.word(numberOf(n[i].hi)) |= bits;
       counters.add(bits);
     }
-    counters.add(reach[0]);
+    counters.add(n.word(0));
     for (unsigned k = 0; k < batch; ++k) out[first + k] = counters[k];
   }
   return out;

@@ -224,6 +224,8 @@ protected:
 // The counter counts up while enable is 1; its three bits are all 1 after
 // seven steps at the earliest.
 const char kCounterWitness[] = "1\nb0\n000\n1\n1\n1\n1\n1\n1\n1\n0\n.\n";
+// From 7, times 37: 259.
+const char kAccumulatorWitness[] = "1\nb1\n111000000\n10100100\n00000000\n.\n";
 
 TEST_F(CheckTest, EachRuleGivesItsVerdictStepsStatesAndWitness) {
   struct Case {
@@ -446,6 +448,19 @@ TEST_F(CheckTest, ErrorsPrintOneMessageAndExitWithTwo) {
   }
 }
 
+TEST_F(CheckTest, NextStateFunctionsBeyondTheNodeBudgetGiveUpWhenThePreImagesDoNotDecide) {
+  const ChildResult r = quorl({"check", "--max-nodes", "4000", data("accumulator.aag")});
+  EXPECT_EQ(r.exitCode, 3) << r.out;
+  const std::vector<std::string> v = verdictLines(r.out);
+  ASSERT_EQ(v.size(), 1u) << r.out;
+  EXPECT_TRUE(std::regex_match(v[0], std::regex("gave up: node budget exhausted: [0-9]+ nodes in "
+                                                "use, budget 4000; while building the next-state "
+                                                "functions, b0 'accumulator_is_263', b1 "
+                                                "'accumulator_is_259' are undecided; at most "
+                                                "[0-9]+ nodes in use")))
+      << v[0];
+}
+
 TEST_F(CheckTest, ABudgetSpentInTheSearchGivesUpWithTheStepsDone) {
   const std::string ttt =
       std::string(QUORL_CIRCUITS) + "/aiger-safety/tic-tac-toe-3x3-at-most-one-winner.aag";
@@ -486,12 +501,13 @@ std::vector<std::string> safetyFiles() {
   return names;
 }
 
-// The two files on products of 16-bit numbers: the accumulator's transition
-// relation needs the diagrams of the product's middle bits, huge under any
-// variable order; the stateless one is decided, but with millions of nodes
-// and seconds (bench/mc_vs_abc), too slow for a test under the sanitizers.
-// They run under a node budget, where the check may give up (status 3), but
-// never give a wrong verdict.
+// The two files on products of 16-bit numbers take seconds and millions of
+// nodes (bench/mc_vs_abc), too slow for a test under the sanitizers: the
+// accumulator's next-state functions hold the middle bits of the product,
+// too large for any memory, and the check goes back from the bad states by
+// pre-images built from the circuit instead; the stateless one builds its
+// property under a care set. They run under a node budget, where the check
+// may give up (status 3), but never give a wrong verdict.
 bool underBudget(const std::string &file) { return file.rfind("prime-65537-", 0) == 0; }
 
 struct SafetyCase {

@@ -129,7 +129,7 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
                           s.frontier.node_count(), s.reached.node_count()));
   };
   try {
-    const TransitionSystem ts(net, nodes, order, so.budgets, progress, mo.autoReorder);
+    TransitionSystem ts(net, nodes, order, so.budgets, progress, mo.autoReorder);
     out.search = search(ts, so);
     if (!o.writeOrder.empty())
       writeOrder(o.writeOrder, net.file, ts.signalsInOrder(), namesOfSignals(net));
@@ -194,7 +194,7 @@ std::string describe(const Netlist &net) {
 
 std::string stepsText(long long n) { return plural(n, "step", "steps"); }
 
-std::string verdictLine(const Options &o, const Netlist &net, const Outcome &out,
+std::string verdictLine(const Netlist &net, const Outcome &out,
                         const PropertyResult &p) {
   const std::string name = propertyName(net, out.checked[p.index]);
   const SearchResult &r = out.search;
@@ -204,10 +204,10 @@ std::string verdictLine(const Options &o, const Netlist &net, const Outcome &out
       return "safe: " + name +
              " holds; no state makes it true (where the constraints hold), so no image "
              "step is needed\n";
-    if (o.backward)
+    if (p.backward)
       return "safe: " + name + " holds; backward fixpoint after " + stepsText(p.depth) +
              ", no initial state reaches a bad state\n";
-    return "safe: " + name + " holds; fixpoint after " + stepsText(r.steps) + ", " +
+    return "safe: " + name + " holds; fixpoint after " + stepsText(p.depth) + ", " +
            r.states->to_string() + " reachable " + (*r.states == 1 ? "state" : "states") + "\n";
   case Verdict::Unsafe:
     return "unsafe: " + name + " fails after " + stepsText(p.depth) +
@@ -236,7 +236,7 @@ void printCheckText(const Options &o, const Netlist &net, const Outcome &out) {
   std::string t = describe(net) + "; order " + orderText(o) +
                   (o.backward ? ", backward\n" : "\n");
   for (const PropertyResult &p : out.search.properties)
-    t += verdictLine(o, net, out, p);
+    t += verdictLine(net, out, p);
   if (!out.search.stopped.empty())
     t += gaveUpLine(net, out);
   t += fmt("peak: %lld nodes in use\n", out.peakNodes);

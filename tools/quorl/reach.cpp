@@ -6,6 +6,7 @@
 #include "check.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace quorl_cli {
 
@@ -76,6 +77,29 @@ Trace backwardTrace(const TransitionSystem &ts, const std::vector<Bdd> &rings,
     const std::vector<char> value = assignment(ts, state, inputs);
     for (size_t k = 0; k < ts.numLatches(); ++k)
       state[k] = evaluate(ts.nextFunctions()[k], value) ? 1 : 0;
+    trace.inputs.push_back(std::move(inputs));
+  }
+  trace.inputs.push_back(failingInputs(ts, property, state));
+  return trace;
+}
+
+// The same from the pairs into[t] of a state of ring t and inputs that lead
+// into ring t - 1; the successors come from the simulator, for the
+// next-state functions may have no diagrams.
+Trace cubeTrace(const TransitionSystem &ts, const std::vector<Bdd> &rings,
+                const std::vector<Bdd> &into, std::size_t property) {
+  const size_t depth = rings.size() - 1;
+  const quorl_netlist::Netlist &net = ts.net();
+  Trace trace;
+  std::vector<char> state = ts.pickState(ts.initial() & rings[depth]);
+  trace.initial = state;
+  for (size_t t = depth; t > 0; --t) {
+    std::vector<char> inputs = ts.pickInputs(into[t] & ts.stateCube(state));
+    std::vector<uint64_t> inputWords(inputs.begin(), inputs.end());
+    std::vector<uint64_t> latchWords(state.begin(), state.end());
+    const std::vector<uint64_t> value = quorl_netlist::simulateState(net, inputWords, latchWords);
+    for (size_t k = 0; k < ts.numLatches(); ++k)
+      state[k] = static_cast<char>(value[static_cast<size_t>(net.latches[k].next)] & 1);
     trace.inputs.push_back(std::move(inputs));
   }
   trace.inputs.push_back(failingInputs(ts, property, state));
@@ -156,6 +180,7 @@ bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o
 void forwardSearch(const TransitionSystem &ts, const SearchOptions &o, SearchResult &r) {
   const RelationImage image(ts, RelationImage::Direction::Forward, o.clusterLimit);
   Rings rings(ts.initial());
+  const long long before = r.steps;
   // A property fails in the first ring that holds one of its bad states.
   auto decided = [&]() {
     for (PropertyResult &p : r.properties)
@@ -170,13 +195,13 @@ void forwardSearch(const TransitionSystem &ts, const SearchOptions &o, SearchRes
   // A counterexample found is worked out whatever it costs.
   o.budgets.lifted([&]() {
     for (PropertyResult &p : r.properties)
-      if (p.verdict == Verdict::Unsafe)
+      if (p.verdict == Verdict::Unsafe && !p.backward)
         p.trace = forwardTrace(ts, rings.upTo(p.depth), p.index);
   });
   for (PropertyResult &p : r.properties)
     if (r.fixpoint && p.verdict == Verdict::Unknown) {
       p.verdict = Verdict::Safe;
-      p.depth = r.steps;
+      p.depth = r.steps - before;
     }
   r.states = ts.countStates(rings.reached);
   r.reachedNodes = rings.reached.node_count();
@@ -191,6 +216,7 @@ void backwardSearch(const TransitionSystem &ts, const RelationImage &preimage,
   auto reachesInitial = [&]() { return !(rings.ring.back() & ts.initial()).is_false(); };
   const bool fixpoint = explore(preimage, rings, o, r, reachesInitial);
   r.reachedNodes = std::max(r.reachedNodes, rings.reached.node_count());
+  p.backward = true;
   if (fixpoint) {
     p.verdict = Verdict::Safe;
     p.depth = r.steps - before;
@@ -201,9 +227,111 @@ void backwardSearch(const TransitionSystem &ts, const RelationImage &preimage,
   }
 }
 
+// Automatic reordering off for a while: sifting in the middle of a
+// conjunction built under a care set only confuses it.
+struct NoReordering {
+  explicit NoReordering(quorl::ReorderMethod method) : method(method) {
+    quorl::set_auto_reorder(quorl::ReorderMethod::None);
+  }
+  ~NoReordering() { quorl::set_auto_reorder(method); }
+  NoReordering(const NoReordering &) = delete;
+  NoReordering &operator=(const NoReordering &) = delete;
+  quorl::ReorderMethod method;
+};
+
+// The cube search goes back while every ring is at most this many cubes.
+constexpr std::size_t kMaxCubes = 16;
+
+// From the bad states of p back by CubePreimage: true when it decided p,
+// false when a ring grew past kMaxCubes cubes or the step limit came.
+bool cubeSearch(const TransitionSystem &ts, const SearchOptions &o, PropertyResult &p,
+                SearchResult &r) {
+  CubePreimage preimage(ts);
+  Rings rings(ts.badStates(p.index));
+  std::vector<Bdd> into{Bdd()}; // per ring: its pairs of a state and inputs
+  long long steps = 0;
+  while ((rings.ring.back() & ts.initial()).is_false()) {
+    if (o.maxSteps && r.steps + steps >= o.maxSteps)
+      return false;
+    std::optional<Bdd> pairs = preimage.predecessors(rings.ring.back(), kMaxCubes);
+    if (!pairs)
+      return false;
+    ++steps;
+    if (!rings.add(quorl::exists(*pairs, ts.inputVars()))) {
+      p.verdict = Verdict::Safe;
+      p.depth = steps;
+      p.backward = true;
+      r.steps += steps;
+      r.reachedNodes = std::max(r.reachedNodes, rings.reached.node_count());
+      return true;
+    }
+    into.push_back(std::move(*pairs));
+    if (o.progress)
+      o.progress({r.steps + steps, rings.ring.back(), rings.reached});
+  }
+  p.verdict = Verdict::Unsafe;
+  p.depth = rings.depth();
+  p.backward = true;
+  r.steps += steps;
+  r.reachedNodes = std::max(r.reachedNodes, rings.reached.node_count());
+  o.budgets.lifted([&]() { p.trace = cubeTrace(ts, rings.ring, into, p.index); });
+  return true;
+}
+
+// Builds the next-state functions, unless they take long or do not fit in
+// the node budget and the cube search decides every property first: the two
+// take turns in time slices that double, from twice the time spent so far
+// and a second more (a pre-image of a cube costs about what a property's
+// build did). False when the cube search decided every property. A node
+// budget spent in the cube search leaves the property to the other
+// searches; spent by the next-state functions, it ends the search once the
+// cube search can do no more.
+bool nextFunctionsOrCubes(TransitionSystem &ts, const SearchOptions &o, SearchResult &r,
+                          const char *&stage) {
+  std::vector<char> cubesMayDo(r.properties.size(), 1); // per property
+  std::exception_ptr tooLarge; // the node budget spent by the next-state functions
+  for (double slice = 1 + 2 * secondsSince(o.budgets.start);; slice *= 2) {
+    stage = "while building the next-state functions";
+    if (!tooLarge) {
+      try {
+        if (o.budgets.sliced(slice, [&]() { ts.buildNextFunctions(); }))
+          return true;
+      } catch (const quorl::ResourceExhausted &e) {
+        if (e.budget() != quorl::ResourceExhausted::Budget::Nodes)
+          throw;
+        tooLarge = std::current_exception();
+      }
+    }
+    stage = "";
+    bool moreTime = false; // would help the cube search
+    for (PropertyResult &p : r.properties) {
+      if (p.verdict != Verdict::Unknown || !cubesMayDo[p.index])
+        continue;
+      try {
+        const NoReordering quiet(ts.reorderMethod());
+        cubesMayDo[p.index] = !o.budgets.sliced(slice, [&]() { cubeSearch(ts, o, p, r); });
+      } catch (const quorl::ResourceExhausted &e) {
+        if (e.budget() != quorl::ResourceExhausted::Budget::Nodes)
+          throw;
+        cubesMayDo[p.index] = 0;
+      }
+      moreTime = moreTime || cubesMayDo[p.index];
+    }
+    if (!anyUnknown(r.properties))
+      return false;
+    if (moreTime)
+      continue;
+    stage = "while building the next-state functions";
+    if (tooLarge)
+      std::rethrow_exception(tooLarge);
+    ts.buildNextFunctions();
+    return true;
+  }
+}
+
 } // namespace
 
-SearchResult search(const TransitionSystem &ts, const SearchOptions &options) {
+SearchResult search(TransitionSystem &ts, const SearchOptions &options) {
   SearchResult r;
   for (size_t k = 0; k < ts.numProperties(); ++k) {
     PropertyResult p;
@@ -216,12 +344,18 @@ SearchResult search(const TransitionSystem &ts, const SearchOptions &options) {
   }
   if (!anyUnknown(r.properties))
     return r;
+  const char *stage = "";
   try {
+    if (!nextFunctionsOrCubes(ts, options, r, stage))
+      return r;
     if (!options.backward) {
+      stage = "while clustering the transition relation";
       forwardSearch(ts, options, r);
       return r;
     }
+    stage = "while clustering the transition relation";
     const RelationImage preimage(ts, RelationImage::Direction::Backward, options.clusterLimit);
+    stage = "";
     for (PropertyResult &p : r.properties) {
       if (p.verdict != Verdict::Unknown)
         continue;
@@ -232,7 +366,7 @@ SearchResult search(const TransitionSystem &ts, const SearchOptions &options) {
     r.fixpoint = !anyUnknown(r.properties);
   } catch (const quorl::ResourceExhausted &e) {
     r.stopped = budgetReason(e);
-    r.stage = "while clustering the transition relation";
+    r.stage = stage;
   }
   return r;
 }

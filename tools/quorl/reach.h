@@ -111,11 +111,18 @@ public:
   std::size_t numLatches() const { return present_.size(); }
   std::size_t numInputs() const { return input_.size(); }
   std::size_t numProperties() const { return bad_.size(); }
+  // The method of automatic reordering outside the builds of properties.
+  quorl::ReorderMethod reorderMethod() const { return reorder_; }
 
   // Variable indices.
   const std::vector<int> &inputVars() const { return input_; }
   const std::vector<int> &presentVars() const { return present_; }
   const std::vector<int> &nextVars() const { return next_; }
+
+  // The next-state functions are built only when a search needs them (a
+  // backward search from a few states does without them): after
+  // buildNextFunctions, which does nothing the second time.
+  void buildNextFunctions();
 
   // Over the present-state and input variables. bad(k) is property k where
   // the constraints hold (its conjunction with them).
@@ -166,6 +173,7 @@ private:
   std::vector<int> input_, present_, next_;
   std::vector<quorl::Bdd> vars_; // keeps every variable's diagram
   std::vector<quorl::Bdd> nextFn_, bad_, badStates_;
+  bool nextBuilt_ = false;
   quorl::Bdd constraint_, init_;
   std::vector<std::pair<int, quorl::Bdd>> toNext_, toPresent_;
 };
@@ -208,6 +216,36 @@ private:
   quorl::Bdd quantifyFirst_; // variables no cluster mentions
 };
 
+// Pre-images of states that are a few cubes, from the circuit itself: the
+// predecessors of a cube are where the next-state functions take its
+// values, a conjunction built one conjunct at a time under the care set of
+// the earlier ones (conjunction.h), without the diagrams of the next-state
+// functions themselves, which a multiplier in the circuit can make too
+// large for any memory.
+class CubePreimage {
+public:
+  explicit CubePreimage(const TransitionSystem &ts);
+
+  // The pairs of a state and inputs, with the constraints true, that lead
+  // into s (over the present-state variables); none when s has more than
+  // maxCubes cubes.
+  std::optional<quorl::Bdd> predecessors(const quorl::Bdd &s, std::size_t maxCubes);
+
+private:
+  quorl::Bdd predecessorsOfCube(const quorl::Cube &c);
+  quorl::Bdd build(const std::vector<int> &conjuncts);
+  std::vector<int> leaves(int v) const;
+  int add(quorl_netlist::Op op, std::vector<int> fanins);
+  int negate(int v);
+  int conjunction(const std::vector<int> &conjuncts);
+
+  const TransitionSystem &ts_;
+  quorl_netlist::Netlist net_; // the circuit, and the gates of one cube's conjunction
+  std::size_t baseNodes_, baseOrder_;
+  std::vector<quorl::Bdd> bound_; // per node: an input's or a latch's variable
+  std::vector<int> latchOf_;      // per present-state variable: its latch
+};
+
 // What a search found for one property.
 struct PropertyResult {
   std::size_t index = 0; // into the bad-state literals checked
@@ -215,6 +253,7 @@ struct PropertyResult {
   long long depth = 0; // Unsafe: the steps of the shortest counterexample;
                        // Safe: the steps to the fixpoint
   bool noBadState = false; // Safe because no state makes the literal true
+  bool backward = false;   // decided by a backward search
   Trace trace;         // Unsafe
 };
 
@@ -244,11 +283,13 @@ struct SearchResult {
 };
 
 // Checks every property of the system by one forward search, or by one
-// backward search per property. A property that no state can make true
+// backward search per property. When the next-state functions take long
+// to build, a property is also searched backward by CubePreimage, while
+// the states found stay a few cubes (nextFunctionsOrCubes in reach.cpp). A property that no state can make true
 // (under the constraints) holds at once, without a search. A spent budget
 // of the manager (quorl::ResourceExhausted) ends the search with what it
 // found so far, and the reason in stopped.
-SearchResult search(const TransitionSystem &ts, const SearchOptions &options);
+SearchResult search(TransitionSystem &ts, const SearchOptions &options);
 
 } // namespace quorl_cli
 

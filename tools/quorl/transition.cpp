@@ -195,25 +195,31 @@ std::vector<Bdd> TransitionSystem::build(const std::vector<int> &nodes) const {
 
 void TransitionSystem::buildFunctions(const std::vector<int> &properties) {
   std::vector<int> nodes;
-  for (const Latch &l : net_.latches)
-    nodes.push_back(l.next);
   for (const quorl_netlist::Output &c : net_.constraints)
     nodes.push_back(c.node);
-  std::vector<Bdd> out = build(nodes);
-  const size_t numLatches = present_.size();
-  nextFn_.assign(out.begin(), out.begin() + static_cast<long>(numLatches));
   constraint_ = quorl::bdd_true();
-  for (size_t k = numLatches; k < out.size(); ++k)
-    constraint_ &= out[k];
+  for (const Bdd &c : build(nodes))
+    constraint_ &= c;
   buildProperties(properties);
   init_ = quorl::bdd_true();
-  for (size_t k = 0; k < numLatches; ++k) {
+  for (size_t k = 0; k < present_.size(); ++k) {
     const int reset = net_.latches[k].reset;
     if (reset >= 0)
       init_ &= reset ? quorl::var(present_[k]) : ~quorl::var(present_[k]);
   }
   for (const Bdd &b : bad_)
     badStates_.push_back(quorl::exists(b, input_));
+}
+
+void TransitionSystem::buildNextFunctions() {
+  if (nextBuilt_)
+    return;
+  std::vector<int> nodes;
+  for (const Latch &l : net_.latches)
+    nodes.push_back(l.next);
+  nextFn_ = build(nodes);
+  nextBuilt_ = true;
+  pairVariables();
 }
 
 void TransitionSystem::buildProperties(const std::vector<int> &properties) {
