@@ -260,6 +260,15 @@ enum class ReorderMethod { None, Sift, Converge };
 // is empty.
 struct ManagerOptions {
   int32_t blockSize = 131071;    // quorlBlockSize: buckets at the start, records a block
+  // The records of each node block, when fewer than blockSize (0: blockSize).
+  // Quorl_Init writes every record of the first block (it threads them all
+  // onto the free list), so a large block costs start-up time and memory
+  // that the work may never use; with smaller blocks the manager starts
+  // quickly and the pool grows a block at a time as the work needs it, while
+  // the unique table still starts with blockSize buckets (from zeroed memory,
+  // which costs nothing until it is used) and automatic collection still
+  // counts a pool of blockSize records (see "Lifetime").
+  int32_t blockRecords = 0;
   int32_t iteCacheSize = 500057; // quorlIteCacheSize
   int32_t eaxCacheSize = 0;      // quorlEAxCacheSize
   // The bytes of the layer's own computed table (see "Computed tables"),

@@ -12,15 +12,15 @@
 
 namespace bench {
 
-// The node budget buys one block of quorlBlockSize records (which is also the
-// bucket count); the cache budget buys ITE entries. The EAx table, which
-// the library never fills, is left empty.
+// The node budget buys quorlBlockSize records and as many buckets (a
+// record and its bucket slot together); the cache budget buys ITE entries.
+// The EAx table, which the library never fills, is left empty.
 struct QuorlSizes {
   int32_t blockSize;
   int32_t iteCacheSize;
   int32_t eaxCacheSize;
   explicit QuorlSizes(const Budget &b)
-      : blockSize(static_cast<int32_t>(primeAtMost(b.nodeBytes / sizeof(Quorl_Node)))),
+      : blockSize(static_cast<int32_t>(primeAtMost(b.nodeBytes / (sizeof(Quorl_Node) + sizeof(Quorl_Node *))))),
         iteCacheSize(static_cast<int32_t>(primeAtMost(b.cacheBytes / sizeof(Quorl_IteEntry)))),
         eaxCacheSize(0) {}
   std::string text() const {

@@ -2,7 +2,8 @@
 // quorl::Bdd values, kept by the layer's root set; quantification and
 // renaming use the layer's and_exists, exists, substitute and
 // and_exists_substitute with its computed table. The manager has the
-// layer's default options but for the table sizes that the budgets buy.
+// layer's default options but for the table sizes that the budgets buy and
+// the node blocks they come in.
 #ifndef QUORL_BENCH_ADAPTERS_QUORL_CXX_H
 #define QUORL_BENCH_ADAPTERS_QUORL_CXX_H
 
@@ -10,6 +11,7 @@
 
 #include <quorl.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,9 +25,14 @@ class QuorlCxxPackage {
   using VarSet = quorl::Bdd; // the positive cube of the variables
   static constexpr const char *name = "quorl";
 
-  QuorlCxxPackage(const Budget &b, int nvars) : sizes_(b) {
+  QuorlCxxPackage(const Budget &b, int nvars)
+      : tableBytes_(layerTableBytes(b)), sizes_(iteBudget(b, tableBytes_)) {
     quorl::ManagerOptions o;
+    o.tableBytes = tableBytes_;
     o.blockSize = sizes_.blockSize;
+    // Large budgets in blocks of a quarter (at least 2^20 records, 72 MiB),
+    // added as the work needs them: start-up writes the first block only.
+    o.blockRecords = std::max<int32_t>(sizes_.blockSize / 4, 1 << 20);
     o.iteCacheSize = sizes_.iteCacheSize;
     o.eaxCacheSize = sizes_.eaxCacheSize;
     manager_ = std::make_unique<quorl::Manager>(o);
@@ -117,9 +124,24 @@ class QuorlCxxPackage {
     quorl::reorder(quorl::ReorderMethod::Converge);
   }
   std::string countersText() const { return QuorlSizes::countersText(); }
-  std::string setupText() const { return sizes_.usedText(); }
+  std::string setupText() const { return sizes_.usedText() + field("table_bytes", tableBytes_); }
 
  private:
+  // The cache budget is shared: the layer's table, which the operators,
+  // quantification and substitution use, takes the largest power of two of
+  // bytes not above three quarters of it, and the ITE table (ite and
+  // compose) the rest.
+  static long layerTableBytes(const Budget &b) {
+    long bytes = 1 << 13;
+    while (4 * (2 * bytes) <= 3 * b.cacheBytes) bytes *= 2;
+    return bytes;
+  }
+  static Budget iteBudget(const Budget &b, long tableBytes) {
+    const long rest = b.cacheBytes - tableBytes, least = 2 * static_cast<long>(sizeof(Quorl_IteEntry));
+    return {b.nodeBytes, std::max(rest, least)};
+  }
+
+  long tableBytes_;
   QuorlSizes sizes_;
   std::unique_ptr<quorl::Manager> manager_;
   std::vector<Bdd> vars_;

@@ -6,7 +6,7 @@
 //   * models: each node's count over the support's levels from its own
 //     level down, by shifts and additions, in 64-bit words while the
 //     support has at most 64 variables, in 128-bit words up to 128, and
-//     beyond that in as many 64-bit words as each node's level needs;
+//     beyond that in a compact form of as many words as each number needs;
 //   * each diagram's own node count: a pass parents first that carries one
 //     bit per diagram (64 diagrams a pass) down to the children;
 //   * the shared node count is the size of the numbering.
@@ -365,80 +365,141 @@ BigUint NarrowModels<unsigned __int128>::of(uint32_t i) const {
   return (BigUint(static_cast<uint64_t>(w >> 64)) << 64) + BigUint(static_cast<uint64_t>(w));
 }
 
-// Beyond 128 variables: numbers of as many 64-bit words as d needs, least
-// significant first, of which a node at level l uses the lowest
-// ceil((d - l) / 64) (the others stay zero).
+// Beyond 128 variables: exact numbers of up to d bits. Stored at the full
+// width of each node's level, they would take memory quadratic in the depth
+// (a 100,000-input AND gate: 100,001 nodes of up to 12.5 KB each), so each
+// node keeps its number in a compact form instead: models(i) is
+//   M 2^e                   (upper = false), or
+//   2^(d-l) - M 2^e         (upper = true),
+// whichever M is smaller, with M odd. The numbers of wide AND, OR and XOR
+// gates (1, 2^k - 1, 2^(k-1)) then take one word each. A node is worked out
+// in a scratch number of d - l + 1 bits, from its children's compact forms.
 class WideModels {
 public:
   explicit WideModels(const Numbering &n);
   BigUint of(uint32_t i) const;
 
 private:
-  uint64_t *at(uint32_t i) const { return words_ + static_cast<std::size_t>(i) * width_; }
-  // dst[0 .. w) plus or minus (src shifted left by shift), modulo 2^(64 w);
-  // src is a number of this table (it has width_ words).
-  static void addShifted(uint64_t *dst, const uint64_t *src, unsigned w, unsigned shift,
-                         bool subtract);
-  // dst[0 .. w) plus 2^bit.
-  static void addBit(uint64_t *dst, unsigned w, unsigned bit);
+  struct Compact {
+    uint64_t offset; // of M's words in mantissas_
+    uint32_t words;  // M's words, least significant first
+    uint32_t shift;  // e
+    uint32_t bits;   // d - l: the number is over that many levels
+    bool upper;
+  };
 
-  unsigned width_;
-  Array<uint64_t> memory_;
-  uint64_t *words_;
+  // Adds (or subtracts) the compact c's M shifted left by shift to the
+  // scratch number, modulo 2^(64 width_).
+  void addShifted(const Compact &c, unsigned shift, bool subtract);
+  void addBit(unsigned bit, bool subtract);
+  // The scratch number of k bits, in compact form, appended.
+  void store(unsigned k);
+
+  std::vector<Compact> compact_;
+  std::vector<uint64_t> mantissas_;
+  std::vector<uint64_t> scratch_;
+  unsigned width_ = 0; // scratch words in use
 };
 
-WideModels::WideModels(const Numbering &n)
-    : width_((n.depth() + 63) / 64), memory_(n, n.size() * width_), words_(memory_.data()) {
+WideModels::WideModels(const Numbering &n) {
   const uint32_t d = n.depth();
-  std::fill(words_, words_ + n.size() * width_, 0);
-  at(0)[0] = 1;
+  compact_.reserve(n.size());
+  compact_.push_back(Compact{0, 1, 0, 0, false}); // the constant: 1 over no variable
+  mantissas_.push_back(1);
+  scratch_.assign(d / 64 + 1, 0);
   for (uint32_t i = 1; i < n.size(); ++i) {
-    const uint32_t l = n[i].level;
-    const unsigned w = (d - l + 63) / 64;
-    uint64_t *m = at(i);
+    const uint32_t l = n[i].level, k = d - l;
+    width_ = k / 64 + 1;
+    std::fill(scratch_.begin(), scratch_.begin() + width_, 0);
     for (Code e : {n[i].lo, n[i].hi}) {
-      if (markOf(e)) addBit(m, w, d - l - 1);
-      addShifted(m, at(numberOf(e)), w, n[numberOf(e)].level - l - 1, markOf(e));
+      const Compact &c = compact_[numberOf(e)];
+      // The child's models times 2^(skipped levels), negated over k - 1
+      // levels when the edge is marked: 2^(k-1) appears once for an upper
+      // form or a mark, and not for both.
+      const bool negated = c.upper != static_cast<bool>(markOf(e));
+      if (negated) addBit(k - 1, false);
+      addShifted(c, c.shift + (n[numberOf(e)].level - l - 1), negated);
     }
+    store(k);
   }
 }
 
-void WideModels::addShifted(uint64_t *dst, const uint64_t *src, unsigned w, unsigned shift,
-                            bool subtract) {
+void WideModels::addShifted(const Compact &c, unsigned shift, bool subtract) {
+  const uint64_t *src = mantissas_.data() + c.offset;
   const unsigned q = shift / 64, b = shift % 64;
   uint64_t prev = 0, carry = 0;
-  for (unsigned k = q; k < w; ++k) {
-    const uint64_t cur = src[k - q];
+  for (unsigned k = q; k < width_; ++k) {
+    const unsigned j = k - q;
+    if (j > c.words && !carry) break;
+    const uint64_t cur = j < c.words ? src[j] : 0;
     const uint64_t piece = b ? (cur << b) | (prev >> (64 - b)) : cur;
     prev = cur;
-    const uint64_t a = dst[k];
+    const uint64_t a = scratch_[k];
     if (subtract) {
       const uint64_t r = a - piece;
-      dst[k] = r - carry;
+      scratch_[k] = r - carry;
       carry = (a < piece) | (r < carry);
     } else {
       const uint64_t r = a + piece;
-      dst[k] = r + carry;
-      carry = (r < a) | (dst[k] < r);
+      scratch_[k] = r + carry;
+      carry = (r < a) | (scratch_[k] < r);
     }
   }
 }
 
-void WideModels::addBit(uint64_t *dst, unsigned w, unsigned bit) {
-  uint64_t add = uint64_t{1} << (bit % 64);
-  for (unsigned k = bit / 64; k < w && add; ++k) {
-    dst[k] += add;
-    add = dst[k] < add;
+void WideModels::addBit(unsigned bit, bool subtract) {
+  uint64_t one = uint64_t{1} << (bit % 64);
+  for (unsigned k = bit / 64; k < width_ && one; ++k) {
+    const uint64_t a = scratch_[k];
+    scratch_[k] = subtract ? a - one : a + one;
+    one = subtract ? a < one : scratch_[k] < one;
   }
 }
 
-BigUint WideModels::of(uint32_t i) const {
-  BigUint r;
-  for (unsigned k = width_; k-- > 0;) {
-    r <<= 64;
-    r += BigUint(at(i)[k]);
+void WideModels::store(unsigned k) {
+  uint64_t *t = scratch_.data();
+  // Above 2^(k-1) (bit k-1 set and any lower bit): keep 2^k - T instead.
+  const unsigned top = (k - 1) / 64;
+  bool above = t[top] >> ((k - 1) % 64) & 1;
+  if (above) {
+    bool lower = (t[top] & ((uint64_t{1} << ((k - 1) % 64)) - 1)) != 0;
+    for (unsigned w = 0; w < top && !lower; ++w) lower = t[w] != 0;
+    above = lower;
   }
-  return r;
+  if (above) {
+    uint64_t borrow = 1; // two's complement, then only the low k bits
+    for (unsigned w = 0; w < width_; ++w) {
+      t[w] = ~t[w] + borrow;
+      borrow = borrow && t[w] == 0;
+    }
+    if (k % 64) t[k / 64] &= (uint64_t{1} << (k % 64)) - 1;
+    else t[k / 64] = 0;
+  }
+  unsigned low = 0;
+  while (low < width_ && !t[low]) ++low;
+  unsigned high = width_;
+  while (high > low && !t[high - 1]) --high;
+  const unsigned b = low < width_ ? static_cast<unsigned>(__builtin_ctzll(t[low])) : 0;
+  Compact c{mantissas_.size(), 0, low * 64 + b, k, above};
+  for (unsigned w = low; w < high; ++w) {
+    const uint64_t next = w + 1 < high ? t[w + 1] : 0;
+    mantissas_.push_back(b ? (t[w] >> b) | (next << (64 - b)) : t[w]);
+  }
+  while (mantissas_.size() > c.offset && !mantissas_.back()) mantissas_.pop_back();
+  c.words = static_cast<uint32_t>(mantissas_.size() - c.offset);
+  compact_.push_back(c);
+}
+
+BigUint WideModels::of(uint32_t i) const {
+  const Compact &c = compact_[i];
+  BigUint m;
+  for (unsigned k = c.words; k-- > 0;) {
+    m <<= 64;
+    m += BigUint(mantissas_[c.offset + k]);
+  }
+  m <<= c.shift;
+  if (!c.upper) return m;
+  return BigUint::pow2(c.bits) - m;
 }
 
 // The models of every root over nvars variables (at least the support).

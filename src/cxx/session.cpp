@@ -229,18 +229,24 @@ Manager::Manager(const ManagerOptions &options)
     throw std::logic_error("quorl::Manager: a manager is already running (the library has one "
                            "manager per process: destroy the first Manager before making another)");
   checkBudgets(options.maxNodes, options.maxSeconds, "Manager");
-  if (options.tableBytes < 0)
-    throw std::invalid_argument("quorl::Manager: tableBytes cannot be negative");
+  if (options.tableBytes < 0 || options.blockRecords < 0)
+    throw std::invalid_argument("quorl::Manager: tableBytes and blockRecords cannot be negative");
   if (options.reorderFirst < 1 || !(options.maxGrowth >= 1) || std::isinf(options.maxGrowth))
     throw std::invalid_argument("quorl::Manager: reorderFirst must be at least 1 and maxGrowth "
                                 "at least 1 and finite");
   // Every size a prime (see ManagerOptions); the C library judges the
   // values it is given (an empty EAx table is allowed).
   auto prime = [](int32_t n) { return n >= 2 ? Quorl_NextPrime(n) : n; };
-  quorlBlockSize = prime(options.blockSize);
+  const int32_t buckets = prime(options.blockSize);
+  const bool smallBlocks = options.blockRecords >= 2 && options.blockRecords < options.blockSize;
+  quorlBlockSize = smallBlocks ? prime(options.blockRecords) : buckets;
   quorlIteCacheSize = prime(options.iteCacheSize);
   quorlEAxCacheSize = prime(options.eaxCacheSize);
   Quorl_Init();
+  // Quorl_Init made as many buckets as records in the first block: the
+  // bucket array is made again at its size while it holds the constant only
+  // (when memory for it is short, the table grows as the work needs it).
+  if (smallBlocks) Quorl_ResizeUniqueTable(buckets);
   // Whatever the layer held belonged to an earlier manager.
   Roots::dropAll();
   session.attached = false;

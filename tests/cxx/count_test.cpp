@@ -199,6 +199,44 @@ TEST_F(CxxCount, CountsAreExactOnBothSidesOfEachWordWidth) {
   EXPECT_EQ(quorl::count(quorl::bdd_false()), BigUint(0));
 }
 
+// Beyond 128 variables each node keeps its number in a compact form (M 2^e,
+// or its complement 2^k - M 2^e); random functions of up to 300 variables,
+// with many complement edges, must keep the identities every exact count
+// obeys, whatever form each node took.
+TEST_F(CxxCount, WideCountsKeepTheIdentitiesOfExactCounts) {
+  std::mt19937 rng(11);
+  std::vector<Bdd> v;
+  for (int i = 0; i < 300; ++i) v.push_back(quorl::var("u" + std::to_string(i)));
+  const int n = 300;
+  const BigUint full = BigUint::pow2(n);
+  // Wide chains (each a support of 140 to 300 variables, in the order, so
+  // that each stays small) of AND, OR and XOR with complemented operands.
+  std::vector<Bdd> chains;
+  for (unsigned c = 0; c < 10; ++c) {
+    Bdd f = quorl::bdd_true();
+    for (int i = n - 1; i >= 0; --i) {
+      if (rng() % 300 > 140 + 16 * c) continue;
+      const Bdd x = rng() % 2 ? v[i] : ~v[i];
+      switch (rng() % 3) {
+      case 0: f &= x; break;
+      case 1: f |= x; break;
+      default: f ^= x;
+      }
+    }
+    chains.push_back(f);
+  }
+  for (int round = 0; round < 40; ++round) {
+    auto pick = [&] { return chains[rng() % chains.size()]; };
+    const Bdd f = rng() % 2 ? pick() ^ ~pick() : pick() & (pick() | ~v[rng() % v.size()]);
+    const Bdd g = pick(), x = v[rng() % v.size()];
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(quorl::count(f, n) + quorl::count(~f, n), full);
+    EXPECT_EQ(quorl::count(f & x, n) + quorl::count(f & ~x, n), quorl::count(f, n));
+    EXPECT_EQ(quorl::count(f & g, n) + quorl::count(f | g, n),
+              quorl::count(f, n) + quorl::count(g, n));
+  }
+}
+
 // Several diagrams at once (more than 64, so that the node counts take
 // several passes; constants and complements among them) agree with each
 // one counted alone.

@@ -143,4 +143,41 @@ TEST(TableGrowth, EverySizeAManagerIsGivenIsRoundedToAPrime) {
   EXPECT_EQ(quorlEAxCache.size, 0);
 }
 
+// With smaller node blocks the manager starts with one block of blockRecords
+// records and the buckets of blockSize, and adds blocks of blockRecords
+// records as the work needs them.
+TEST(TableGrowth, SmallBlocksStartSmallAndAddBlocksAsTheWorkNeedsThem) {
+  quorl::ManagerOptions o;
+  o.blockSize = 20000;
+  o.blockRecords = 500;
+  o.iteCacheSize = 4093;
+  o.growTable = false;
+  quorl::Manager m(o);
+  EXPECT_EQ(Quorl_NodeTableSize(), 20011);
+  EXPECT_EQ(Quorl_NodeTableGenerated(), 503);
+  EXPECT_EQ(Quorl_NodeTableBlockNumber(), 1);
+  EXPECT_EQ(Quorl_NodeTableNum(), 1);
+  Ring ring(12);
+  const Bdd reached = ring.reachable(6, [] {});
+  EXPECT_EQ(quorl::count(reached, ring.n), quorl::BigUint(924)); // C(12, 6)
+  EXPECT_GT(Quorl_NodeTableBlockNumber(), 2);
+  EXPECT_EQ(Quorl_NodeTableGenerated(), 503 * Quorl_NodeTableBlockNumber());
+  EXPECT_EQ(Quorl_NodeTableSize(), 20011);
+  EXPECT_QUORL_INVARIANTS();
+}
+
+TEST(TableGrowth, NegativeTableSettingsAreRefused) {
+  for (int which = 0; which < 2; ++which) {
+    quorl::ManagerOptions o;
+    if (which) o.blockRecords = -1;
+    else o.tableBytes = -1;
+    try {
+      quorl::Manager m(o);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::invalid_argument &e) {
+      EXPECT_STREQ(e.what(), "quorl::Manager: tableBytes and blockRecords cannot be negative");
+    }
+  }
+}
+
 } // namespace
