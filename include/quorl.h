@@ -490,7 +490,9 @@ typedef struct Quorl_SiftOptions {
    * levels first (0: all; 0). */
   int32_t maxVariables;
   /* Non-zero: passes are repeated while the last one made the diagrams
-   * smaller (0). */
+   * smaller (0). With symmetry, the passes alternate between plain ones
+   * and grouped ones, plain first, until one of each in a row made nothing
+   * smaller. */
   Quorl_Bool converge;
   /* Non-zero: adjacent variables that are symmetric in the kept functions
    * (exchanging their values, or their values negated, changes none; a

@@ -25,8 +25,9 @@
 // join the free list, so that no computed table can mention a reused record.
 //
 // The file reads: the statistics and the node limit, the level tables, the
-// reordering itself (start, find or add, release, swap, sifting, moving to
-// given levels, end), and the exported functions.
+// reordering itself (start, find or add, release, swap, sifting, groups of
+// symmetric variables, moving to given levels, end), and the exported
+// functions.
 
 #include "quorlInternal.h"
 
@@ -249,7 +250,7 @@ private:
   struct Limits;
   struct Block;
   struct Best;
-  void siftPass(const Quorl_SiftOptions &options, Limits &limits);
+  bool siftPass(const Quorl_SiftOptions &options, Limits &limits);
   Block siftGroup(int32_t g, const Quorl_SiftOptions &options, Limits &limits);
   void moveDown(Block &b);
   void moveUp(Block &b);
@@ -266,7 +267,7 @@ private:
   int32_t *leader_ = nullptr;
   int32_t *groupSize_ = nullptr;
   int32_t groupSizeAt(int32_t level) const { return groupSize_[leader_[varAt_[level]]]; }
-  void formGroups(bool symmetry);
+  bool formGroups(bool symmetry);
   void joinAt(int32_t level);
   bool symmetricAt(int32_t level);
 };
@@ -661,10 +662,30 @@ void Reordering::sift(const Quorl_SiftOptions &options) {
   Limits limits{options.maxSwaps, options.maxSeconds, Clock::now(), swaps_};
   leader_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_) + 1, function_);
   groupSize_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_) + 1, function_);
+  // With symmetry, converging passes alternate between plain and grouped
+  // ones, plain first, and end when a pass of each kind has made nothing
+  // smaller since the last that did. A pass that makes nothing smaller
+  // leaves the order as it was, and a grouped pass that finds no groups is
+  // a plain one. (Grouped first, c17 ends a node larger than plain sifting
+  // leaves it, and c2670 at 3,583 nodes instead of 3,812; plain passes
+  // alone leave c2670 at 5,585.)
+  Quorl_SiftOptions pass = options;
+  if (options.converge) pass.symmetry = 0;
+  bool plainFailed = false, groupedFailed = !options.symmetry;
   for (;;) {
     int64_t before = live_;
-    siftPass(options, limits);
-    if (!options.converge || limits.reached || live_ >= before) break;
+    bool grouped = siftPass(pass, limits);
+    if (!options.converge || limits.reached) break;
+    if (live_ < before) {
+      plainFailed = false;
+      groupedFailed = !options.symmetry;
+    } else if (grouped) {
+      groupedFailed = true;
+    } else {
+      plainFailed = groupedFailed = true;
+    }
+    if (plainFailed && groupedFailed) break;
+    if (options.symmetry) pass.symmetry = !pass.symmetry;
   }
 }
 
@@ -673,9 +694,10 @@ struct Reordering::Block {
   int32_t top, size; // levels top .. top + size - 1
 };
 
-void Reordering::siftPass(const Quorl_SiftOptions &options, Limits &limits) {
-  if (nvars_ < 2) return;
-  formGroups(options.symmetry != 0);
+// Returns whether the pass found a group of more than one variable.
+bool Reordering::siftPass(const Quorl_SiftOptions &options, Limits &limits) {
+  if (nvars_ < 2) return false;
+  bool grouped = formGroups(options.symmetry != 0);
   int32_t *vars = allocateZeroed<int32_t>(static_cast<size_t>(nvars_), function_);
   for (int32_t v = 1; v <= nvars_; ++v) vars[v - 1] = v;
   // Largest levels first; equal ones nearer the root first.
@@ -693,6 +715,7 @@ void Reordering::siftPass(const Quorl_SiftOptions &options, Limits &limits) {
   }
   free(sifted);
   free(vars);
+  return grouped;
 }
 
 // The fewest nodes seen while one group moves, and its top level then.
@@ -805,18 +828,24 @@ bool Reordering::record(const Block &b, Best &best, const Quorl_SiftOptions &opt
 // Groups of symmetric variables
 // ---------------------------------------------------------------------------
 
-// Every variable alone; with symmetry, adjacent symmetric variables joined.
+// Every variable alone; with symmetry, adjacent symmetric variables joined
+// (true when any were).
 // The groups last for the pass: joining groups that come to rest next to
 // symmetric ones as well made larger blocks, which sifted into worse orders
 // (a mixture of 32-bit adders and comparators ended 2.9 times as large).
-void Reordering::formGroups(bool symmetry) {
+bool Reordering::formGroups(bool symmetry) {
   for (int32_t v = 1; v <= nvars_; ++v) {
     leader_[v] = v;
     groupSize_[v] = 1;
   }
+  bool joined = false;
   if (symmetry)
     for (int32_t level = 0; level + 1 < nvars_; ++level)
-      if (symmetricAt(level)) joinAt(level);
+      if (symmetricAt(level)) {
+        joinAt(level);
+        joined = true;
+      }
+  return joined;
 }
 
 // The group that ends at level and the group that starts below it become

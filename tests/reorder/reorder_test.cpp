@@ -254,9 +254,10 @@ TEST_F(Reorder, SizesDependOnlyOnTheOrder) {
 
 // Functions symmetric in x1, x2, x3 and in x7, x8: with symmetry (the
 // default) each of these sets starts as a group of adjacent levels and moves
-// as one block, so its variables end adjacent, in their order; every
-// function is kept, and sizes never grow. A small pool makes the block moves
-// collect and grow the pool on the way.
+// as one block, so after one pass its variables are adjacent, in their
+// order. Converging, plain passes alternate with grouped ones. Either way
+// every function is kept, and sizes never grow. A small pool makes the
+// block moves collect and grow the pool on the way.
 TEST_F(Reorder, SymmetricVariablesMoveAsBlocks) {
   constexpr int n = 12;
   for (Quorl_Bool converge : {0, 1}) {
@@ -307,9 +308,11 @@ TEST_F(Reorder, SymmetricVariablesMoveAsBlocks) {
     EXPECT_GT(quorlNodeTable.blocknumber, blocks);
     for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(t.of(kept[i].e), kept[i].table) << i;
     auto level = [](int32_t v) { return quorlVariableTable.table[v].order; };
-    EXPECT_EQ(level(2), level(1) + 1);
-    EXPECT_EQ(level(3), level(1) + 2);
-    EXPECT_EQ(level(8), level(7) + 1);
+    if (!converge) {
+      EXPECT_EQ(level(2), level(1) + 1);
+      EXPECT_EQ(level(3), level(1) + 2);
+      EXPECT_EQ(level(8), level(7) + 1);
+    }
     EXPECT_QUORL_INVARIANTS();
   }
 }
