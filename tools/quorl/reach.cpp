@@ -227,8 +227,8 @@ void backwardSearch(const TransitionSystem &ts, const RelationImage &preimage,
   }
 }
 
-// Automatic reordering off for a while: sifting in the middle of a
-// conjunction built under a care set only confuses it.
+// Automatic reordering off for a while, and back on after: sifting in the
+// middle of a conjunction built under a care set only confuses it.
 struct NoReordering {
   explicit NoReordering(quorl::ReorderMethod method) : method(method) {
     quorl::set_auto_reorder(quorl::ReorderMethod::None);
