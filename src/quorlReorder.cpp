@@ -212,6 +212,9 @@ private:
   // change no node.
   uint64_t *interact_ = nullptr;
   size_t rowWords_ = 0;
+  // Without interact_: the variables whose only node is their own, which
+  // no other node refers to; they interact with none.
+  unsigned char *lonely_ = nullptr;
   int64_t live_ = 0;     // nodes in the level tables
   int64_t peak_ = 0;     // the most there were
   int64_t made_ = 0;     // nodes made
@@ -227,7 +230,9 @@ private:
   void fileNodes();
   void countReferences(const Quorl_Edge *keep, int32_t nkeep);
   void computeInteractions();
+  void findLonelyVariables();
   bool interacts(int32_t v, int32_t w) const {
+    if (!interact_) return !lonely_[v] && !lonely_[w];
     size_t bit = static_cast<size_t>(w - 1);
     return interact_[static_cast<size_t>(v - 1) * rowWords_ + bit / 64] >> (bit % 64) & 1;
   }
@@ -344,10 +349,23 @@ void Reordering::countReferences(const Quorl_Edge *keep, int32_t nkeep) {
 // numbered through prev for the time being. The supports of the nodes that
 // have no parent (the kept and the permanent ones) give the interactions:
 // every other node's support lies within one of theirs.
+//
+// That takes a row of nvars bits per variable and per node: with many
+// variables (a wide gate's hundred thousand, say) more than the nodes
+// themselves many times over. Beyond a few times the nodes' own memory
+// (and 64 MiB), only the lonely variables are found (lonely_), and any
+// two others are taken to interact: the swaps are the same, only some
+// shortcuts are lost.
 void Reordering::computeInteractions() {
   rowWords_ = (static_cast<size_t>(nvars_) + 63) / 64;
-  interact_ = allocateZeroed<uint64_t>(static_cast<size_t>(nvars_) * rowWords_, function_);
   size_t count = static_cast<size_t>(live_);
+  const double bytes = (double(nvars_) + double(count)) * double(rowWords_) * sizeof(uint64_t);
+  const double allowed = std::max(64.0 * 1024 * 1024, 8.0 * double(count) * sizeof(Quorl_Node));
+  if (bytes > allowed) {
+    findLonelyVariables();
+    return;
+  }
+  interact_ = allocateZeroed<uint64_t>(static_cast<size_t>(nvars_) * rowWords_, function_);
   uint64_t *support = allocateZeroed<uint64_t>(count * rowWords_, function_);
   unsigned char *hasParent = allocateZeroed<unsigned char>(count, function_);
   Quorl_Node *one = quorl_termTrue.p;
@@ -385,6 +403,19 @@ void Reordering::computeInteractions() {
   }
   free(hasParent);
   free(support);
+}
+
+void Reordering::findLonelyVariables() {
+  lonely_ = allocateZeroed<unsigned char>(static_cast<size_t>(nvars_) + 1, function_);
+  for (int32_t v = 1; v <= nvars_; ++v) lonely_[v] = tables_[v].keys <= 1;
+  Quorl_Node *one = quorl_termTrue.p;
+  for (int32_t v = 1; v <= nvars_; ++v) {
+    const LevelTable &t = tables_[v];
+    for (uint32_t s = 0; s < t.slotCount; ++s)
+      for (const Quorl_Node *n = t.slots[s]; n; n = n->next)
+        for (const Quorl_Node *child : {n->elseEdge.p, n->thenEdge.p})
+          if (child != one) lonely_[child->v] = 0;
+  }
 }
 
 // A node that has left its level table waits for the purge registry with an
@@ -759,6 +790,7 @@ void Reordering::moveUp(Block &b) {
 }
 
 bool Reordering::interactsWith(const Block &b, int32_t w) const {
+  if (!interact_) return !lonely_[w] && (b.size > 1 || !lonely_[varAt_[b.top]]);
   for (int32_t level = b.top; level < b.top + b.size; ++level)
     if (interacts(varAt_[level], w)) return true;
   return false;
@@ -774,18 +806,26 @@ int64_t Reordering::shrinkable(const Block &b) const {
 // below it that interact with it, and each level keeps at least its
 // variable's own node: so the nodes in use cannot fall below live_ - below
 // - what b's levels could lose, where below sums what the interacting
-// levels below b could lose. Once that bound reaches the best size, going
-// on cannot help.
+// levels below b could lose. Once that bound reaches the best size, or no
+// interacting variable is left below (moving past the others changes no
+// node), going on cannot help.
 void Reordering::siftDown(Block &b, Best &best, const Quorl_SiftOptions &options,
                           Limits &limits) {
   int64_t below = 0;
+  int32_t interacting = 0;
   for (int32_t level = b.top + b.size; level < nvars_; ++level)
-    if (interactsWith(b, varAt_[level])) below += shrinkable(varAt_[level]);
-  while (b.top + b.size < nvars_ && live_ - below - shrinkable(b) < best.size &&
+    if (interactsWith(b, varAt_[level])) {
+      below += shrinkable(varAt_[level]);
+      ++interacting;
+    }
+  while (interacting > 0 && live_ - below - shrinkable(b) < best.size &&
          !limitReached(limits, int64_t(b.size) * groupSizeAt(b.top + b.size))) {
     for (int32_t level = b.top + b.size; level < b.top + b.size + groupSizeAt(b.top + b.size);
          ++level)
-      if (interactsWith(b, varAt_[level])) below -= shrinkable(varAt_[level]);
+      if (interactsWith(b, varAt_[level])) {
+        below -= shrinkable(varAt_[level]);
+        --interacting;
+      }
     moveDown(b);
     if (!record(b, best, options)) break;
   }
@@ -795,12 +835,19 @@ void Reordering::siftDown(Block &b, Best &best, const Quorl_SiftOptions &options
 void Reordering::siftUp(Block &b, Best &best, const Quorl_SiftOptions &options,
                         Limits &limits) {
   int64_t above = 0;
+  int32_t interacting = 0;
   for (int32_t level = 0; level < b.top; ++level)
-    if (interactsWith(b, varAt_[level])) above += shrinkable(varAt_[level]);
-  while (b.top > 0 && live_ - above - shrinkable(b) < best.size &&
+    if (interactsWith(b, varAt_[level])) {
+      above += shrinkable(varAt_[level]);
+      ++interacting;
+    }
+  while (interacting > 0 && live_ - above - shrinkable(b) < best.size &&
          !limitReached(limits, int64_t(b.size) * groupSizeAt(b.top - 1))) {
     for (int32_t level = b.top - groupSizeAt(b.top - 1); level < b.top; ++level)
-      if (interactsWith(b, varAt_[level])) above -= shrinkable(varAt_[level]);
+      if (interactsWith(b, varAt_[level])) {
+        above -= shrinkable(varAt_[level]);
+        --interacting;
+      }
     moveUp(b);
     if (!record(b, best, options)) break;
   }
@@ -949,6 +996,7 @@ Reordering::~Reordering() {
   free(tables_);
   free(varAt_);
   free(interact_);
+  free(lonely_);
   free(leader_);
   free(groupSize_);
   Quorl_ReorderStats &s = quorlReorderStats;

@@ -18,6 +18,9 @@ namespace {
 // (reordering), which then makes it again.
 struct ReorderNeeded {};
 
+// At most this many variables are moved in a sifting pass of the layer.
+constexpr int32_t kMostVariablesSifted = 1000;
+
 int32_t saturated(int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); }
 
 // The nodes in use at which the armed operator's call is abandoned.
@@ -61,6 +64,10 @@ void siftRoots(ReorderMethod method) {
   Quorl_SiftOptions options;
   Quorl_SiftDefaults(&options);
   options.maxGrowth = session.maxGrowth;
+  // Each sifted variable may pass every level: with many variables, the
+  // largest levels' variables only, so that a reordering stays far from
+  // quadratic in the variables.
+  options.maxVariables = kMostVariablesSifted;
   options.converge = method == ReorderMethod::Converge;
   Quorl_Sift(roots.data(), static_cast<int32_t>(roots.size()), &options);
   session.synced = quorlCount;
@@ -71,12 +78,19 @@ void siftRoots(ReorderMethod method) {
                               quorlReorderStats.seconds - seconds});
 }
 
-// Sifts when the nodes in use, with those an abandoned operation had made,
-// pass the threshold; the next threshold is twice the nodes left.
+// The nodes in use besides the variables' own, which no order can remove:
+// a million variables alone are no reason to sift.
+int64_t nodesBeyondVariables() {
+  return std::max<int64_t>(0, int64_t(quorlNodeTable.num) - (quorlVariableTable.size - 1));
+}
+
+// Sifts when the nodes in use (beyond the variables), with those an
+// abandoned operation had made, pass the threshold; the next threshold is
+// twice the nodes left.
 void siftIfDue(int64_t made) {
-  if (quorlNodeTable.num + made <= session.reorderAt) return;
+  if (nodesBeyondVariables() + made <= session.reorderAt) return;
   siftRoots(session.autoReorder);
-  session.reorderAt = std::max(session.reorderFirst, saturated(2 * int64_t(quorlNodeTable.num)));
+  session.reorderAt = std::max(session.reorderFirst, saturated(2 * nodesBeyondVariables()));
 }
 
 // Keeps reorderArmed while an operator's call runs, whatever ends it, with
