@@ -25,8 +25,9 @@
 // join the free list, so that no computed table can mention a reused record.
 //
 // The file reads: the statistics and the node limit, the level tables, the
-// reordering itself (start, find or add, release, swap, sifting, moving to
-// given levels, end), and the exported functions.
+// reordering itself (start, find or add, release, swap, sifting, groups of
+// symmetric variables, moving to given levels, end), and the exported
+// functions.
 
 #include "quorlInternal.h"
 

@@ -279,10 +279,14 @@ bool cubeSearch(const TransitionSystem &ts, const SearchOptions &o, PropertyResu
 }
 
 // Builds the next-state functions, unless they take long or do not fit in
-// the node budget and the cube search decides every property first: the two
-// take turns in time slices that double, from twice the time spent so far
-// and a second more (a pre-image of a cube costs about what a property's
-// build did). False when the cube search decided every property. A node
+// the node budget and the cube search decides every property first. The
+// two take turns in time slices that double: the functions from half the
+// time spent so far and a second more, without automatic sifting (which
+// the time budget cannot stop in the middle, and which on diagrams this
+// large would run far past the slice); the cube search twice as long (a
+// pre-image of a cube costs about what a property's build did). When the
+// cube search can do no more, the functions are built to the end, with
+// sifting. False when the cube search decided every property. A node
 // budget spent in the cube search leaves the property to the other
 // searches; spent by the next-state functions, it ends the search once the
 // cube search can do no more.
@@ -290,10 +294,11 @@ bool nextFunctionsOrCubes(TransitionSystem &ts, const SearchOptions &o, SearchRe
                           const char *&stage) {
   std::vector<char> cubesMayDo(r.properties.size(), 1); // per property
   std::exception_ptr tooLarge; // the node budget spent by the next-state functions
-  for (double slice = 1 + 2 * secondsSince(o.budgets.start);; slice *= 2) {
+  for (double slice = 1 + secondsSince(o.budgets.start) / 2;; slice *= 2) {
     stage = "while building the next-state functions";
     if (!tooLarge) {
       try {
+        const NoReordering quiet(ts.reorderMethod());
         if (o.budgets.sliced(slice, [&]() { ts.buildNextFunctions(); }))
           return true;
       } catch (const quorl::ResourceExhausted &e) {
@@ -309,7 +314,8 @@ bool nextFunctionsOrCubes(TransitionSystem &ts, const SearchOptions &o, SearchRe
         continue;
       try {
         const NoReordering quiet(ts.reorderMethod());
-        cubesMayDo[p.index] = !o.budgets.sliced(slice, [&]() { cubeSearch(ts, o, p, r); });
+        cubesMayDo[p.index] =
+            !o.budgets.sliced(2 * slice, [&]() { cubeSearch(ts, o, p, r); });
       } catch (const quorl::ResourceExhausted &e) {
         if (e.budget() != quorl::ResourceExhausted::Budget::Nodes)
           throw;
@@ -346,8 +352,10 @@ SearchResult search(TransitionSystem &ts, const SearchOptions &options) {
     return r;
   const char *stage = "";
   try {
-    if (!nextFunctionsOrCubes(ts, options, r, stage))
+    if (!nextFunctionsOrCubes(ts, options, r, stage)) {
+      r.fixpoint = true;
       return r;
+    }
     if (!options.backward) {
       stage = "while clustering the transition relation";
       forwardSearch(ts, options, r);

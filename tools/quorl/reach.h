@@ -275,7 +275,7 @@ struct SearchOptions {
 struct SearchResult {
   std::vector<PropertyResult> properties;
   long long steps = 0;        // image (or pre-image) steps done
-  bool fixpoint = false;      // the search ended at a fixpoint
+  bool fixpoint = false;      // the search ended at a fixpoint (backward: decided all)
   std::optional<quorl::BigUint> states; // forward: the states reached
   std::size_t reachedNodes = 0;
   std::string stopped;        // why it stopped early ("" if it did not)

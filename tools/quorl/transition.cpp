@@ -245,11 +245,11 @@ void TransitionSystem::buildProperties(const std::vector<int> &properties) {
 // circuit has them, some far better as a conjunction under a care set, and
 // those far worse (conjunction.h). The plain build, far more often the
 // better one, runs first for 8 seconds; then the two take turns, in time
-// slices that double, the plain build four times as long as the other,
-// until one of them ends. So a property that builds plainly in 8 seconds
-// costs nothing more, and otherwise at most about 1.25 times the plain
-// build, or 5 times the build under the care set (a little more where an
-// operation runs past the end of its slice).
+// slices that double, the plain build twice as long as the other, until
+// one of them ends. So a property that builds plainly in 8 seconds costs
+// nothing more, and otherwise at most about 1.5 times the plain build, or
+// 8 seconds and 6 times the build under the care set (a little more where
+// an operation runs past the end of its slice).
 Bdd TransitionSystem::buildProperty(int p, const std::vector<Bdd> &bound) const {
   PlainBuild plain(net_, p, bound, constraint_);
   CareBuild care(net_, p, bound, constraint_);
@@ -266,7 +266,7 @@ Bdd TransitionSystem::race(ResumableBuild &first, ResumableBuild &second) const 
   for (double slice = 8;; slice *= 2) {
     if (budgets_.sliced(slice, [&]() { first.run(); }))
       return first.result();
-    if (budgets_.sliced(slice / 4, [&]() { second.run(); }))
+    if (budgets_.sliced(slice / 2, [&]() { second.run(); }))
       return second.result();
   }
 }
