@@ -572,8 +572,11 @@ std::size_t root_count();
 // latest automatic reordering), and when one Boolean operation
 // (the operators, ite, compose's last step) makes that many nodes by itself:
 // the operation is then abandoned, the layer collects and sifts, and makes
-// it again. While it is on, the layer also collects whenever that many nodes
-// have been made since its last collection. Inside the layer's own
+// it again. An automatic reordering makes at most 2,000,000 swaps (a move of
+// a group that would pass that is not made), so that it serves the work in
+// progress however large the levels are. While it is on, the layer also
+// collects whenever that many nodes have been made since its last
+// collection. Inside the layer's own
 // recursions (quantification, substitution, ...) nothing is reordered.
 //
 // The layer's computed tables stay correct: a reordering changes no

@@ -213,9 +213,11 @@ private:
   // change no node.
   uint64_t *interact_ = nullptr;
   size_t rowWords_ = 0;
-  // Without interact_: the variables whose only node is their own, which
-  // no other node refers to; they interact with none.
-  unsigned char *lonely_ = nullptr;
+  // Without interact_: variables joined by a node of one with a successor
+  // at the other share a component (component_[v], a variable of it); two
+  // variables interact only if they share one.
+  int32_t *component_ = nullptr;
+  int32_t *componentSize_ = nullptr; // variables in the component led by v
   int64_t live_ = 0;     // nodes in the level tables
   int64_t peak_ = 0;     // the most there were
   int64_t made_ = 0;     // nodes made
@@ -231,9 +233,9 @@ private:
   void fileNodes();
   void countReferences(const Quorl_Edge *keep, int32_t nkeep);
   void computeInteractions();
-  void findLonelyVariables();
+  void findComponents();
   bool interacts(int32_t v, int32_t w) const {
-    if (!interact_) return !lonely_[v] && !lonely_[w];
+    if (!interact_) return component_[v] == component_[w];
     size_t bit = static_cast<size_t>(w - 1);
     return interact_[static_cast<size_t>(v - 1) * rowWords_ + bit / 64] >> (bit % 64) & 1;
   }
@@ -354,16 +356,16 @@ void Reordering::countReferences(const Quorl_Edge *keep, int32_t nkeep) {
 // That takes a row of nvars bits per variable and per node: with many
 // variables (a wide gate's hundred thousand, say) more than the nodes
 // themselves many times over. Beyond a few times the nodes' own memory
-// (and 64 MiB), only the lonely variables are found (lonely_), and any
-// two others are taken to interact: the swaps are the same, only some
-// shortcuts are lost.
+// (and 64 MiB), only the components of variables joined through nodes are
+// found (component_), and any two variables of one component are taken to
+// interact: the swaps are the same, only some shortcuts are lost.
 void Reordering::computeInteractions() {
   rowWords_ = (static_cast<size_t>(nvars_) + 63) / 64;
   size_t count = static_cast<size_t>(live_);
   const double bytes = (double(nvars_) + double(count)) * double(rowWords_) * sizeof(uint64_t);
   const double allowed = std::max(64.0 * 1024 * 1024, 8.0 * double(count) * sizeof(Quorl_Node));
   if (bytes > allowed) {
-    findLonelyVariables();
+    findComponents();
     return;
   }
   interact_ = allocateZeroed<uint64_t>(static_cast<size_t>(nvars_) * rowWords_, function_);
@@ -406,17 +408,27 @@ void Reordering::computeInteractions() {
   free(support);
 }
 
-void Reordering::findLonelyVariables() {
-  lonely_ = allocateZeroed<unsigned char>(static_cast<size_t>(nvars_) + 1, function_);
-  for (int32_t v = 1; v <= nvars_; ++v) lonely_[v] = tables_[v].keys <= 1;
+// Union-find over the variables, by the successors of every node.
+void Reordering::findComponents() {
+  component_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_) + 1, function_);
+  componentSize_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_) + 1, function_);
+  for (int32_t v = 1; v <= nvars_; ++v) component_[v] = v;
+  auto find = [this](int32_t v) {
+    while (component_[v] != v) v = component_[v] = component_[component_[v]];
+    return v;
+  };
   Quorl_Node *one = quorl_termTrue.p;
   for (int32_t v = 1; v <= nvars_; ++v) {
     const LevelTable &t = tables_[v];
     for (uint32_t s = 0; s < t.slotCount; ++s)
       for (const Quorl_Node *n = t.slots[s]; n; n = n->next)
         for (const Quorl_Node *child : {n->elseEdge.p, n->thenEdge.p})
-          if (child != one) lonely_[child->v] = 0;
+          if (child != one) {
+            int32_t a = find(v), b = find(child->v);
+            if (a != b) component_[std::max(a, b)] = std::min(a, b);
+          }
   }
+  for (int32_t v = 1; v <= nvars_; ++v) ++componentSize_[component_[v] = find(v)];
 }
 
 // A node that has left its level table waits for the purge registry with an
@@ -759,6 +771,9 @@ struct Reordering::Best {
 Reordering::Block Reordering::siftGroup(int32_t g, const Quorl_SiftOptions &options,
                                         Limits &limits) {
   Block b{levelOf(g), groupSize_[g]};
+  // A variable that no other variable interacts with changes no node
+  // wherever it goes.
+  if (!interact_ && b.size == 1 && componentSize_[component_[g]] == 1) return b;
   Best best{live_, b.top};
   if (b.top > nvars_ - b.top - b.size) {
     siftDown(b, best, options, limits);
@@ -791,7 +806,8 @@ void Reordering::moveUp(Block &b) {
 }
 
 bool Reordering::interactsWith(const Block &b, int32_t w) const {
-  if (!interact_) return !lonely_[w] && (b.size > 1 || !lonely_[varAt_[b.top]]);
+  // The members of a group share a component (they interact).
+  if (!interact_) return component_[varAt_[b.top]] == component_[w];
   for (int32_t level = b.top; level < b.top + b.size; ++level)
     if (interacts(varAt_[level], w)) return true;
   return false;
@@ -997,7 +1013,8 @@ Reordering::~Reordering() {
   free(tables_);
   free(varAt_);
   free(interact_);
-  free(lonely_);
+  free(component_);
+  free(componentSize_);
   free(leader_);
   free(groupSize_);
   Quorl_ReorderStats &s = quorlReorderStats;

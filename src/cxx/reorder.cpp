@@ -18,8 +18,10 @@ namespace {
 // (reordering), which then makes it again.
 struct ReorderNeeded {};
 
-// At most this many variables are moved in a sifting pass of the layer.
+// At most this many variables are moved in a sifting pass of the layer, and
+// at most this many swaps are made by an automatic reordering.
 constexpr int32_t kMostVariablesSifted = 1000;
+constexpr int64_t kMostSwapsAutomatic = 2000000;
 
 int32_t saturated(int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); }
 
@@ -54,10 +56,10 @@ void limitReached() {
   setLibraryLimit();
 }
 
-// Sifting over every registered Bdd; they are refreshed into the new
-// generation that the library starts. The watcher hears of it before and
-// after.
-void siftRoots(ReorderMethod method) {
+// Sifting over every registered Bdd (automatic: started by the layer); they
+// are refreshed into the new generation that the library starts. The
+// watcher hears of it before and after.
+void siftRoots(ReorderMethod method, bool automatic) {
   if (session.observe) session.observe(WorkEvent{WorkEvent::Kind::ReorderStart, quorlNodeTable.num});
   const double seconds = quorlReorderStats.seconds;
   std::vector<Quorl_Edge> roots = root_edges();
@@ -68,6 +70,10 @@ void siftRoots(ReorderMethod method) {
   // largest levels' variables only, so that a reordering stays far from
   // quadratic in the variables.
   options.maxVariables = kMostVariablesSifted;
+  // An automatic reordering serves the work in progress: it ends after so
+  // many swaps, however large the diagrams (with a few hundred thousand
+  // nodes a level, sifting one group through the order could take minutes).
+  if (automatic) options.maxSwaps = kMostSwapsAutomatic;
   options.converge = method == ReorderMethod::Converge;
   Quorl_Sift(roots.data(), static_cast<int32_t>(roots.size()), &options);
   session.synced = quorlCount;
@@ -89,7 +95,7 @@ int64_t nodesBeyondVariables() {
 // twice the nodes left.
 void siftIfDue(int64_t made) {
   if (nodesBeyondVariables() + made <= session.reorderAt) return;
-  siftRoots(session.autoReorder);
+  siftRoots(session.autoReorder, true);
   session.reorderAt = std::max(session.reorderFirst, saturated(2 * nodesBeyondVariables()));
 }
 
@@ -150,7 +156,7 @@ using namespace detail;
 
 void reorder(ReorderMethod method) {
   attach();
-  if (method != ReorderMethod::None) siftRoots(method);
+  if (method != ReorderMethod::None) siftRoots(method, false);
 }
 
 void set_auto_reorder(ReorderMethod method) {
