@@ -281,7 +281,7 @@ bool cubeSearch(const TransitionSystem &ts, const SearchOptions &o, PropertyResu
 // Builds the next-state functions, unless they take long or do not fit in
 // the node budget and the cube search decides every property first. The
 // two take turns in time slices that double: the functions from half the
-// time spent so far and a second more, without automatic sifting (which
+// time spent so far and two seconds more, without automatic sifting (which
 // the time budget cannot stop in the middle, and which on diagrams this
 // large would run far past the slice); the cube search twice as long (a
 // pre-image of a cube costs about what a property's build did). When the
@@ -294,7 +294,7 @@ bool nextFunctionsOrCubes(TransitionSystem &ts, const SearchOptions &o, SearchRe
                           const char *&stage) {
   std::vector<char> cubesMayDo(r.properties.size(), 1); // per property
   std::exception_ptr tooLarge; // the node budget spent by the next-state functions
-  for (double slice = 1 + secondsSince(o.budgets.start) / 2;; slice *= 2) {
+  for (double slice = 2 + secondsSince(o.budgets.start) / 2;; slice *= 2) {
     stage = "while building the next-state functions";
     if (!tooLarge) {
       try {
