@@ -567,12 +567,16 @@ std::size_t root_count();
 //
 // Automatic reordering (ManagerOptions::autoReorder, set_auto_reorder) sifts
 // at the layer's safe points: when a collection leaves more than a
-// threshold of nodes in use (first reorderFirst, then twice the nodes in use
-// after the latest automatic reordering), and when one Boolean operation
+// threshold of nodes in use besides the variables' own nodes, which no
+// order removes (first reorderFirst, then twice those nodes after the
+// latest automatic reordering), and when one Boolean operation
 // (the operators, ite, compose's last step) makes that many nodes by itself:
 // the operation is then abandoned, the layer collects and sifts, and makes
-// it again. While it is on, the layer also collects whenever that many nodes
-// have been made since its last collection. Inside the layer's own
+// it again. An automatic reordering makes at most 2,000,000 swaps (a move of
+// a group that would pass that is not made), so that it serves the work in
+// progress however large the levels are. While it is on, the layer also
+// collects whenever that many nodes have been made since its last
+// collection. Inside the layer's own
 // recursions (quantification, substitution, ...) nothing is reordered.
 //
 // The layer's computed tables stay correct: a reordering changes no
@@ -580,7 +584,10 @@ std::size_t root_count();
 // what the layer keeps about a variable set or a substitution that depends
 // on the order is worked out again.
 
-// Sifts now over every registered Bdd (None does nothing).
+// Sifts now over every registered Bdd (None does nothing). A pass moves at
+// most the 1,000 variables with the largest levels (all of them when there
+// are fewer), so that a reordering among a hundred thousand variables stays
+// far from quadratic; automatic reordering sifts the same way.
 void reorder(ReorderMethod method = ReorderMethod::Sift);
 // Turns automatic reordering on (Sift, Converge) or off (None); the next
 // threshold is ManagerOptions::reorderFirst.

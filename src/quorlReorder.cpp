@@ -213,6 +213,11 @@ private:
   // change no node.
   uint64_t *interact_ = nullptr;
   size_t rowWords_ = 0;
+  // Without interact_: variables joined by a node of one with a successor
+  // at the other share a component (component_[v], a variable of it); two
+  // variables interact only if they share one.
+  int32_t *component_ = nullptr;
+  int32_t *componentSize_ = nullptr; // variables in the component led by v
   int64_t live_ = 0;     // nodes in the level tables
   int64_t peak_ = 0;     // the most there were
   int64_t made_ = 0;     // nodes made
@@ -228,7 +233,9 @@ private:
   void fileNodes();
   void countReferences(const Quorl_Edge *keep, int32_t nkeep);
   void computeInteractions();
+  void findComponents();
   bool interacts(int32_t v, int32_t w) const {
+    if (!interact_) return component_[v] == component_[w];
     size_t bit = static_cast<size_t>(w - 1);
     return interact_[static_cast<size_t>(v - 1) * rowWords_ + bit / 64] >> (bit % 64) & 1;
   }
@@ -345,10 +352,23 @@ void Reordering::countReferences(const Quorl_Edge *keep, int32_t nkeep) {
 // numbered through prev for the time being. The supports of the nodes that
 // have no parent (the kept and the permanent ones) give the interactions:
 // every other node's support lies within one of theirs.
+//
+// That takes a row of nvars bits per variable and per node: with many
+// variables (a wide gate's hundred thousand, say) more than the nodes
+// themselves many times over. Beyond a few times the nodes' own memory
+// (and 64 MiB), only the components of variables joined through nodes are
+// found (component_), and any two variables of one component are taken to
+// interact: the swaps are the same, only some shortcuts are lost.
 void Reordering::computeInteractions() {
   rowWords_ = (static_cast<size_t>(nvars_) + 63) / 64;
-  interact_ = allocateZeroed<uint64_t>(static_cast<size_t>(nvars_) * rowWords_, function_);
   size_t count = static_cast<size_t>(live_);
+  const double bytes = (double(nvars_) + double(count)) * double(rowWords_) * sizeof(uint64_t);
+  const double allowed = std::max(64.0 * 1024 * 1024, 8.0 * double(count) * sizeof(Quorl_Node));
+  if (bytes > allowed) {
+    findComponents();
+    return;
+  }
+  interact_ = allocateZeroed<uint64_t>(static_cast<size_t>(nvars_) * rowWords_, function_);
   uint64_t *support = allocateZeroed<uint64_t>(count * rowWords_, function_);
   unsigned char *hasParent = allocateZeroed<unsigned char>(count, function_);
   Quorl_Node *one = quorl_termTrue.p;
@@ -386,6 +406,29 @@ void Reordering::computeInteractions() {
   }
   free(hasParent);
   free(support);
+}
+
+// Union-find over the variables, by the successors of every node.
+void Reordering::findComponents() {
+  component_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_) + 1, function_);
+  componentSize_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_) + 1, function_);
+  for (int32_t v = 1; v <= nvars_; ++v) component_[v] = v;
+  auto find = [this](int32_t v) {
+    while (component_[v] != v) v = component_[v] = component_[component_[v]];
+    return v;
+  };
+  Quorl_Node *one = quorl_termTrue.p;
+  for (int32_t v = 1; v <= nvars_; ++v) {
+    const LevelTable &t = tables_[v];
+    for (uint32_t s = 0; s < t.slotCount; ++s)
+      for (const Quorl_Node *n = t.slots[s]; n; n = n->next)
+        for (const Quorl_Node *child : {n->elseEdge.p, n->thenEdge.p})
+          if (child != one) {
+            int32_t a = find(v), b = find(child->v);
+            if (a != b) component_[std::max(a, b)] = std::min(a, b);
+          }
+  }
+  for (int32_t v = 1; v <= nvars_; ++v) ++componentSize_[component_[v] = find(v)];
 }
 
 // A node that has left its level table waits for the purge registry with an
@@ -728,6 +771,9 @@ struct Reordering::Best {
 Reordering::Block Reordering::siftGroup(int32_t g, const Quorl_SiftOptions &options,
                                         Limits &limits) {
   Block b{levelOf(g), groupSize_[g]};
+  // A variable that no other variable interacts with changes no node
+  // wherever it goes.
+  if (!interact_ && b.size == 1 && componentSize_[component_[g]] == 1) return b;
   Best best{live_, b.top};
   if (b.top > nvars_ - b.top - b.size) {
     siftDown(b, best, options, limits);
@@ -760,6 +806,8 @@ void Reordering::moveUp(Block &b) {
 }
 
 bool Reordering::interactsWith(const Block &b, int32_t w) const {
+  // The members of a group share a component (they interact).
+  if (!interact_) return component_[varAt_[b.top]] == component_[w];
   for (int32_t level = b.top; level < b.top + b.size; ++level)
     if (interacts(varAt_[level], w)) return true;
   return false;
@@ -775,18 +823,26 @@ int64_t Reordering::shrinkable(const Block &b) const {
 // below it that interact with it, and each level keeps at least its
 // variable's own node: so the nodes in use cannot fall below live_ - below
 // - what b's levels could lose, where below sums what the interacting
-// levels below b could lose. Once that bound reaches the best size, going
-// on cannot help.
+// levels below b could lose. Once that bound reaches the best size, or no
+// interacting variable is left below (moving past the others changes no
+// node), going on cannot help.
 void Reordering::siftDown(Block &b, Best &best, const Quorl_SiftOptions &options,
                           Limits &limits) {
   int64_t below = 0;
+  int32_t interacting = 0;
   for (int32_t level = b.top + b.size; level < nvars_; ++level)
-    if (interactsWith(b, varAt_[level])) below += shrinkable(varAt_[level]);
-  while (b.top + b.size < nvars_ && live_ - below - shrinkable(b) < best.size &&
+    if (interactsWith(b, varAt_[level])) {
+      below += shrinkable(varAt_[level]);
+      ++interacting;
+    }
+  while (interacting > 0 && live_ - below - shrinkable(b) < best.size &&
          !limitReached(limits, int64_t(b.size) * groupSizeAt(b.top + b.size))) {
     for (int32_t level = b.top + b.size; level < b.top + b.size + groupSizeAt(b.top + b.size);
          ++level)
-      if (interactsWith(b, varAt_[level])) below -= shrinkable(varAt_[level]);
+      if (interactsWith(b, varAt_[level])) {
+        below -= shrinkable(varAt_[level]);
+        --interacting;
+      }
     moveDown(b);
     if (!record(b, best, options)) break;
   }
@@ -796,12 +852,19 @@ void Reordering::siftDown(Block &b, Best &best, const Quorl_SiftOptions &options
 void Reordering::siftUp(Block &b, Best &best, const Quorl_SiftOptions &options,
                         Limits &limits) {
   int64_t above = 0;
+  int32_t interacting = 0;
   for (int32_t level = 0; level < b.top; ++level)
-    if (interactsWith(b, varAt_[level])) above += shrinkable(varAt_[level]);
-  while (b.top > 0 && live_ - above - shrinkable(b) < best.size &&
+    if (interactsWith(b, varAt_[level])) {
+      above += shrinkable(varAt_[level]);
+      ++interacting;
+    }
+  while (interacting > 0 && live_ - above - shrinkable(b) < best.size &&
          !limitReached(limits, int64_t(b.size) * groupSizeAt(b.top - 1))) {
     for (int32_t level = b.top - groupSizeAt(b.top - 1); level < b.top; ++level)
-      if (interactsWith(b, varAt_[level])) above -= shrinkable(varAt_[level]);
+      if (interactsWith(b, varAt_[level])) {
+        above -= shrinkable(varAt_[level]);
+        --interacting;
+      }
     moveUp(b);
     if (!record(b, best, options)) break;
   }
@@ -950,6 +1013,8 @@ Reordering::~Reordering() {
   free(tables_);
   free(varAt_);
   free(interact_);
+  free(component_);
+  free(componentSize_);
   free(leader_);
   free(groupSize_);
   Quorl_ReorderStats &s = quorlReorderStats;

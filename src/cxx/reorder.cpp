@@ -18,6 +18,11 @@ namespace {
 // (reordering), which then makes it again.
 struct ReorderNeeded {};
 
+// At most this many variables are moved in a sifting pass of the layer, and
+// at most this many swaps are made by an automatic reordering.
+constexpr int32_t kMostVariablesSifted = 1000;
+constexpr int64_t kMostSwapsAutomatic = 2000000;
+
 int32_t saturated(int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); }
 
 // The nodes in use at which the armed operator's call is abandoned.
@@ -51,16 +56,24 @@ void limitReached() {
   setLibraryLimit();
 }
 
-// Sifting over every registered Bdd; they are refreshed into the new
-// generation that the library starts. The watcher hears of it before and
-// after.
-void siftRoots(ReorderMethod method) {
+// Sifting over every registered Bdd (automatic: started by the layer); they
+// are refreshed into the new generation that the library starts. The
+// watcher hears of it before and after.
+void siftRoots(ReorderMethod method, bool automatic) {
   if (session.observe) session.observe(WorkEvent{WorkEvent::Kind::ReorderStart, quorlNodeTable.num});
   const double seconds = quorlReorderStats.seconds;
   std::vector<Quorl_Edge> roots = root_edges();
   Quorl_SiftOptions options;
   Quorl_SiftDefaults(&options);
   options.maxGrowth = session.maxGrowth;
+  // Each sifted variable may pass every level: with many variables, the
+  // largest levels' variables only, so that a reordering stays far from
+  // quadratic in the variables.
+  options.maxVariables = kMostVariablesSifted;
+  // An automatic reordering serves the work in progress: it ends after so
+  // many swaps, however large the diagrams (with a few hundred thousand
+  // nodes a level, sifting one group through the order could take minutes).
+  if (automatic) options.maxSwaps = kMostSwapsAutomatic;
   options.converge = method == ReorderMethod::Converge;
   Quorl_Sift(roots.data(), static_cast<int32_t>(roots.size()), &options);
   session.synced = quorlCount;
@@ -71,12 +84,19 @@ void siftRoots(ReorderMethod method) {
                               quorlReorderStats.seconds - seconds});
 }
 
-// Sifts when the nodes in use, with those an abandoned operation had made,
-// pass the threshold; the next threshold is twice the nodes left.
+// The nodes in use besides the variables' own, which no order can remove:
+// a million variables alone are no reason to sift.
+int64_t nodesBeyondVariables() {
+  return std::max<int64_t>(0, int64_t(quorlNodeTable.num) - (quorlVariableTable.size - 1));
+}
+
+// Sifts when the nodes in use (beyond the variables), with those an
+// abandoned operation had made, pass the threshold; the next threshold is
+// twice the nodes left.
 void siftIfDue(int64_t made) {
-  if (quorlNodeTable.num + made <= session.reorderAt) return;
-  siftRoots(session.autoReorder);
-  session.reorderAt = std::max(session.reorderFirst, saturated(2 * int64_t(quorlNodeTable.num)));
+  if (nodesBeyondVariables() + made <= session.reorderAt) return;
+  siftRoots(session.autoReorder, true);
+  session.reorderAt = std::max(session.reorderFirst, saturated(2 * nodesBeyondVariables()));
 }
 
 // Keeps reorderArmed while an operator's call runs, whatever ends it, with
@@ -136,7 +156,7 @@ using namespace detail;
 
 void reorder(ReorderMethod method) {
   attach();
-  if (method != ReorderMethod::None) siftRoots(method);
+  if (method != ReorderMethod::None) siftRoots(method, false);
 }
 
 void set_auto_reorder(ReorderMethod method) {

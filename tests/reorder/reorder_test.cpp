@@ -413,6 +413,58 @@ TEST_F(Reorder, EdgeCases) {
   EXPECT_QUORL_INVARIANTS();
 }
 
+// The value of e under an assignment (values[v] for variable index v).
+bool evaluate(Quorl_Edge e, const std::vector<char> &values) {
+  bool negated = e.mark;
+  for (const Quorl_Node *n = e.p; n != quorl_termTrue.p;) {
+    const Quorl_Edge next = values[static_cast<size_t>(n->v)] ? n->thenEdge : n->elseEdge;
+    negated ^= next.mark;
+    n = next.p;
+  }
+  return !negated;
+}
+
+// Thirty thousand variables, too many for the table of which variables
+// interact: half of them in one long chain at the bottom of the order, a few
+// small functions above it (one of them refers to a variable's own node
+// only), the rest unused. Sifting must keep every function, and must not
+// move the chain past the variables above it, none of which interacts with
+// it: that changes no node.
+TEST_F(Reorder, SiftingAmongManyVariablesSkipsTheMovesThatChangeNothing) {
+  constexpr int n = 30000;
+  start(1 << 16, 1009);
+  makeVariables(n);
+  auto x = [](int i) { return quorlVariableTable.table[i].variable; };
+  Quorl_Edge chain = quorl_termTrue;
+  for (int i = n; i > n / 2; --i) chain = Quorl_ITE(x(i), chain, quorl_termFalse);
+  std::vector<Quorl_Edge> keep{chain,
+                               Quorl_ITE(x(1), x(2), quorl_termFalse),
+                               Quorl_ITE(x(3), Quorl_ITE(x(40), quorl_termFalse, x(n / 2 - 5)),
+                                         x(41)),
+                               Quorl_ITE(x(7), x(9), Quorl_NOT(x(8)))};
+  std::mt19937 rng(5);
+  std::vector<std::vector<char>> assignments;
+  std::vector<std::vector<bool>> expected;
+  for (int a = 0; a < 40; ++a) {
+    std::vector<char> values(n + 1);
+    // Every chain variable true half of the time, so the chain is true too.
+    for (int i = 1; i <= n; ++i) values[i] = a % 2 && i > n / 2 ? 1 : rng() % 2;
+    std::vector<bool> results;
+    for (Quorl_Edge e : keep) results.push_back(evaluate(e, values));
+    assignments.push_back(values);
+    expected.push_back(results);
+  }
+  const int64_t swapsBefore = quorlReorderStats.swaps;
+  Quorl_Sift(keep.data(), static_cast<int32_t>(keep.size()), nullptr);
+  EXPECT_QUORL_INVARIANTS();
+  // Moving the chain up past the fifteen thousand unused variables would
+  // take more than 10^8 swaps.
+  EXPECT_LT(quorlReorderStats.swaps - swapsBefore, 1000000);
+  for (size_t a = 0; a < assignments.size(); ++a)
+    for (size_t k = 0; k < keep.size(); ++k)
+      EXPECT_EQ(evaluate(keep[k], assignments[a]), expected[a][k]) << "function " << k;
+}
+
 // A variable made at a level pushes the variables at and below it down one
 // level and changes no diagram; a name that exists keeps its level.
 TEST_F(Reorder, VariablesMadeAtALevelPushTheLowerOnesDown) {
