@@ -148,13 +148,20 @@ void RelationImage::makeSchedule() {
   quantifyFirst_ = quorl::cube(first);
 }
 
+// Forward, the last product renames the next-state variables to the
+// present-state ones in the same pass.
 Bdd RelationImage::step(const Bdd &s) const {
-  Bdd p = direction_ == Direction::Forward ? s : quorl::substitute(s, ts_.toNext());
+  const bool forward = direction_ == Direction::Forward;
+  Bdd p = forward ? s : quorl::substitute(s, ts_.toNext());
   if (!quantifyFirst_.is_true())
     p = quorl::exists(p, quantifyFirst_);
-  for (size_t j = 0; j < cluster_.size() && !p.is_false(); ++j)
+  const size_t n = cluster_.size();
+  for (size_t j = 0; j < n && !p.is_false(); ++j) {
+    if (forward && j + 1 == n)
+      return quorl::and_exists_substitute(p, cluster_[j], quantifyAfter_[j], ts_.toPresent());
     p = quorl::and_exists(p, cluster_[j], quantifyAfter_[j]);
-  return direction_ == Direction::Forward ? quorl::substitute(p, ts_.toPresent()) : p;
+  }
+  return forward ? quorl::substitute(p, ts_.toPresent()) : p;
 }
 
 } // namespace quorl_cli
