@@ -209,7 +209,7 @@ Numbering::Numbering(const std::vector<Bdd> &fs) {
   a.reserve(std::max(std::min(bound * kNodeBytes, detail::countMemoryKept), 64 * kNodeBytes), 0);
   entries_ = reinterpret_cast<Entry *>(a.data());
   capacity_ = a.bytes() / kNodeBytes;
-  entries_[0] = Entry{nullptr, 0, 0, 0, 0};
+  entries_[0] = Entry{{nullptr}, 0, 0, 0, 0};
   size_ = 1;
   try {
     for (const Bdd &f : fs)
@@ -249,7 +249,7 @@ uint32_t Numbering::add(Quorl_Node *p, int32_t stamp) {
   const Code l = edge(e), h = edge(t);
   if (size_ == capacity_) grow();
   const uint32_t number = static_cast<uint32_t>(size_++);
-  entries_[number] = Entry{p, l, h, v, stamp};
+  entries_[number] = Entry{{p}, l, h, v, stamp};
   p->count = static_cast<int32_t>(0x80000000u + number);
   return number;
 }

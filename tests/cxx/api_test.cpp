@@ -9,13 +9,13 @@
 
 namespace {
 
-using cxx_test::CxxTest;
+using cxx_test::TwelveVariables;
 using cxx_test::kRows;
 using cxx_test::kVars;
 using cxx_test::Table;
 using quorl::Bdd;
 
-using CxxApi = CxxTest;
+using CxxApi = TwelveVariables;
 
 std::string thrownMessage(const std::function<void()> &call) {
   try {

@@ -14,7 +14,7 @@ namespace {
 
 using quorl::Bdd;
 using quorl::ResourceExhausted;
-using cxx_test::CxxTest;
+using cxx_test::TwelveVariables;
 using cxx_test::Table;
 
 std::string nodeMessage(double used, double limit) {
@@ -55,16 +55,16 @@ Bdd queens(const std::vector<Bdd> &q, int n) {
   return board;
 }
 
-class Budgets : public CxxTest {
+class Budgets : public TwelveVariables {
 protected:
   quorl::ManagerOptions options() const override {
-    quorl::ManagerOptions o = CxxTest::options();
+    quorl::ManagerOptions o = TwelveVariables::options();
     o.collectMinimum = 1 << 20; // no automatic collection unless a budget asks for it
     return o;
   }
   void TearDown() override {
     quorl::set_budgets(0, 0);
-    CxxTest::TearDown();
+    TwelveVariables::TearDown();
   }
 
   // [sum of w(i) v_i = 0 (mod 13)] over the variables, by Shannon expansion

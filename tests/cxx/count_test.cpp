@@ -8,14 +8,14 @@
 
 namespace {
 
-using cxx_test::CxxTest;
+using cxx_test::TwelveVariables;
 using cxx_test::kRows;
 using cxx_test::kVars;
 using cxx_test::Table;
 using quorl::Bdd;
 using quorl::BigUint;
 
-using CxxCount = CxxTest;
+using CxxCount = TwelveVariables;
 
 unsigned __int128 toU128(const BigUint &n) {
   unsigned __int128 v = 0;

@@ -6,14 +6,14 @@
 namespace {
 
 using cxx_test::bitOf;
-using cxx_test::CxxTest;
+using cxx_test::TwelveVariables;
 using cxx_test::kRows;
 using cxx_test::kVars;
 using cxx_test::Table;
 using quorl::Bdd;
 using quorl::Cube;
 
-using CxxCubes = CxxTest;
+using CxxCubes = TwelveVariables;
 
 // The rows of the truth table that a cube covers.
 Table rowsOf(const Cube &c) {

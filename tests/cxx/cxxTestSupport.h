@@ -27,7 +27,7 @@ using quorl_test::bitOf;
 // One manager per test (Quorl_Init in SetUp, Quorl_Exit in TearDown, the
 // configuration restored by Manager), with the variables x1..x12 created in
 // that order, so variable index i has order i - 1.
-class CxxTest : public ::testing::Test {
+class TwelveVariables : public ::testing::Test {
 protected:
   virtual int32_t blockSize() const { return 50021; }
   virtual quorl::ManagerOptions options() const {
@@ -94,7 +94,7 @@ private:
 };
 
 // The same with a tiny node pool, so that the operations collect often.
-class CxxSmallPoolTest : public CxxTest {
+class TwelveVariablesTinyPool : public TwelveVariables {
 protected:
   int32_t blockSize() const override { return 7; }
 };

@@ -12,8 +12,8 @@
 
 namespace {
 
-using cxx_test::CxxSmallPoolTest;
-using cxx_test::CxxTest;
+using cxx_test::TwelveVariablesTinyPool;
+using cxx_test::TwelveVariables;
 using cxx_test::kRows;
 using cxx_test::Table;
 using quorl::Bdd;
@@ -34,7 +34,7 @@ Table substituteTable(const Table &tf, const Table &th) {
   return r;
 }
 
-class MemoSmallPool : public CxxSmallPoolTest {
+class MemoSmallPool : public TwelveVariablesTinyPool {
 protected:
   // Runs every operation on f, g, h and compares it with its truth table.
   void check(const Bdd &f, const Bdd &g, const Bdd &h, const Table &tf, const Table &tg,
@@ -101,7 +101,7 @@ TEST_F(MemoSmallPool, ASubstitutionForgetsAFunctionThatACollectionFrees) {
 
 // A hit may find a result of an earlier generation that no collection has
 // freed yet: it must come back alive, or the next collection frees it.
-TEST_F(CxxTest, AHitRefreshesAnObsoleteResult) {
+TEST_F(TwelveVariables, AHitRefreshesAnObsoleteResult) {
   std::mt19937 rng(12);
   // Below and above the parity of x1, x3 and x9, so that no result is a
   // constant or a variable (those are permanent).

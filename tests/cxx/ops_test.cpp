@@ -9,14 +9,14 @@
 
 namespace {
 
-using cxx_test::CxxSmallPoolTest;
-using cxx_test::CxxTest;
+using cxx_test::TwelveVariablesTinyPool;
+using cxx_test::TwelveVariables;
 using cxx_test::kRows;
 using cxx_test::kVars;
 using cxx_test::Table;
 using quorl::Bdd;
 
-using CxxOps = CxxTest;
+using CxxOps = TwelveVariables;
 
 TEST_F(CxxOps, OperatorsAreTheFunctionsOfTheirTruthTables) {
   std::mt19937 rng(1);
@@ -55,7 +55,7 @@ TEST_F(CxxOps, OperatorsAreTheFunctionsOfTheirTruthTables) {
 // at its smallest and a pool of seven records (so that entries are pushed
 // out and collections run while the work goes on), every result must still
 // be the very edge that Quorl_ITE gives for the same connective.
-class CxxTinyTable : public CxxTest {
+class CxxTinyTable : public TwelveVariables {
 protected:
   quorl::ManagerOptions options() const override {
     quorl::ManagerOptions o;
@@ -269,7 +269,7 @@ TEST_F(CxxOps, AndExistsSubstituteIsTheRenamedImage) {
   EXPECT_QUORL_INVARIANTS();
 }
 
-TEST_F(CxxSmallPoolTest, MemoisedOperationsStayCorrectWhileTheyCollect) {
+TEST_F(TwelveVariablesTinyPool, MemoisedOperationsStayCorrectWhileTheyCollect) {
   std::mt19937 rng(6);
   Table tf = randomTable(rng), tg = randomTable(rng);
   Bdd f = fromTable(tf), g = fromTable(tg);

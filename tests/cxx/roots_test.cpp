@@ -17,8 +17,8 @@
 
 namespace {
 
-using cxx_test::CxxSmallPoolTest;
-using cxx_test::CxxTest;
+using cxx_test::TwelveVariablesTinyPool;
+using cxx_test::TwelveVariables;
 using cxx_test::kRows;
 using cxx_test::Table;
 using quorl::Bdd;
@@ -38,7 +38,7 @@ std::multiset<std::pair<const void *, int>> edgesOf(const std::vector<const Bdd 
   return s;
 }
 
-using Roots = CxxTest;
+using Roots = TwelveVariables;
 
 TEST_F(Roots, EveryCopyMoveAndAssignmentKeepsTheRegistryExact) {
   // x holds the twelve variables; nothing else is registered.
@@ -114,7 +114,7 @@ TEST_F(Roots, ForEachRootRewritesTheEdgeOfEveryBdd) {
 
 // A small pool (one block of 7 records) and a tiny threshold: the layer
 // collects every few operations.
-class AutoCollect : public CxxTest {
+class AutoCollect : public TwelveVariables {
 protected:
   quorl::ManagerOptions options() const override {
     quorl::ManagerOptions o;
@@ -211,7 +211,7 @@ TEST_F(AutoCollect, RandomProgramsOverContainersKeepEveryValue) {
 // a registered diagram, whether it collects itself or the C library collects
 // inside Quorl_FoaNode; a generation it starts is caught up with by the next
 // C++ operation.
-TEST_F(CxxSmallPoolTest, CCodeGenerationsAndCollectionsKeepEveryBdd) {
+TEST_F(TwelveVariablesTinyPool, CCodeGenerationsAndCollectionsKeepEveryBdd) {
   std::mt19937 rng(22);
   const Table tf = randomTable(rng), tg = randomTable(rng);
   const Bdd f = fromTable(tf), g = fromTable(tg);
@@ -293,7 +293,7 @@ TEST(RootsAndManagers, ASecondLiveManagerIsRefused) {
 // A client that ends and starts the manager itself, under a quorl::Manager:
 // the layer notices the new manager at its next use and forgets the Bdds of
 // the old one.
-TEST_F(CxxTest, BddsOfAManagerEndedByCCodeAreMadeNull) {
+TEST_F(TwelveVariables, BddsOfAManagerEndedByCCodeAreMadeNull) {
   Bdd old = x[0] & x[1];
   x.clear();
   Quorl_Exit();

@@ -12,7 +12,7 @@ using namespace cxx_test;
 
 namespace {
 
-class CxxReorder : public CxxTest {
+class CxxReorder : public TwelveVariables {
 protected:
   // Random functions kept in containers of every kind, with their tables.
   void makeFunctions(unsigned seed, int count) {
