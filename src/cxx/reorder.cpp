@@ -5,6 +5,7 @@
 #include "quorlxxDetail.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -74,6 +75,11 @@ void siftRoots(ReorderMethod method, bool automatic) {
   // many swaps, however large the diagrams (with a few hundred thousand
   // nodes a level, sifting one group through the order could take minutes).
   if (automatic) options.maxSwaps = kMostSwapsAutomatic;
+  // Under a time budget, sifting ends by the deadline (the next safe point
+  // then throws ResourceExhausted).
+  if (session.timed)
+    options.maxSeconds = std::max(
+        1e-3, std::chrono::duration<double>(session.deadline - Session::Clock::now()).count());
   options.converge = method == ReorderMethod::Converge;
   Quorl_Sift(roots.data(), static_cast<int32_t>(roots.size()), &options);
   session.synced = quorlCount;
