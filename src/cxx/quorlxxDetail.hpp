@@ -350,12 +350,15 @@ static_assert(sizeof(CacheBucket) == 64, "a bucket is one cache line");
 // from the same block), so the index follows their addresses linearly: the
 // look-ups of a recursion stay within a few pages and often within the
 // lines the previous ones fetched, where a random hash would send each to
-// memory. The second operand counts five times the first, so that pairs
-// whose addresses move in opposite directions (a diagram built in the
-// mirror order of the other's) do not all meet in one bucket, as with a
-// plain sum; the operation and the key only move the whole pattern.
+// memory. The second operand counts 65,541 times the first: with a small
+// factor (five, say) the pairs of a large product, a grid of addresses,
+// fall onto the few buckets of one line (c2670 in depth-first order made
+// 80 times the nodes' look-ups and ran 25 times longer), where this factor
+// moves each second operand's row of first operands to buckets of its
+// own, and neighbours of the first operand stay neighbours; the operation
+// and the key only move the whole pattern.
 inline uint64_t cacheHash(std::uintptr_t a, std::uintptr_t b, uint32_t key, unsigned char op) {
-  return (a >> 3) + (b >> 3) * 5 + ((static_cast<uint64_t>(key) << 8) | op) * 0x9E3779B1ull;
+  return (a >> 3) + (b >> 3) * 0x10005 + ((static_cast<uint64_t>(key) << 8) | op) * 0x9E3779B1ull;
 }
 
 // The exact memo of the running call: the entries the table lost during it,
