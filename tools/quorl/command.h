@@ -1,7 +1,7 @@
 // command.h - what a command of the quorl program is, and the table of them.
 //
 // A command is one file (queens.cpp, stats.cpp, ...) that defines its
-// CommandSpec, and one line in the table of commands.cpp. The command line
+// CommandEntry, and one line in the table of commands.cpp. The command line
 // is parsed by options.cpp for all commands alike; a command checks its own
 // operands and says which of the common options do not apply to it.
 #ifndef QUORL_TOOLS_QUORL_COMMAND_H
@@ -31,7 +31,7 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-struct CommandSpec {
+struct CommandEntry {
   const char *name;
   // Its lines in --help, each "  NAME ARGS  what it does\n".
   const char *help;
@@ -47,10 +47,10 @@ struct CommandSpec {
 };
 
 // The commands, in the order --help lists them.
-const std::vector<const CommandSpec *> &commandTable();
+const std::vector<const CommandEntry *> &commandTable();
 
 // The command of that name, null if none.
-const CommandSpec *findCommand(const std::string &name);
+const CommandEntry *findCommand(const std::string &name);
 
 // The operand check of a command that takes one FILE: "COMMAND needs a
 // FILE" or "COMMAND takes one FILE, not also 'X'".

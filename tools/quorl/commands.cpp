@@ -1,15 +1,15 @@
 // commands.cpp - the table of the quorl program's commands. A new command is
-// its own file, defining its CommandSpec, and one line here.
+// its own file, defining its CommandEntry, and one line here.
 #include "command.h"
 
 #include "options.h"
 
 namespace quorl_cli {
 
-extern const CommandSpec queensCommand, statsCommand, equivCommand, dotCommand, checkCommand;
+extern const CommandEntry queensCommand, statsCommand, equivCommand, dotCommand, checkCommand;
 
-const std::vector<const CommandSpec *> &commandTable() {
-  static const std::vector<const CommandSpec *> table = {
+const std::vector<const CommandEntry *> &commandTable() {
+  static const std::vector<const CommandEntry *> table = {
       &queensCommand,
       &statsCommand,
       &equivCommand,
@@ -19,8 +19,8 @@ const std::vector<const CommandSpec *> &commandTable() {
   return table;
 }
 
-const CommandSpec *findCommand(const std::string &name) {
-  for (const CommandSpec *c : commandTable())
+const CommandEntry *findCommand(const std::string &name) {
+  for (const CommandEntry *c : commandTable())
     if (name == c->name)
       return c;
   return nullptr;

@@ -199,7 +199,7 @@ int runDotCommand(const Options &o) {
 
 } // namespace
 
-extern const CommandSpec dotCommand = {
+extern const CommandEntry dotCommand = {
     "dot",
     "  dot FILE          writes the diagrams as Graphviz DOT\n",
     [](Options &, const std::vector<std::string> &words) { requireOneFile(words, "dot"); },

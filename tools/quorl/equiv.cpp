@@ -279,7 +279,7 @@ void equivOperands(Options &, const std::vector<std::string> &words) {
 
 } // namespace
 
-extern const CommandSpec equivCommand = {
+extern const CommandEntry equivCommand = {
     "equiv",
     "  equiv A B         combinational equivalence of two circuits; prints\n"
     "                    \"equivalent\" or a counterexample\n",

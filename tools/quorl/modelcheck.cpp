@@ -317,7 +317,7 @@ int runCheck(const Options &o) {
 
 } // namespace
 
-extern const CommandSpec checkCommand = {
+extern const CommandEntry checkCommand = {
     "check",
     "  check FILE        checks the safety properties of a sequential AIGER\n"
     "                    circuit (its bad-state literals, or else its outputs)\n"

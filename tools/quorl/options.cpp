@@ -225,13 +225,13 @@ std::vector<std::string> readOptions(const std::vector<std::string> &argv, Parse
 
 std::string commandList() {
   std::string list;
-  for (const CommandSpec *c : commandTable())
+  for (const CommandEntry *c : commandTable())
     list += (list.empty() ? "" : ", ") + std::string(c->name);
   return list;
 }
 
 // Refuses the options given that do not apply to the command.
-void checkApplies(const CommandSpec &command, const std::vector<bool> &seen) {
+void checkApplies(const CommandEntry &command, const std::vector<bool> &seen) {
   const std::string c = command.name;
   for (size_t k = 0; k < kNumOptions; ++k)
     if (seen[k] && kOptions[k].onlyFor && c != kOptions[k].onlyFor)
@@ -270,7 +270,7 @@ bool takesReordering(const Options &o) {
 
 std::string usageText() {
   std::string text = kUsageHead;
-  for (const CommandSpec *c : commandTable())
+  for (const CommandEntry *c : commandTable())
     text += c->help;
   return text + kUsageTail;
 }

@@ -9,7 +9,7 @@
 
 namespace quorl_cli {
 
-struct CommandSpec;
+struct CommandEntry;
 
 // A bad command line. what() is the message, without the "quorl: " prefix.
 class UsageError : public std::runtime_error {
@@ -26,7 +26,7 @@ enum class Reorder { Default, None, Sift, Converge };
 
 struct Options {
   Action action = Action::Run;
-  const CommandSpec *command = nullptr; // with Action::Run
+  const CommandEntry *command = nullptr; // with Action::Run
   std::vector<std::string> args; // the command's operands
   Order order = Order::File;
   bool orderGiven = false;       // --order was given (check: dfs by default)

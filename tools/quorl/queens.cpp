@@ -254,7 +254,7 @@ void queensOperands(Options &o, const std::vector<std::string> &words) {
 
 } // namespace
 
-extern const CommandSpec queensCommand = {
+extern const CommandEntry queensCommand = {
     "queens",
     "  queens [N]        the N-queens problem on an N x N board (N = 8 when\n"
     "                    omitted): number of solutions, diagram size, time\n",

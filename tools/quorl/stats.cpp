@@ -313,7 +313,7 @@ int runStats(const Options &o) {
 
 } // namespace
 
-extern const CommandSpec statsCommand = {
+extern const CommandEntry statsCommand = {
     "stats",
     "  stats FILE        builds the diagram of every output of a circuit, or of\n"
     "                    a CNF formula; prints node counts, exact model counts\n"
