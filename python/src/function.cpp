@@ -229,7 +229,7 @@ constexpr unsigned kFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATI
 constexpr unsigned kFlags = Py_TPFLAGS_DEFAULT;
 #endif
 
-PyType_Spec spec = {"quorl.Function", sizeof(FunctionObject), 0, kFlags, slots};
+PyType_Spec functionTypeDefinition = {"quorl.Function", sizeof(FunctionObject), 0, kFlags, slots};
 
 // A method of the type, written with pybind11.
 template <class F, class... Extra> void method(py::handle type, const char *name, F &&f, const Extra &...extra) {
@@ -240,7 +240,7 @@ template <class F, class... Extra> void method(py::handle type, const char *name
 } // namespace
 
 void bindFunction(py::module_ &m) {
-  PyObject *type = PyType_FromSpec(&spec);
+  PyObject *type = PyType_FromSpec(&functionTypeDefinition);
   if (!type) throw py::error_already_set();
   functionType = reinterpret_cast<PyTypeObject *>(type);
 #ifndef Py_TPFLAGS_DISALLOW_INSTANTIATION

@@ -1,8 +1,9 @@
 // memory.h - the memory the program may use, and what it reports when the
 // memory runs out.
 //
-// The library ends the process with status 1 when an allocation fails (its
-// specified behaviour), and status 1 is equiv's "not equivalent". So the
+// The library ends the process with status 1 when an allocation fails (a
+// behaviour its C clients rely on), and status 1 is equiv's "not
+// equivalent". So the
 // program guards every exit that it did not ask for: it reports that the
 // memory ran out, with how much was in use, and ends with status 2.
 #ifndef QUORL_TOOLS_QUORL_MEMORY_H

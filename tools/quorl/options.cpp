@@ -82,7 +82,7 @@ struct Parse {
   bool help = false, version = false;
 };
 
-struct OptionSpec {
+struct OptionEntry {
   const char *name;
   const char *alias;   // a second name, or null
   bool takesValue;
@@ -90,7 +90,7 @@ struct OptionSpec {
   void (*apply)(Parse &p, const std::string &value);
 };
 
-const OptionSpec kOptions[] = {
+const OptionEntry kOptions[] = {
     {"--help", "-h", false, nullptr, [](Parse &p, const std::string &) { p.help = true; }},
     {"--version", nullptr, false, nullptr,
      [](Parse &p, const std::string &) { p.version = true; }},
@@ -172,8 +172,8 @@ const OptionSpec kOptions[] = {
 };
 constexpr size_t kNumOptions = sizeof kOptions / sizeof kOptions[0];
 
-const OptionSpec *findOption(const std::string &name) {
-  for (const OptionSpec &s : kOptions)
+const OptionEntry *findOption(const std::string &name) {
+  for (const OptionEntry &s : kOptions)
     if (name == s.name || (s.alias && name == s.alias))
       return &s;
   return nullptr;
@@ -207,18 +207,18 @@ std::vector<std::string> readOptions(const std::vector<std::string> &argv, Parse
       value = arg.substr(eq + 1);
       hasValue = true;
     }
-    const OptionSpec *spec = findOption(name);
-    if (!spec)
+    const OptionEntry *entry = findOption(name);
+    if (!entry)
       throw UsageError("unknown option '" + arg + "' (see quorl --help)");
-    if (spec->takesValue && !hasValue) {
+    if (entry->takesValue && !hasValue) {
       if (i + 1 >= argv.size())
         throw UsageError("option " + name + " needs a value");
       value = argv[++i];
-    } else if (!spec->takesValue && hasValue) {
+    } else if (!entry->takesValue && hasValue) {
       throw UsageError("option " + name + " takes no value");
     }
-    spec->apply(p, value);
-    seen[static_cast<size_t>(spec - kOptions)] = true;
+    entry->apply(p, value);
+    seen[static_cast<size_t>(entry - kOptions)] = true;
   }
   return words;
 }
@@ -238,8 +238,8 @@ void checkApplies(const CommandEntry &command, const std::vector<bool> &seen) {
       throw UsageError(std::string("option ") + kOptions[k].name + " applies only to " +
                        kOptions[k].onlyFor + ", not to " + c);
   for (const auto &[option, reason] : command.refused) {
-    const OptionSpec *spec = findOption(option);
-    if (spec && seen[static_cast<size_t>(spec - kOptions)])
+    const OptionEntry *entry = findOption(option);
+    if (entry && seen[static_cast<size_t>(entry - kOptions)])
       throw UsageError("option " + option + " does not apply to " + c +
                        (reason.empty() ? "" : " (" + reason + ")"));
   }
@@ -251,8 +251,8 @@ void checkReordering(const Options &o, const std::vector<bool> &seen) {
   if (takesReordering(o)) return;
   const std::string c = o.command->name;
   for (const char *option : {"--reorder", "--write-order"}) {
-    const OptionSpec *spec = findOption(option);
-    if (seen[static_cast<size_t>(spec - kOptions)])
+    const OptionEntry *entry = findOption(option);
+    if (seen[static_cast<size_t>(entry - kOptions)])
       throw UsageError(std::string("option ") + option +
                        " applies to stats, equiv, dot and check, not to " + c);
   }
