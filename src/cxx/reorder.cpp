@@ -8,6 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quorl {
 
@@ -61,6 +62,7 @@ void limitReached() {
 // are refreshed into the new generation that the library starts. The
 // watcher hears of it before and after.
 void siftRoots(ReorderMethod method, bool automatic) {
+  Working working;
   if (session.observe) session.observe(WorkEvent{WorkEvent::Kind::ReorderStart, quorlNodeTable.num});
   const double seconds = quorlReorderStats.seconds;
   std::vector<Quorl_Edge> roots = root_edges();
@@ -83,11 +85,12 @@ void siftRoots(ReorderMethod method, bool automatic) {
   options.converge = method == ReorderMethod::Converge;
   Quorl_Sift(roots.data(), static_cast<int32_t>(roots.size()), &options);
   session.synced = quorlCount;
-  orderChanged();
   if (session.observe)
     session.observe(WorkEvent{WorkEvent::Kind::ReorderEnd, quorlNodeTable.num,
                               quorlReorderStats.sizeBefore, quorlReorderStats.sizeAfter,
                               quorlReorderStats.seconds - seconds});
+  // The poll threw while the library sifted (see siftStop in session.cpp).
+  if (session.pendingError) std::rethrow_exception(std::exchange(session.pendingError, nullptr));
 }
 
 // The nodes in use besides the variables' own, which no order can remove:
@@ -137,23 +140,28 @@ void reorderIfDue() {
 // so that the tries end.
 void opLimitReached() { limitReached(); }
 
+// The operator runs under the budgets as the layer's recursions do
+// (budgeted()): Quorl_ITE through the library's work hook, the layer's
+// operators at their misses.
 Quorl_Edge reordering(Operator op, Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
-  const bool reordering = session.autoReorder != ReorderMethod::None;
-  if (!reordering && !session.observe) return op(f, g, h);
-  int64_t room = session.reorderAt;
-  for (;;) {
-    const int32_t start = quorlNodeTable.num;
-    operatorLimit = reordering ? saturated(start + room) : INT32_MAX;
-    try {
-      Armed armed(reordering);
-      return op(f, g, h);
-    } catch (const ReorderNeeded &) {
+  return budgeted([&] {
+    const bool reordering = session.autoReorder != ReorderMethod::None;
+    if (!reordering && !session.observe) return op(f, g, h);
+    int64_t room = session.reorderAt;
+    for (;;) {
+      const int32_t start = quorlNodeTable.num;
+      operatorLimit = reordering ? saturated(start + room) : INT32_MAX;
+      try {
+        Armed armed(reordering);
+        return op(f, g, h);
+      } catch (const ReorderNeeded &) {
+      }
+      const int64_t made = std::max<int64_t>(0, int64_t(quorlNodeTable.num) - start);
+      collectNow();
+      siftIfDue(made);
+      room = std::max<int64_t>(session.reorderAt, 2 * made);
     }
-    const int64_t made = std::max<int64_t>(0, int64_t(quorlNodeTable.num) - start);
-    collectNow();
-    siftIfDue(made);
-    room = std::max<int64_t>(session.reorderAt, 2 * made);
-  }
+  });
 }
 
 } // namespace detail
@@ -196,7 +204,6 @@ void set_order(const std::vector<int> &vars) {
   Quorl_SetOrder(order.data(), static_cast<int32_t>(order.size()), roots.data(),
                  static_cast<int32_t>(roots.size()));
   session.synced = quorlCount;
-  orderChanged();
 }
 
 int var_at_level(int level) {
@@ -219,7 +226,6 @@ Bdd new_var(const std::string &name, int level) {
                                 " for a new variable");
   safePoint();
   Bdd x = Roots::adopt(Quorl_FoaTerminalAt(name.c_str(), level));
-  orderChanged();
   return x;
 }
 
