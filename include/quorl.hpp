@@ -627,6 +627,12 @@ void reorder(ReorderMethod method = ReorderMethod::Sift);
 // Turns automatic reordering on (Sift, Converge) or off (None); the next
 // threshold is ManagerOptions::reorderFirst.
 void set_auto_reorder(ReorderMethod method);
+// Pauses automatic reordering (paused true) and resumes it (false) with its
+// method and its threshold as they were, for work that sifting in its
+// middle would only confuse; pauses nest (each true needs its false). While
+// paused, nothing is reordered automatically and no operation is abandoned
+// for it; set_auto_reorder still chooses the method for the resumption.
+void pause_auto_reorder(bool paused);
 
 // The variables vars (indices) go to levels 0, 1, ... in this order; the
 // others keep their order below them. Throws std::invalid_argument for an

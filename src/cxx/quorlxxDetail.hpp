@@ -138,6 +138,7 @@ struct Session {
   // the library's node limit, which abandons it when it alone makes
   // reorderAt nodes.
   ReorderMethod autoReorder = ReorderMethod::None;
+  int reorderPaused = 0; // pause_auto_reorder, nested
   int32_t reorderFirst = 50000;
   double maxGrowth = 1.2;
   int32_t reorderAt = INT32_MAX;
@@ -242,6 +243,8 @@ inline Quorl_Edge reorderingIte(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
 // The layer's operators call it on a miss when the nodes in use reach
 // session.opLimit, as Quorl_ITE calls the library's node-limit handler.
 void opLimitReached();
+// Automatic reordering is on (and not paused).
+bool autoReordering();
 // After a collection at a safe point: sifts when the nodes in use pass the
 // threshold.
 void reorderIfDue();

@@ -125,13 +125,18 @@ public:
 
 } // namespace
 
+// Automatic reordering is on and not paused.
+bool autoReordering() {
+  return session.autoReorder != ReorderMethod::None && session.reorderPaused == 0;
+}
+
 int32_t reorderCheckAfter(int32_t live) {
-  if (session.autoReorder == ReorderMethod::None) return INT32_MAX;
+  if (!autoReordering()) return INT32_MAX;
   return saturated(int64_t(live) + session.reorderAt);
 }
 
 void reorderIfDue() {
-  if (session.autoReorder != ReorderMethod::None) siftIfDue(0);
+  if (autoReordering()) siftIfDue(0);
 }
 
 // The call may make reorderAt nodes by itself; when it makes them, it is
@@ -145,7 +150,7 @@ void opLimitReached() { limitReached(); }
 // operators at their misses.
 Quorl_Edge reordering(Operator op, Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
   return budgeted([&] {
-    const bool reordering = session.autoReorder != ReorderMethod::None;
+    const bool reordering = autoReordering();
     if (!reordering && !session.observe) return op(f, g, h);
     int64_t room = session.reorderAt;
     for (;;) {
@@ -177,6 +182,17 @@ void set_auto_reorder(ReorderMethod method) {
   attach();
   session.autoReorder = method;
   session.reorderAt = method == ReorderMethod::None ? INT32_MAX : session.reorderFirst;
+  session.reorderCheckAt = reorderCheckAfter(quorlNodeTable.num);
+  session.checkAt = std::min(session.checkAt, session.reorderCheckAt);
+  setLibraryLimit();
+}
+
+void pause_auto_reorder(bool paused) {
+  attach();
+  if (paused)
+    ++session.reorderPaused;
+  else if (session.reorderPaused > 0)
+    --session.reorderPaused;
   session.reorderCheckAt = reorderCheckAfter(quorlNodeTable.num);
   session.checkAt = std::min(session.checkAt, session.reorderCheckAt);
   setLibraryLimit();
