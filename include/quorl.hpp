@@ -889,7 +889,15 @@ std::vector<signed char> cube_values(const Cube &c);
 std::size_t for_each_cube(const Bdd &f, const std::function<bool(const Cube &)> &visit);
 
 // The same as an input range: for (const quorl::Cube &c : quorl::cubes(f)).
-// An iterator holds f, so f's diagram stays while it is used.
+// An iterator holds f, so f's diagram stays while it is used. The order may
+// change between two steps (reorder, set_order, new_var, automatic
+// reordering, or C code's Quorl_SetOrder and the like): the next step then
+// goes on with the assignments of f that no cube yielded so far covers,
+// taken from the diagram in the new order. So every cube is an implicant of
+// f, and the cubes together cover f exactly once, however often the order
+// changes; the step after a change makes nodes (like an operator, it may
+// throw ResourceExhausted). for_each_cube is the same walk, so visit may
+// change the order too.
 class CubeIterator {
 public:
   using iterator_category = std::input_iterator_tag;
