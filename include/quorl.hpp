@@ -361,6 +361,23 @@ void clear_interrupt() noexcept;
 // over. It must not make or change diagrams. It stays set across managers.
 void set_poll(std::function<void()> poll);
 
+// The sizes are checked before anything is allocated: blockSize from 2 to
+// 2^30, blockRecords 0 or from 2 to 2^30, iteCacheSize from 1 to 2^30,
+// eaxCacheSize from 0 to 2^30 and tableBytes not negative, or the
+// constructor throws std::invalid_argument naming the option, e.g.
+//   "quorl::Manager: blockSize is 0, must be from 2 to 1073741824"
+// And tables that cannot fit (startup_bytes above the physical memory, or
+// above what the limits on address space and data, ulimit -v and -d, leave
+// the process) throw std::bad_alloc instead of ending the process in
+// Quorl_Init.
+//
+// startup_bytes gives the bytes that a Manager with these options takes at
+// its start: the bucket array, the first node block, the ITE and EAx
+// tables and the layer's computed table (the work adds node blocks and
+// memos later). It checks the sizes as the constructor does (the messages
+// name quorl::startup_bytes).
+int64_t startup_bytes(const ManagerOptions &options);
+
 // One manager per process (the C library's rule): at most one Manager may
 // exist at a time; constructing a second one while the first lives throws
 // std::logic_error and leaves the first untouched. (A manager that C code

@@ -1134,8 +1134,7 @@ Quorl_Edge Quorl_FoaTerminalAt(const char *x, int32_t level) {
   int32_t made = vt.size - 1;
   for (int32_t v = 1; v < made; ++v)
     if (vt.table[v].order >= level) ++vt.table[v].order;
-  vt.table[made].order = level;
-  ++quorl_detail::orderEpoch;
+  vt.table[made].order = level; // the epoch moved with the new variable
   return e;
 }
 
