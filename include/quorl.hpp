@@ -70,6 +70,16 @@
 // A C client that ends the manager itself (Quorl_Exit) invalidates every Bdd
 // like every edge; destroying those Bdds is harmless, and the layer makes
 // them null when it next meets the (new) manager.
+// C code may also change the order (Quorl_SetOrder, Quorl_Sift,
+// Quorl_SwapLevels, Quorl_FoaTerminalAt), keeping the registered diagrams
+// (root_edges()) as its keep list: what the layer keeps about the order is
+// worked out again when the library's order epoch (Quorl_OrderEpoch) has
+// moved, so every result stays exact. The layer sets the library's work,
+// stop and out-of-memory hooks (Quorl_SetWorkHook, Quorl_SetStopTest,
+// Quorl_SetOutOfMemoryHook) when it attaches; they act only while one of
+// its operations runs, so C code calling the library between them sees the
+// library's own behaviour. A C client must not set them itself while the
+// layer is in use.
 //
 // Explicit control. new_generation starts a generation (every node that no
 // Bdd holds and that is not permanent becomes obsolete), collect frees the

@@ -255,6 +255,7 @@ Bdd new_var(const std::string &name, int level) {
     throw std::invalid_argument("quorl::new_var: no level " + std::to_string(level) +
                                 " for a new variable");
   safePoint();
+  const Working working; // memory that runs out throws std::bad_alloc
   Bdd x = Roots::adopt(Quorl_FoaTerminalAt(name.c_str(), level));
   return x;
 }
