@@ -438,7 +438,7 @@ TEST_F(CheckTest, ErrorsPrintOneMessageAndExitWithTwo) {
       {{"stats", "--backward", data("small.aag")},
        "quorl: option --backward applies only to check, not to stats\n"},
       {{"check", "--witness", d + "no/such/dir/w", data("counter.aag")},
-       "quorl: cannot write " + d + "no/such/dir/w: No such file or directory\n"},
+       "quorl: --witness: cannot write " + d + "no/such/dir/w: No such file or directory\n"},
   };
   for (const Case &c : cases) {
     const ChildResult r = quorl(c.args);

@@ -300,7 +300,7 @@ void writeWitnesses(const std::string &path, const Outcome &out) {
     file << w;
   file.close();
   if (!file)
-    throw ToolError("cannot write " + path + ": " + std::strerror(errno));
+    throw ToolError("--witness: cannot write " + path + ": " + std::strerror(errno));
 }
 
 int runCheck(const Options &o) {

@@ -1,10 +1,12 @@
 // signals.cpp - the handler of SIGINT and SIGTERM. It does only what is
-// safe in a signal handler: write, unlink, _exit.
+// safe in a signal handler: write, kill, waitpid, unlink, _exit.
 #include "signals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quorl_cli {
@@ -15,6 +17,8 @@ volatile sig_atomic_t progressShown = 0;
 char temporaryFile[4096];
 volatile sig_atomic_t haveTemporaryFile = 0;
 
+volatile sig_atomic_t child = 0;
+
 volatile sig_atomic_t graceful = 0;
 volatile sig_atomic_t requested = 0;
 
@@ -23,6 +27,11 @@ volatile sig_atomic_t requested = 0;
     const char clear[] = "\r\033[K";
     ssize_t ignored = write(STDERR_FILENO, clear, sizeof clear - 1);
     (void)ignored;
+  }
+  if (child > 0) {
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
   }
   if (haveTemporaryFile)
     unlink(temporaryFile);
@@ -57,6 +66,8 @@ bool stopRequested() {
   alarm(0); // honoured
   return true;
 }
+
+void noteChild(int pid) { child = pid; }
 
 void noteProgressLine(bool shown) { progressShown = shown ? 1 : 0; }
 

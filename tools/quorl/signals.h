@@ -1,6 +1,7 @@
 // signals.h - Ctrl-C and kill: SIGINT and SIGTERM end the program with
-// status 130, after clearing the progress line and removing a temporary
-// file that is being written.
+// status 130, after clearing the progress line, ending a child process that
+// works for the program and removing a temporary file that is being
+// written.
 #ifndef QUORL_TOOLS_QUORL_SIGNALS_H
 #define QUORL_TOOLS_QUORL_SIGNALS_H
 
@@ -22,6 +23,11 @@ bool stopRequested();
 
 // Whether the progress line is on the screen now (the handler clears it).
 void noteProgressLine(bool shown);
+
+// A child process that works for the program (Graphviz's dot; 0: none),
+// which the handler kills and waits for before it removes the temporary
+// file the child may be writing.
+void noteChild(int pid);
 
 // The temporary file being written (copied; null or empty: none), which the
 // handler removes.

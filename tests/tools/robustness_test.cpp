@@ -1,0 +1,265 @@
+// The quorl program where its surroundings fail or interfere: standard
+// output that cannot be written, output options that name an input, output
+// files that are not regular files, signals while a child draws, budgets,
+// memory and interrupts. Each run is a child process.
+#include "quorlTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if !defined(QUORL_TOOL) || !defined(QUORL_TOOLS_DATA)
+#error "QUORL_TOOL and QUORL_TOOLS_DATA must be defined"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using quorl_test::ChildResult;
+
+// Replaces the child by the program run with args; before that, with
+// stdoutFile not empty, standard output goes to that file ("-" closes it),
+// and with pathEnv not empty, PATH is replaced by it.
+std::function<void()> tool(const std::vector<std::string> &args,
+                           const std::string &stdoutFile = "",
+                           const std::string &pathEnv = "") {
+  return [args, stdoutFile, pathEnv]() {
+    if (stdoutFile == "-") {
+      close(STDOUT_FILENO);
+    } else if (!stdoutFile.empty()) {
+      const int fd = open(stdoutFile.c_str(), O_WRONLY);
+      if (fd < 0)
+        _exit(126);
+      dup2(fd, STDOUT_FILENO);
+      close(fd);
+    }
+    if (!pathEnv.empty())
+      setenv("PATH", pathEnv.c_str(), 1);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>("quorl"));
+    for (const std::string &a : args)
+      argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(QUORL_TOOL, argv.data());
+    _exit(127);
+  };
+}
+
+std::string data(const std::string &name) { return std::string(QUORL_TOOLS_DATA) + "/" + name; }
+
+std::string readText(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class RobustnessTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char name[] = "/tmp/quorl-robustness-test-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string write(const std::string &name, const std::string &text) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::string dir_;
+};
+
+// ---------------------------------------------------------------------------
+// Standard output
+
+TEST_F(RobustnessTest, AReportThatCannotBeWrittenEndsWithStatusTwo) {
+  const std::string gates = data("gates.bench");
+  const std::vector<std::vector<std::string>> runs = {
+      {"stats", gates},
+      {"stats", "--json", gates},
+      {"dot", gates},
+      {"queens", "6"},
+      {"equiv", gates, gates},
+      {"--help"},
+      {"check", data("counter.aag")}, // unsafe: its witness is lost too
+  };
+  std::vector<std::function<void()>> bodies;
+  for (const auto &args : runs) {
+    bodies.push_back(tool(args, "/dev/full"));
+    bodies.push_back(tool(args, "-"));
+  }
+  const std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  for (size_t k = 0; k < r.size(); ++k) {
+    const std::string reason = k % 2 == 0 ? "No space left on device" : "Bad file descriptor";
+    EXPECT_EQ(r[k].exitCode, 2) << runs[k / 2][0] << " " << k;
+    EXPECT_EQ(r[k].err, "quorl: cannot write standard output: " + reason + "\n") << k;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Output files
+
+TEST_F(RobustnessTest, OutputOptionsNeverOverwriteAnInput) {
+  const std::string circuit = write("x.bench", readText(data("gates.bench")));
+  const std::string model = write("c.aag", readText(data("counter.aag")));
+  const std::string link = dir_ + "/link.aag";
+  fs::create_symlink(model, link);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"stats", circuit, "--write-order", circuit},
+       "quorl: --write-order " + circuit + " would overwrite the input " + circuit + "\n"},
+      {{"equiv", circuit, data("gates.bench"), "--write-order", circuit},
+       "quorl: --write-order " + circuit + " would overwrite the input " + circuit + "\n"},
+      {{"check", model, "--witness", model},
+       "quorl: --witness " + model + " would overwrite the input " + model + "\n"},
+      {{"check", model, "--write-order", link},
+       "quorl: --write-order " + link + " would overwrite the input " + model + "\n"},
+  };
+  for (const Case &c : cases) {
+    const ChildResult r = quorl_test::runInChild(tool(c.args));
+    EXPECT_EQ(r.exitCode, 2) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(readText(circuit), readText(data("gates.bench")));
+  EXPECT_EQ(readText(model), readText(data("counter.aag")));
+
+  // A witness file that cannot be written names the option.
+  const ChildResult full = quorl_test::runInChild(tool({"check", model, "--witness", "/dev/full"}));
+  EXPECT_EQ(full.exitCode, 2);
+  EXPECT_EQ(full.err, "quorl: --witness: cannot write /dev/full: No space left on device\n");
+}
+
+TEST_F(RobustnessTest, DotWritesInPlaceToWhatIsNotARegularFile) {
+  const std::string gates = data("gates.bench");
+  const ChildResult toFile = quorl_test::runInChild(tool({"dot", gates}));
+  ASSERT_EQ(toFile.exitCode, 0);
+  const std::string picture = toFile.out;
+
+  // A pipe's reader gets the picture, and the pipe stays a pipe. The
+  // picture is small enough for the pipe's buffer; a writer of the test's
+  // own keeps the pipe open until the program is done.
+  const std::string fifo = dir_ + "/pipe.dot";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  const int keepOpen = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(readEnd, 0);
+  ASSERT_GE(keepOpen, 0);
+  const ChildResult r = quorl_test::runInChild(tool({"-q", "dot", gates, "-o", fifo}));
+  close(keepOpen);
+  std::string piped;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(readEnd, buf, sizeof buf)) > 0)
+    piped.append(buf, static_cast<size_t>(n));
+  close(readEnd);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(piped, picture);
+  struct stat st;
+  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // /dev/stdout is a link to /proc/self/fd/1: the picture goes there.
+  const std::string out = dir_ + "/stdout.dot";
+  fs::create_symlink("/proc/self/fd/1", out);
+  const ChildResult s = quorl_test::runInChild(tool({"-q", "dot", gates, "-o", out}));
+  EXPECT_EQ(s.exitCode, 0) << s.err;
+  EXPECT_EQ(s.out, picture);
+  EXPECT_TRUE(fs::is_symlink(out));
+
+  // A device node (the null device, where it may be made) stays one.
+  const std::string device = dir_ + "/null";
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    const ChildResult d = quorl_test::runInChild(tool({"dot", gates, "-o", device}));
+    EXPECT_EQ(d.exitCode, 0) << d.err;
+    ASSERT_EQ(stat(device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
+
+  // A folder is refused by name.
+  for (const std::string &folder : {dir_, dir_ + "/"}) {
+    const ChildResult f = quorl_test::runInChild(tool({"dot", gates, "-o", folder}));
+    EXPECT_EQ(f.exitCode, 2);
+    EXPECT_EQ(f.err, "quorl: dot: -o " + folder +
+                         (folder.back() == '/' ? " names a folder, not a file\n"
+                                               : " is a folder, not a file\n"));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Signals
+
+// Starts the program with standard output and standard error in files of
+// dir; returns its process id.
+pid_t start(const std::vector<std::string> &args, const std::string &dir,
+            const std::string &pathEnv = "") {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open((dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open((dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    tool(args, "", pathEnv)();
+  }
+  return pid;
+}
+
+// The exit status, or minus the signal that ended it.
+int waitFor(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+bool waitForFile(const std::string &path, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!fs::exists(path) || fs::file_size(path) == 0) {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+TEST_F(RobustnessTest, ATerminatedDrawingEndsGraphvizAndLeavesNoTemporaryFile) {
+  // A dot that notes its process id and then draws for a long time.
+  fs::create_directory(dir_ + "/bin");
+  const std::string pidFile = dir_ + "/dot.pid";
+  const std::string dot = write("bin/dot", "#!/bin/sh\necho $$ > " + pidFile + "\nexec sleep 30\n");
+  fs::permissions(dot, fs::perms::owner_all);
+  fs::create_directory(dir_ + "/pictures");
+  const pid_t pid = start({"dot", data("gates.bench"), "-o", dir_ + "/pictures/x.svg"}, dir_,
+                          dir_ + "/bin:/usr/bin:/bin");
+  ASSERT_TRUE(waitForFile(pidFile, 20));
+  const pid_t drawer = std::stoi(readText(pidFile));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(waitFor(pid), 130);
+  // Killed and reaped by the program before it ended.
+  const bool gone = kill(drawer, 0) != 0 && errno == ESRCH;
+  EXPECT_TRUE(gone);
+  if (!gone)
+    kill(drawer, SIGKILL);
+  EXPECT_TRUE(fs::is_empty(dir_ + "/pictures"));
+}
+
+} // namespace
