@@ -141,7 +141,7 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
       p.index = k;
       out.search.properties.push_back(p);
     }
-    out.search.stopped = budgetReason(e);
+    out.search.stopped = so.budgets.reason(e);
     out.search.stage = "while building the diagrams of the circuit";
   }
   progress.finish();

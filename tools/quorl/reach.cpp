@@ -172,7 +172,7 @@ bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o
         o.progress({r.steps, rings.ring.back(), rings.reached});
     }
   } catch (const quorl::ResourceExhausted &e) {
-    r.stopped = budgetReason(e);
+    r.stopped = o.budgets.reason(e);
   }
   return false;
 }
@@ -373,7 +373,7 @@ SearchResult search(TransitionSystem &ts, const SearchOptions &options) {
     }
     r.fixpoint = !anyUnknown(r.properties);
   } catch (const quorl::ResourceExhausted &e) {
-    r.stopped = budgetReason(e);
+    r.stopped = options.budgets.reason(e);
     r.stage = stage;
   }
   return r;

@@ -71,6 +71,12 @@ struct Budgets {
     return true;
   }
 
+  // The reason a budget stopped the work, as the command line gave the
+  // budgets: a time budget spent in a slice is told as the whole time used
+  // and the budget given ("time budget exhausted: 61.02 s used, budget 60
+  // s"), not as the slice's.
+  std::string reason(const quorl::ResourceExhausted &e) const;
+
 private:
   // The seconds left of the time budget (at least a little), 0 for none.
   double secondsLeft() const;
@@ -163,7 +169,9 @@ private:
   std::vector<quorl::Bdd> build(const std::vector<int> &nodes) const;
   void buildFunctions(const std::vector<int> &properties);
   void buildProperties(const std::vector<int> &properties);
-  quorl::Bdd buildProperty(int p, const std::vector<quorl::Bdd> &bound) const;
+  // k: the property's place among the n built, for the progress line.
+  quorl::Bdd buildProperty(int p, const std::vector<quorl::Bdd> &bound, std::size_t k,
+                           std::size_t n) const;
   quorl::Bdd race(ResumableBuild &first, ResumableBuild &second) const;
 
   const quorl_netlist::Netlist &net_;
