@@ -262,4 +262,109 @@ TEST_F(RobustnessTest, ATerminatedDrawingEndsGraphvizAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(fs::is_empty(dir_ + "/pictures"));
 }
 
+// ---------------------------------------------------------------------------
+// Budgets and memory
+
+// A circuit of 2n inputs and m outputs, o_j the OR of x_i & y_(i+j mod n):
+// with the inputs in declared order every output has 2^(n+1) - 1 nodes,
+// no two alike, so the outputs take memory one after the other.
+std::string manyOutputs(int n, int m) {
+  std::string t;
+  for (int i = 0; i < n; ++i)
+    t += "INPUT(x" + std::to_string(i) + ")\n";
+  for (int i = 0; i < n; ++i)
+    t += "INPUT(y" + std::to_string(i) + ")\n";
+  for (int j = 0; j < m; ++j) {
+    const std::string o = "o" + std::to_string(j), s = "s" + std::to_string(j) + "_";
+    t += "OUTPUT(" + o + ")\n";
+    for (int i = 0; i < n; ++i)
+      t += "p" + std::to_string(j) + "_" + std::to_string(i) + " = AND(x" + std::to_string(i) +
+           ", y" + std::to_string((i + j) % n) + ")\n";
+    t += s + "0 = BUFF(p" + std::to_string(j) + "_0)\n";
+    for (int i = 1; i < n; ++i)
+      t += s + std::to_string(i) + " = OR(" + s + std::to_string(i - 1) + ", p" +
+           std::to_string(j) + "_" + std::to_string(i) + ")\n";
+    t += o + " = BUFF(" + s + std::to_string(n - 1) + ")\n";
+  }
+  return t;
+}
+
+// The rows of a stats report ("  NAME  NODES  MODELS").
+int rowsOf(const std::string &report, const std::string &nodes) {
+  int rows = 0;
+  const std::regex row("\n  o[0-9]+ +" + nodes + "  [0-9]+(?=\n)");
+  for (auto it = std::sregex_iterator(report.begin(), report.end(), row);
+       it != std::sregex_iterator(); ++it)
+    ++rows;
+  return rows;
+}
+
+TEST_F(RobustnessTest, LowMemoryGivesUpAsABudgetWithTheOutputsFinished) {
+#ifdef QUORL_TEST_ASAN
+  GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+#endif
+  const std::string circuit = write("many.bench", manyOutputs(16, 24));
+  const ChildResult r = quorl_test::runInChild(
+      tool({"stats", "--reorder", "none", circuit}), 300ULL << 20);
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\ngave up: memory running low: [0-9]+ "
+                                                     "nodes in use, [0-9.]+ MiB resident, "
+                                                     "[0-9.]+ MiB left \\(ulimit -v\\); "
+                                                     "([0-9]+) of 24 outputs finished\n")))
+      << r.out;
+  const int finished = std::stoi(m[1]);
+  EXPECT_GE(finished, 1);
+  EXPECT_LT(finished, 24);
+  EXPECT_EQ(rowsOf(r.out, std::to_string((2 << 16) - 1)), finished) << r.out;
+}
+
+// An AIGER counter of n latches whose property, all latches 1, fails after
+// 2^n - 1 steps: a search that runs until its budget ends it.
+std::string counter(int n) {
+  std::vector<std::string> ands;
+  int next = n + 1;
+  auto gate = [&](int a, int b) {
+    const int lit = 2 * next++;
+    ands.push_back(std::to_string(lit) + " " + std::to_string(a) + " " + std::to_string(b));
+    return lit;
+  };
+  std::vector<int> nexts = {3}; // latch 0 toggles
+  int carry = 2;
+  for (int i = 1; i < n; ++i) {
+    const int l = 2 * (i + 1);
+    const int a = gate(l, carry ^ 1), b = gate(l ^ 1, carry);
+    nexts.push_back(gate(a ^ 1, b ^ 1) ^ 1);
+    carry = gate(l, carry);
+  }
+  std::string t = "aag " + std::to_string(next - 1) + " 0 " + std::to_string(n) + " 0 " +
+                  std::to_string(ands.size()) + " 1\n";
+  for (int i = 0; i < n; ++i)
+    t += std::to_string(2 * (i + 1)) + " " + std::to_string(nexts[static_cast<size_t>(i)]) + "\n";
+  t += std::to_string(carry) + "\n";
+  for (const std::string &a : ands)
+    t += a + "\n";
+  return t;
+}
+
+TEST_F(RobustnessTest, ATimeBudgetIsReportedAsGivenWithTheWholeTime) {
+  const std::string model = write("counter.aag", counter(40));
+  const std::vector<ChildResult> r = quorl_test::runInChildren(
+      {tool({"check", "--timeout", "0.5", model}),
+       tool({"check", "--backward", "--timeout", "0.5", model})});
+  for (const ChildResult &c : r) {
+    EXPECT_EQ(c.exitCode, 3) << c.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(c.out, m, std::regex("\ngave up: time budget exhausted: "
+                                                       "([0-9.]+) s used, budget 0.5 s; after "
+                                                       "[0-9]+ steps, b0 is undecided")))
+        << c.out;
+    const double used = std::stod(m[1]);
+    ASSERT_TRUE(std::regex_search(c.out, m, std::regex("\ntime: ([0-9.]+) s\n"))) << c.out;
+    EXPECT_GE(used, 0.5);
+    EXPECT_LE(used, std::stod(m[1]) + 0.01);
+  }
+}
+
 } // namespace

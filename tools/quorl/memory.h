@@ -33,6 +33,57 @@ long long availableBytes();
 // the buckets and both computed tables.
 long long managerStartBytes(const quorl::ManagerOptions &m);
 
+// ---------------------------------------------------------------------------
+// Budgets, and the memory that is still there
+//
+// Without --max-nodes the program still never grows until the kernel ends
+// it: the memory it can still get (what physical memory has available,
+// which shrinks as other processes take it, and what ulimit -v and -d and a
+// memory cgroup leave) is read again at the safe points of the commands (at
+// most every few milliseconds), and the manager gets a node budget that
+// the nodes this memory holds cannot pass. A spent node budget that this
+// set is "memory running low: ..." (memoryReason), and the command gives up
+// as for any budget.
+//
+// Every budget of the running manager is set through setBudgets, so that
+// the memory's budget and the command line's stay together.
+
+// Starts watching for a manager made with options m (managerOptions set
+// them): the command line's node budget (0: none) and time budget, and the
+// bytes that the work after the build takes for each node in use (the
+// exact counts of stats: their numbering grows by doubling). Returns the
+// node budget to make the manager with.
+long long startBudgets(const quorl::ManagerOptions &m, long long countBytes);
+// The manager is there: budgets may be set (Progress calls these).
+void budgetsActive(bool on);
+
+// Sets the manager's budgets: at most maxNodes (0: only the memory's
+// budget) and seconds from now (0: none).
+void setBudgets(long long maxNodes, double seconds);
+
+// A safe point: reads the memory again when it is due and, when the
+// memory's budget moved, gives it to the manager.
+void watchMemory();
+
+// The node budget that the memory allows now, 0 when there is no limit to
+// tell (or the command line's budget is lower).
+long long memoryNodeBudget();
+
+// Whether a spent node budget was the memory's; then memoryReason tells it:
+// "memory running low: N nodes in use, X MiB resident, Y MiB left (ulimit
+// -v)".
+bool isMemoryStop(const quorl::ResourceExhausted &e);
+std::string memoryReason(const quorl::ResourceExhausted &e);
+// A spent time budget as the command line gave it: "time budget exhausted:
+// U s used, budget L s", U the whole time since the manager's start (the
+// manager's own figures count from the last setBudgets).
+std::string timeReason(const quorl::ResourceExhausted &e);
+
+// The bytes the process can still get now (see above), -1 when it cannot
+// tell; limitedBy, when given, names the tightest limit ("physical
+// memory", "ulimit -v", "ulimit -d", "the memory cgroup").
+long long headroomBytes(const char **limitedBy = nullptr);
+
 // "N nodes in use, X MiB of address space, Y MiB resident (ulimit -v Z)"
 // for the messages. Safe to call when memory is exhausted (no allocation).
 std::string memoryInUse();

@@ -37,9 +37,13 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
   m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(work);
   m.maxNodes = o.maxNodes;
   m.maxSeconds = o.timeout;
+  // stats counts every node of its diagrams after the build.
+  const long long countBytes = o.command && std::string(o.command->name) == "stats" ? 128 : 0;
   const long long available = availableBytes();
-  if (available < 0)
+  if (available < 0) {
+    m.maxNodes = startBudgets(m, countBytes);
     return m;
+  }
   // Default sizes shrink to take at most a quarter of what is left; sizes
   // the user gave are refused when they cannot fit at all.
   while (!o.nodes && managerStartBytes(m) > available / 4 && m.blockSize > 1021)
@@ -47,7 +51,11 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
   while (!o.cache && managerStartBytes(m) > available / 4 && m.iteCacheSize > 1021)
     m.iteCacheSize = nextPrime(m.iteCacheSize / 2);
   const long long need = managerStartBytes(m);
-  if (need > available) {
+  if (need <= available) {
+    m.maxNodes = startBudgets(m, countBytes);
+    return m;
+  }
+  {
     std::string given;
     if (o.nodes)
       given += "--nodes " + std::to_string(o.nodes);
@@ -261,6 +269,10 @@ struct Cone {
 } // namespace
 
 std::string budgetReason(const quorl::ResourceExhausted &e) {
+  if (isMemoryStop(e))
+    return memoryReason(e);
+  if (e.budget() == quorl::ResourceExhausted::Budget::Time)
+    return timeReason(e);
   std::string what = e.what();
   return what.rfind("quorl: ", 0) == 0 ? what.substr(7) : what;
 }
@@ -291,6 +303,7 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
       stopped->why = Stop::Interrupted;
       break;
     }
+    watchMemory();
     const Node &node = net.nodes[v];
     if (node.op != Op::Input) {
       if (!stopped) {
@@ -363,6 +376,7 @@ Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress,
       f = Bdd();
       break;
     }
+    watchMemory();
     std::vector<Bdd> literals;
     literals.reserve(cnf.clauses[k].size());
     for (int lit : cnf.clauses[k]) {

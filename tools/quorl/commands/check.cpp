@@ -124,6 +124,7 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   so.budgets.maxSeconds = o.timeout;
   Progress progress(o.quiet);
   so.progress = [&progress](const SearchStep &s) {
+    watchMemory();
     if (progress.due())
       progress.update(fmt("step %lld: frontier %zu nodes, reached %zu nodes", s.step,
                           s.frontier.node_count(), s.reached.node_count()));

@@ -16,6 +16,7 @@
 #include "conjunction.h"
 #include "netlist.h"
 #include "options.h"
+#include "memory.h"
 #include "progress.h"
 
 #include <quorl.hpp>
@@ -38,7 +39,7 @@ struct Budgets {
   // Runs f without budgets; gives them back after, also when f throws.
   template <typename F>
   void lifted(F f) const {
-    quorl::set_budgets(0, 0);
+    setBudgets(0, 0);
     try {
       f();
     } catch (...) {
@@ -55,7 +56,7 @@ struct Budgets {
   bool sliced(double seconds, F f) const {
     const double left = secondsLeft();
     const bool slice = left <= 0 || seconds < left;
-    quorl::set_budgets(maxNodes, slice ? seconds : left);
+    setBudgets(maxNodes, slice ? seconds : left);
     try {
       f();
     } catch (const quorl::ResourceExhausted &e) {
@@ -80,7 +81,7 @@ struct Budgets {
 private:
   // The seconds left of the time budget (at least a little), 0 for none.
   double secondsLeft() const;
-  void restore() const { quorl::set_budgets(maxNodes, secondsLeft()); }
+  void restore() const { setBudgets(maxNodes, secondsLeft()); }
 };
 
 // A sequence of steps: the initial latch values, and the inputs of every
