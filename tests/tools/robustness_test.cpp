@@ -18,6 +18,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -365,6 +367,125 @@ TEST_F(RobustnessTest, ATimeBudgetIsReportedAsGivenWithTheWholeTime) {
     EXPECT_GE(used, 0.5);
     EXPECT_LE(used, std::stod(m[1]) + 0.01);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Interrupts
+
+// What an interrupted run left: its status, its terminal (standard error)
+// and its standard output.
+struct Interrupted {
+  int status = -1;
+  std::string screen, out;
+};
+
+// Runs the program with standard error on a pseudo-terminal, sends it sig
+// once the terminal shows `cue` (or after `after` seconds when cue is
+// empty), and collects what it wrote; a run that shows no cue within 20
+// seconds is killed.
+Interrupted interrupt(const std::vector<std::string> &args, int sig, const std::string &cue,
+                      double after = 0) {
+  int outPipe[2];
+  Interrupted r;
+  if (pipe(outPipe) != 0)
+    return r;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    dup2(outPipe[1], STDOUT_FILENO);
+    close(outPipe[0]);
+    close(outPipe[1]);
+    tool(args)();
+  }
+  close(outPipe[1]);
+  bool sent = false, screenOpen = true, outOpen = true;
+  const auto start = std::chrono::steady_clock::now();
+  while (screenOpen || outOpen) {
+    pollfd p[2] = {{screenOpen ? master : -1, POLLIN, 0}, {outOpen ? outPipe[0] : -1, POLLIN, 0}};
+    if (poll(p, 2, 20) > 0) {
+      char buf[4096];
+      if (p[0].revents) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0)
+          screenOpen = false;
+        else
+          r.screen.append(buf, static_cast<size_t>(n));
+      }
+      if (p[1].revents) {
+        const ssize_t n = read(outPipe[0], buf, sizeof buf);
+        if (n <= 0)
+          outOpen = false;
+        else
+          r.out.append(buf, static_cast<size_t>(n));
+      }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!sent && (cue.empty() ? seconds >= after : r.screen.find(cue) != std::string::npos)) {
+      kill(pid, sig);
+      sent = true;
+    }
+    if (seconds > 20) {
+      kill(pid, SIGKILL);
+      break;
+    }
+  }
+  r.status = waitFor(pid);
+  close(master);
+  close(outPipe[0]);
+  return r;
+}
+
+// A combinational property whose diagram takes seconds to build: the OR of
+// x_i & y_i over n pairs, with every x above every y.
+std::string slowProperty(int n) {
+  std::vector<std::string> ands;
+  int next = 2 * n + 1;
+  auto gate = [&](int a, int b) {
+    const int lit = 2 * next++;
+    ands.push_back(std::to_string(lit) + " " + std::to_string(a) + " " + std::to_string(b));
+    return lit;
+  };
+  int any = -1;
+  for (int i = 1; i <= n; ++i) {
+    const int p = gate(2 * i, 2 * (n + i));
+    any = any < 0 ? p : gate(any ^ 1, p ^ 1) ^ 1;
+  }
+  std::string t = "aag " + std::to_string(next - 1) + " " + std::to_string(2 * n) + " 0 0 " +
+                  std::to_string(ands.size()) + " 1\n";
+  for (int i = 1; i <= 2 * n; ++i)
+    t += std::to_string(2 * i) + "\n";
+  t += std::to_string(any) + "\n";
+  for (const std::string &a : ands)
+    t += a + "\n";
+  return t;
+}
+
+TEST_F(RobustnessTest, AnInterruptedCheckReportsWhatItDecidedAndShowsProgressWhileBuilding) {
+  const std::string slow = write("slow.aag", slowProperty(22));
+  const std::string head = slow + ": aag, 44 inputs, 0 latches, 43 AND gates, 1 property, 0 "
+                                  "constraints; order declared\n";
+  // The build of the property shows its progress line, and Ctrl-C in it
+  // reports the header and the undecided property.
+  const Interrupted building =
+      interrupt({"check", "--order", "declared", slow}, SIGINT, "property, ");
+  EXPECT_EQ(building.status, 130) << building.screen;
+  EXPECT_NE(building.screen.find(" nodes in use, "), std::string::npos) << building.screen;
+  EXPECT_EQ(building.out.rfind(head + "interrupted: while building the diagrams of the circuit, "
+                                      "b0 is undecided; at most ",
+                               0),
+            0u)
+      << building.out;
+
+  // In the search: how far it came.
+  const std::string model = write("counter.aag", counter(40));
+  const Interrupted searching = interrupt({"check", model}, SIGTERM, "", 0.3);
+  EXPECT_EQ(searching.status, 130);
+  EXPECT_TRUE(std::regex_search(searching.out,
+                                std::regex("\ninterrupted: after [0-9]+ steps, b0 is undecided; "
+                                           "[0-9]+ states reached \\([0-9]+ nodes\\); at most "
+                                           "[0-9]+ nodes in use\n")))
+      << searching.out;
 }
 
 } // namespace

@@ -67,6 +67,11 @@ bool stopRequested() {
   return true;
 }
 
+void throwIfStopRequested() {
+  if (stopRequested())
+    throw StopRequested();
+}
+
 void noteChild(int pid) { child = pid; }
 
 void noteProgressLine(bool shown) { progressShown = shown ? 1 : 0; }

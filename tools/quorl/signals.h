@@ -5,6 +5,8 @@
 #ifndef QUORL_TOOLS_QUORL_SIGNALS_H
 #define QUORL_TOOLS_QUORL_SIGNALS_H
 
+#include <stdexcept>
+
 namespace quorl_cli {
 
 // The exit status of an interrupted run.
@@ -20,6 +22,15 @@ void installSignalHandlers();
 constexpr unsigned kGraceSeconds = 2;
 void setGracefulStop(bool on);
 bool stopRequested();
+
+// What a command throws where it honours a stop that was requested, to
+// unwind to where it reports how far it came.
+class StopRequested : public std::runtime_error {
+public:
+  StopRequested() : std::runtime_error("interrupted") {}
+};
+// Throws StopRequested when a stop was requested.
+void throwIfStopRequested();
 
 // Whether the progress line is on the screen now (the handler clears it).
 void noteProgressLine(bool shown);

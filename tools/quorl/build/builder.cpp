@@ -303,6 +303,8 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
       stopped->why = Stop::Interrupted;
       break;
     }
+    if (!stopped)
+      throwIfStopRequested();
     watchMemory();
     const Node &node = net.nodes[v];
     if (node.op != Op::Input) {

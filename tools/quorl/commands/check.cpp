@@ -8,6 +8,7 @@
 #include "build/ordering.h"
 #include "mc/reach.h"
 #include "report.h"
+#include "signals.h"
 #include "mc/witness.h"
 
 #include <cerrno>
@@ -124,27 +125,39 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   so.budgets.maxSeconds = o.timeout;
   Progress progress(o.quiet);
   so.progress = [&progress](const SearchStep &s) {
+    throwIfStopRequested();
     watchMemory();
     if (progress.due())
       progress.update(fmt("step %lld: frontier %zu nodes, reached %zu nodes", s.step,
                           s.frontier.node_count(), s.reached.node_count()));
   };
-  try {
-    TransitionSystem ts(net, nodes, order, so.budgets, progress, mo.autoReorder);
-    out.search = search(ts, so);
-    if (!o.writeOrder.empty())
-      writeOrder(o.writeOrder, net.file, ts.signalsInOrder(), namesOfSignals(net));
-  } catch (const quorl::ResourceExhausted &e) {
-    // Spent while the circuit's diagrams were built: nothing is decided.
+  // Stopped while the circuit's diagrams are built: nothing is decided.
+  auto undecided = [&](const std::string &reason) {
     out.search = SearchResult();
     for (std::size_t k = 0; k < nodes.size(); ++k) {
       PropertyResult p;
       p.index = k;
       out.search.properties.push_back(p);
     }
-    out.search.stopped = so.budgets.reason(e);
+    out.search.stopped = reason;
     out.search.stage = "while building the diagrams of the circuit";
+  };
+  // Ctrl-C reports the verdicts decided so far.
+  setGracefulStop(true);
+  try {
+    TransitionSystem ts(net, nodes, order, so.budgets, progress, mo.autoReorder);
+    out.search = search(ts, so);
+    if (!o.writeOrder.empty())
+      writeOrder(o.writeOrder, net.file, ts.signalsInOrder(), namesOfSignals(net));
+  } catch (const quorl::ResourceExhausted &e) {
+    undecided(so.budgets.reason(e));
+  } catch (const StopRequested &) {
+    undecided("interrupted");
+    out.search.interrupted = true;
   }
+  setGracefulStop(false);
+  // A stop asked for at the very end: the search is complete all the same.
+  out.search.interrupted = stopRequested() || out.search.interrupted;
   progress.finish();
   for (const PropertyResult &p : out.search.properties) {
     const std::size_t index = out.checked[p.index];
@@ -166,6 +179,8 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
 }
 
 int exitStatus(const Outcome &out) {
+  if (out.search.interrupted)
+    return kInterruptedStatus;
   bool unknown = false;
   for (const PropertyResult &p : out.search.properties) {
     if (p.verdict == Verdict::Unsafe)
@@ -224,7 +239,7 @@ std::string gaveUpLine(const Netlist &net, const Outcome &out) {
   for (const PropertyResult &p : r.properties)
     if (p.verdict == Verdict::Unknown)
       open.push_back(propertyName(net, out.checked[p.index]));
-  std::string t = "gave up: " + r.stopped + "; " +
+  std::string t = (r.interrupted ? std::string("interrupted: ") : "gave up: " + r.stopped + "; ") +
                   (r.stage.empty() ? "after " + stepsText(r.steps) : r.stage) + ", " +
                   nameList(open) + (open.size() == 1 ? " is" : " are") + " undecided";
   if (r.states)
@@ -240,6 +255,8 @@ void printCheckText(const Options &o, const Netlist &net, const Outcome &out) {
     t += verdictLine(net, out, p);
   if (!out.search.stopped.empty())
     t += gaveUpLine(net, out);
+  else if (out.search.interrupted)
+    t += "interrupted: the search was complete\n";
   t += fmt("peak: %lld nodes in use\n", out.peakNodes);
   t += reorderText(o, out.search.reachedNodes);
   printText(t, out.seconds, 0, "", "", "", out.lib);
@@ -270,7 +287,7 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
   j.set("order", Json::string(orderText(o)));
   j.set("direction", Json::string(o.backward ? "backward" : "forward"));
   const int status = exitStatus(out);
-  j.set("verdict", Json::string(status == 0 ? "safe" : status == 1 ? "unsafe" : "gave up"));
+  j.set("verdict", Json::string(status == 0 ? "safe" : status == 1 ? "unsafe" : status == kInterruptedStatus ? "interrupted" : "gave up"));
   Json props = Json::array();
   for (const PropertyResult &p : r.properties) {
     Json e = Json::object();
@@ -288,7 +305,9 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
   j.set("fixpoint", Json::boolean(r.fixpoint));
   j.set("states", r.states ? Json::digits(r.states->to_string()) : Json());
   j.set("states_str", r.states ? Json::string(r.states->to_string()) : Json());
-  j.set("gave_up", r.stopped.empty() ? Json() : Json::string(r.stopped));
+  j.set("gave_up", r.stopped.empty() || r.interrupted ? Json() : Json::string(r.stopped));
+  if (r.interrupted)
+    j.set("interrupted", Json::boolean(true));
   j.set("peak_nodes", Json::number(out.peakNodes));
   j.set("reorderings", Json::number(static_cast<long long>(out.reorder.reorderings)));
   addReorderJson(o, out.search.reachedNodes, j);

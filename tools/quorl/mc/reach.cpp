@@ -4,6 +4,7 @@
 
 #include "build/builder.h"
 #include "build/simcheck.h"
+#include "signals.h"
 
 #include <algorithm>
 #include <exception>
@@ -173,6 +174,9 @@ bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o
     }
   } catch (const quorl::ResourceExhausted &e) {
     r.stopped = o.budgets.reason(e);
+  } catch (const StopRequested &) {
+    r.stopped = "interrupted";
+    r.interrupted = true;
   }
   return false;
 }
@@ -374,6 +378,10 @@ SearchResult search(TransitionSystem &ts, const SearchOptions &options) {
     r.fixpoint = !anyUnknown(r.properties);
   } catch (const quorl::ResourceExhausted &e) {
     r.stopped = options.budgets.reason(e);
+    r.stage = stage;
+  } catch (const StopRequested &) {
+    r.stopped = "interrupted";
+    r.interrupted = true;
     r.stage = stage;
   }
   return r;

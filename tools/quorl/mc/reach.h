@@ -288,6 +288,7 @@ struct SearchResult {
   std::optional<quorl::BigUint> states; // forward: the states reached
   std::size_t reachedNodes = 0;
   std::string stopped;        // why it stopped early ("" if it did not)
+  bool interrupted = false;   // stopped by SIGINT or SIGTERM
   std::string stage;          // where, when not between steps
 };
 

@@ -7,6 +7,7 @@
 #include "build/builder.h"
 #include "conjunction.h"
 #include "report.h"
+#include "signals.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -265,11 +266,13 @@ Bdd TransitionSystem::buildProperty(int p, const std::vector<Bdd> &bound, size_t
   // "property 2 of 3, gate 120/4000" (the care build counts conjuncts).
   const std::string head = n > 1 ? fmt("property %zu of %zu, ", k + 1, n) : "property, ";
   plain.onGate = [&](size_t done, size_t total) {
+    throwIfStopRequested();
     watchMemory();
     if (progress_.due())
       progress_.update(head + fmt("gate %zu/%zu", done, total));
   };
   care.onGate = [&](size_t done, size_t total) {
+    throwIfStopRequested();
     watchMemory();
     if (progress_.due())
       progress_.update(head + fmt("conjunct %zu/%zu", done, total));
