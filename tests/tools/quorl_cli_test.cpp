@@ -358,9 +358,11 @@ TEST_F(QuorlCliTest, ErrorsPrintOneMessageOnStandardErrorAndExitWithTwo) {
       {{"queens", "--max-nodes", "0"},
        "quorl: --max-nodes: N must be a whole number from 1 to 1000000000000, not '0'\n"},
       {{"queens", "--timeout", "-1"},
-       "quorl: --timeout: SECONDS must be a number above 0 (such as 30 or 2.5), not '-1'\n"},
+       "quorl: --timeout: SECONDS must be a number above 0 and at most 1000000000, in digits "
+       "with at most one point (such as 30 or 2.5), not '-1'\n"},
       {{"queens", "--timeout=soon"},
-       "quorl: --timeout: SECONDS must be a number above 0 (such as 30 or 2.5), not 'soon'\n"},
+       "quorl: --timeout: SECONDS must be a number above 0 and at most 1000000000, in digits "
+       "with at most one point (such as 30 or 2.5), not 'soon'\n"},
   };
   std::vector<std::function<void()>> bodies;
   for (const Case &c : cases)

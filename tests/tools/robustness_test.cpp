@@ -209,6 +209,61 @@ TEST_F(RobustnessTest, DotWritesInPlaceToWhatIsNotARegularFile) {
 }
 
 // ---------------------------------------------------------------------------
+// Order files and small messages
+
+TEST_F(RobustnessTest, OrderFilesTakeWhatEditorsWriteAndMessagesShowNoRawBytes) {
+  const std::string circuit = write("ab.bench", "INPUT(a)\nINPUT(b)\nOUTPUT(z)\nz = AND(a, b)\n");
+  const std::string cnf = write("f.cnf", "p cnf 3 1\n1 -2 3 0\n");
+  // An input and a latch of the same name: the second listing places the
+  // latch.
+  const std::string same = write("same.aag", "aag 3 1 1 1 1\n2\n4 7\n6\n6 2 4\ni0 s\nl0 s\no0 "
+                                             "p\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string order; // the order file's text
+    int status;
+    std::string err;
+    std::string written; // the order written back, when status is 0 or 1
+  };
+  const std::string file = dir_ + "/x.order", out = dir_ + "/out.order";
+  const std::string head = "# variable order of " + circuit + ", top first\n";
+  const std::vector<Case> cases = {
+      {{"stats", circuit}, "\xEF\xBB\xBF" "b\na\n", 0, "", head + "b\na\n"},
+      {{"stats", circuit}, "b\ra\r", 0, "", head + "b\na\n"},
+      {{"stats", circuit}, "b\r\n\r\na\r\n", 0, "", head + "b\na\n"},
+      {{"stats", circuit}, "a\x1b[31m\n", 2, file + ":1: no input named 'a\\x1b[31m'\n", ""},
+      // Text ends at a NUL byte; the message still shows it.
+      {{"stats", circuit}, std::string("b\na\0z\n", 6), 2, file + ":2: no input named 'a\\x00'\n",
+       ""},
+      {{"stats", cnf}, "2\n0\n", 2, file + ":2: no variable named '0' (the variables are 1 to 3)\n",
+       ""},
+      {{"check", same}, "s\ns\n", 1, "", "# variable order of " + same + ", top first\ns\ns\n"},
+      {{"check", same}, "s\ns\ns\n", 2, file + ":3: 's' is listed twice (first on line 1)\n", ""},
+  };
+  for (const Case &c : cases) {
+    write("x.order", c.order);
+    fs::remove(out);
+    std::vector<std::string> args = c.args;
+    for (const char *a : {"--reorder", "none", "--order"})
+      args.push_back(a);
+    args.push_back(file);
+    args.push_back("--write-order");
+    args.push_back(out);
+    const ChildResult r = quorl_test::runInChild(tool(args));
+    EXPECT_EQ(r.exitCode, c.status) << c.order << r.err;
+    EXPECT_EQ(r.err, c.err);
+    if (!c.written.empty())
+      EXPECT_EQ(readText(out), c.written) << c.order;
+  }
+
+  const ChildResult huge = quorl_test::runInChild(tool({"queens", "--timeout", "1e308"}));
+  EXPECT_EQ(huge.exitCode, 2);
+  EXPECT_EQ(huge.err, "quorl: --timeout: SECONDS must be a number above 0 and at most "
+                      "1000000000, in digits with at most one point (such as 30 or 2.5), not "
+                      "'1e308'\n");
+}
+
+// ---------------------------------------------------------------------------
 // Signals
 
 // Starts the program with standard output and standard error in files of

@@ -287,7 +287,8 @@ double parseSeconds(const std::string &option, const std::string &text) {
   }
   const double v = ok && points <= 1 ? std::strtod(text.c_str(), nullptr) : 0;
   if (!(v > 0) || v > 1e9)
-    throw UsageError(option + ": SECONDS must be a number above 0 (such as 30 or 2.5), not '" +
+    throw UsageError(option + ": SECONDS must be a number above 0 and at most 1000000000, "
+                              "in digits with at most one point (such as 30 or 2.5), not '" +
                      text + "'");
   return v;
 }
