@@ -424,6 +424,19 @@ TEST_F(RobustnessTest, ATimeBudgetIsReportedAsGivenWithTheWholeTime) {
   }
 }
 
+TEST_F(RobustnessTest, ATimeBudgetHoldsWhileTheInputsAreRead) {
+  std::string chain = "INPUT(a)\nOUTPUT(g300000)\ng1 = NOT(a)\n";
+  for (int k = 2; k <= 300000; ++k)
+    chain += "g" + std::to_string(k) + " = NOT(g" + std::to_string(k - 1) + ")\n";
+  const std::string a = write("a.bench", chain), b = write("b.bench", chain);
+  const ChildResult r = quorl_test::runInChild(tool({"equiv", "--timeout", "0.05", a, b}));
+  EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("gave up: time budget exhausted: [0-9.]+ s used, "
+                                                 "budget 0.05 s; while reading (" +
+                                                 a + "|" + b + ")\n")))
+      << r.out;
+}
+
 // ---------------------------------------------------------------------------
 // Interrupts
 

@@ -12,6 +12,8 @@
 #include "netlist.h"
 #include "options.h"
 #include "outputs.h"
+#include "progress.h"
+#include "report.h"
 #include "signals.h"
 
 #include <quorl.h>
@@ -83,6 +85,15 @@ int runCommand(const quorl_cli::Options &o) {
     refuseOverwritingInput(o.writeOrder, o.args, "--write-order");
   if (!o.witnessFile.empty())
     refuseOverwritingInput(o.witnessFile, o.args, "--witness");
+  // The time budget holds while the inputs are read too.
+  if (o.timeout > 0)
+    quorl_netlist::setReadingPoll([timeout = o.timeout](const std::string &path) {
+      const double used = secondsSince(programStart());
+      if (used > timeout)
+        throw GaveUp(fmt("gave up: time budget exhausted: %.2f s used, budget %g s; while "
+                         "reading %s",
+                         used, timeout, path.c_str()));
+    });
   return o.command->run(o);
 }
 

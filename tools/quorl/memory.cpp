@@ -1,6 +1,8 @@
 // memory.cpp - limits, usage, and the exit guard.
 #include "memory.h"
 
+#include "progress.h"
+
 #include <quorl.h>
 
 #include <algorithm>
@@ -232,12 +234,13 @@ long long headroomBytes(const char **limitedBy) {
   return best;
 }
 
-long long startBudgets(const quorl::ManagerOptions &m, long long countBytes) {
+long long startBudgets(const quorl::ManagerOptions &m, long long countBytes,
+                       double userSeconds) {
   state = BudgetState();
   state.countBytes = countBytes;
   state.userNodes = m.maxNodes;
-  state.userSeconds = m.maxSeconds;
-  state.userStart = Clock::now();
+  state.userSeconds = userSeconds;
+  state.userStart = programStart();
   state.timed = m.maxSeconds > 0;
   if (state.timed)
     state.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(

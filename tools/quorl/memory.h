@@ -53,7 +53,10 @@ long long managerStartBytes(const quorl::ManagerOptions &m);
 // bytes that the work after the build takes for each node in use (the
 // exact counts of stats: their numbering grows by doubling). Returns the
 // node budget to make the manager with.
-long long startBudgets(const quorl::ManagerOptions &m, long long countBytes);
+// userSeconds is the time budget as the command line gave it, from the
+// program's start (m's is what is left of it).
+long long startBudgets(const quorl::ManagerOptions &m, long long countBytes,
+                       double userSeconds);
 // The manager is there: budgets may be set (Progress calls these).
 void budgetsActive(bool on);
 

@@ -36,12 +36,13 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
     m.blockSize = o.nodes;
   m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(work);
   m.maxNodes = o.maxNodes;
-  m.maxSeconds = o.timeout;
+  // What the reading of the inputs left of the time budget.
+  m.maxSeconds = o.timeout > 0 ? std::max(o.timeout - secondsSince(programStart()), 1e-3) : 0;
   // stats counts every node of its diagrams after the build.
   const long long countBytes = o.command && std::string(o.command->name) == "stats" ? 128 : 0;
   const long long available = availableBytes();
   if (available < 0) {
-    m.maxNodes = startBudgets(m, countBytes);
+    m.maxNodes = startBudgets(m, countBytes, o.timeout);
     return m;
   }
   // Default sizes shrink to take at most a quarter of what is left; sizes
@@ -52,7 +53,7 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
     m.iteCacheSize = nextPrime(m.iteCacheSize / 2);
   const long long need = managerStartBytes(m);
   if (need <= available) {
-    m.maxNodes = startBudgets(m, countBytes);
+    m.maxNodes = startBudgets(m, countBytes, o.timeout);
     return m;
   }
   {

@@ -123,6 +123,7 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   so.maxSteps = o.maxSteps;
   so.budgets.maxNodes = o.maxNodes;
   so.budgets.maxSeconds = o.timeout;
+  so.budgets.start = programStart();
   Progress progress(o.quiet);
   so.progress = [&progress](const SearchStep &s) {
     throwIfStopRequested();
