@@ -290,6 +290,15 @@ bool isMemoryStop(const quorl::ResourceExhausted &e) {
          (!state.userNodes || e.limit() < static_cast<double>(state.userNodes));
 }
 
+void checkTimeBudget() {
+  if (state.userSeconds <= 0)
+    return;
+  const double used = std::chrono::duration<double>(Clock::now() - state.userStart).count();
+  if (used > state.userSeconds)
+    throw quorl::ResourceExhausted(quorl::ResourceExhausted::Budget::Time, used,
+                                   state.userSeconds);
+}
+
 std::string timeReason(const quorl::ResourceExhausted &e) {
   char buf[128];
   if (state.userSeconds > 0)

@@ -77,6 +77,10 @@ long long memoryNodeBudget();
 // -v)".
 bool isMemoryStop(const quorl::ResourceExhausted &e);
 std::string memoryReason(const quorl::ResourceExhausted &e);
+// Throws quorl::ResourceExhausted (a time budget) when the command line's
+// time budget is spent: for work outside the manager's operations.
+void checkTimeBudget();
+
 // A spent time budget as the command line gave it: "time budget exhausted:
 // U s used, budget L s", U the whole time since the manager's start (the
 // manager's own figures count from the last setBudgets).

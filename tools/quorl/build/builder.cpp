@@ -279,8 +279,8 @@ std::string budgetReason(const quorl::ResourceExhausted &e) {
 }
 
 std::string Stopped::text(const char *what) const {
-  const std::string reached =
-      std::to_string(done) + " of " + std::to_string(total) + " " + what + " finished\n";
+  const std::string reached = std::to_string(done) + " of " + std::to_string(total) + " " +
+                              what + " finished" + (stage.empty() ? "" : ", " + stage) + "\n";
   return why == Stop::Budget ? "gave up: " + reason + "; " + reached
                              : "interrupted: " + reached;
 }

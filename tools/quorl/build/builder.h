@@ -62,9 +62,11 @@ struct Stopped {
   Stop why = Stop::None;
   std::string reason;            // a budget's, budgetReason
   long long done = 0, total = 0; // outputs or clauses
+  std::string stage;             // where it stopped after the build, if it did
 
   // "interrupted: 3 of 26 outputs finished\n", or "gave up: REASON; 3 of
-  // 26 outputs finished\n" (what: "outputs", "clauses").
+  // 26 outputs finished\n" (what: "outputs", "clauses"), and ", STAGE"
+  // before the end of the line when stage is set.
   std::string text(const char *what) const;
   // 0, kInterruptedStatus or kGaveUpStatus.
   int status() const;

@@ -2,6 +2,8 @@
 // of a CNF formula, with node counts, exact model counts and, for CNF, SAT
 // or UNSAT with a satisfying assignment.
 #include "build/builder.h"
+#include "build/modelcount.h"
+#include "memory.h"
 #include "build/simcheck.h"
 #include "command.h"
 #include "files.h"
@@ -134,16 +136,31 @@ int statsCnf(const Options &o, const Cnf &cnf) {
   // Ctrl-C while the clauses are conjoined reports how far it came.
   setGracefulStop(true);
   const Bdd f = buildCnf(cnf, vars, progress, &r.stopped);
+  const std::vector<int> index = indicesOf(vars);
+  if (r.stopped.why == Stop::None) {
+    // The count holds the budgets and Ctrl-C too.
+    try {
+      ModelCount count = countModels(f, []() {
+        throwIfStopRequested();
+        checkTimeBudget();
+      });
+      r.models = std::move(count.models);
+      r.nodes = count.nodes;
+    } catch (const quorl::ResourceExhausted &e) {
+      r.stopped.why = Stop::Budget;
+      r.stopped.reason = budgetReason(e);
+    } catch (const StopRequested &) {
+      r.stopped.why = Stop::Interrupted;
+    }
+    if (r.stopped.why != Stop::None) {
+      r.stopped.stage = "stopped while counting the models";
+    } else {
+      r.assignment = satisfyingAssignment(cnf, f, index);
+      r.sat = !f.is_false();
+    }
+  }
   setGracefulStop(false);
   const int status = r.stopped.status();
-  const std::vector<int> index = indicesOf(vars);
-  if (!status) {
-    quorl::Counts counts = quorl::counts({f}, cnf.numVars);
-    r.models = std::move(counts.models[0]);
-    r.nodes = counts.nodes[0];
-    r.assignment = satisfyingAssignment(cnf, f, index);
-    r.sat = !f.is_false();
-  }
   r.seconds = secondsSince(start);
   // The order the diagram ended in.
   const std::vector<int> positions = positionsInOrder(vars);
