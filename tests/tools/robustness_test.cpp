@@ -252,8 +252,9 @@ TEST_F(RobustnessTest, OrderFilesTakeWhatEditorsWriteAndMessagesShowNoRawBytes) 
     const ChildResult r = quorl_test::runInChild(tool(args));
     EXPECT_EQ(r.exitCode, c.status) << c.order << r.err;
     EXPECT_EQ(r.err, c.err);
-    if (!c.written.empty())
+    if (!c.written.empty()) {
       EXPECT_EQ(readText(out), c.written) << c.order;
+    }
   }
 
   const ChildResult huge = quorl_test::runInChild(tool({"queens", "--timeout", "1e308"}));
