@@ -139,6 +139,7 @@ int main(int argc, char **argv) {
   holdStandardOutput();
   quorl_cli::installExitGuard();
   quorl_cli::installSignalHandlers();
+  quorl_cli::installMemoryPoll();
   int status = run(argc, argv);
   if (const int error = closeStandardOutput()) {
     std::fprintf(stderr, "quorl: cannot write standard output: %s\n", std::strerror(error));

@@ -163,6 +163,10 @@ struct BudgetState {
   Clock::time_point deadline;             // its end
   long long memoryNodes = 0;              // the memory's, 0: none
   long long countBytes = 0;               // kept for each node in use
+  bool low = false;                       // no memory left for more nodes
+  long long nodesSeen = 0;                // the nodes in use at the last look
+  bool forCounts = false;                 // the build is over (memoryForCounts)
+  Clock::time_point countsEnd;            // and when the counts' time ends
   long long applied = -1;                 // the node budget the manager has
   Clock::time_point lastLook;
   double userSeconds = 0;                 // the command line's time budget
@@ -186,6 +190,8 @@ double secondsLeft() {
 // Reads the memory and works out its node budget.
 void lookAtMemory() {
   state.lastLook = Clock::now();
+  if (state.forCounts)
+    return;
   const long long room = headroomBytes();
   if (room < 0) {
     state.memoryNodes = 0;
@@ -194,7 +200,9 @@ void lookAtMemory() {
   // A quarter of what is left stays free: a single operation grows between
   // two looks at the memory.
   const long long inUse = state.active ? Quorl_NodeTableNum() : 0;
+  state.nodesSeen = inUse;
   const long long usable = room * 3 / 4 - kReserveBytes - inUse * state.countBytes;
+  state.low = usable <= 0;
   state.memoryNodes = std::max<long long>(
       2, inUse + std::max<long long>(0, usable) / (kNodeBytes + state.countBytes));
 }
@@ -279,6 +287,34 @@ void watchMemory() {
     apply();
 }
 
+void installMemoryPoll() {
+  // Only an operation that makes nodes is stopped: the counts that follow
+  // a stop make none, and take the memory kept for them.
+  quorl::set_poll([]() {
+    if (!state.active || Clock::now() - state.lastLook < kWatchEvery)
+      return;
+    const long long before = state.nodesSeen;
+    lookAtMemory();
+    if (state.low && state.nodesSeen > before)
+      throw quorl::ResourceExhausted(quorl::ResourceExhausted::Budget::Nodes,
+                                     static_cast<double>(state.nodesSeen),
+                                     static_cast<double>(state.memoryNodes));
+  });
+}
+
+void memoryForCounts() {
+  state.forCounts = true;
+  state.memoryNodes = 0;
+  state.countsEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(std::max(secondsLeft(), 1.0)));
+  if (!state.active)
+    return;
+  // The counts report what the build finished: they get what is left of
+  // the time, and at least a second.
+  state.applied = state.userNodes;
+  quorl::set_budgets(state.userNodes, state.timed ? std::max(secondsLeft(), 1.0) : 0);
+}
+
 long long memoryNodeBudget() {
   return state.memoryNodes && (!state.userNodes || state.memoryNodes < state.userNodes)
              ? state.memoryNodes
@@ -293,8 +329,9 @@ bool isMemoryStop(const quorl::ResourceExhausted &e) {
 void checkTimeBudget() {
   if (state.userSeconds <= 0)
     return;
-  const double used = std::chrono::duration<double>(Clock::now() - state.userStart).count();
-  if (used > state.userSeconds)
+  const Clock::time_point now = Clock::now();
+  const double used = std::chrono::duration<double>(now - state.userStart).count();
+  if (state.forCounts ? now > state.countsEnd : used > state.userSeconds)
     throw quorl::ResourceExhausted(quorl::ResourceExhausted::Budget::Time, used,
                                    state.userSeconds);
 }

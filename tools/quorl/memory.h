@@ -64,9 +64,20 @@ void budgetsActive(bool on);
 // budget) and seconds from now (0: none).
 void setBudgets(long long maxNodes, double seconds);
 
+// Installs the manager's poll (quorl::set_poll) that reads the memory again
+// inside long operations too (at most every few milliseconds) and abandons
+// the operation, as the memory's node budget would, when it runs low.
+void installMemoryPoll();
+
 // A safe point: reads the memory again when it is due and, when the
 // memory's budget moved, gives it to the manager.
 void watchMemory();
+
+// The build is over: the memory kept for the counts is theirs, and the
+// memory's node budget is lifted (the counts make no nodes; memory that
+// runs out in them throws std::bad_alloc); they get what is left of the
+// time budget, at least a second, to report what the build finished.
+void memoryForCounts();
 
 // The node budget that the memory allows now, 0 when there is no limit to
 // tell (or the command line's budget is lower).

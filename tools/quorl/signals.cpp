@@ -41,6 +41,8 @@ volatile sig_atomic_t requested = 0;
 void onSignal(int sig) {
   if (sig != SIGALRM && graceful && !requested) {
     requested = 1;
+    // The running operation of the manager stops at its next safe point.
+    quorl::request_interrupt();
     alarm(kGraceSeconds);
     return;
   }
@@ -64,6 +66,8 @@ bool stopRequested() {
   if (!requested)
     return false;
   alarm(0); // honoured
+  // Honoured here: the manager's next operation must not stop for it too.
+  quorl::clear_interrupt();
   return true;
 }
 

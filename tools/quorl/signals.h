@@ -5,7 +5,7 @@
 #ifndef QUORL_TOOLS_QUORL_SIGNALS_H
 #define QUORL_TOOLS_QUORL_SIGNALS_H
 
-#include <stdexcept>
+#include <quorl.hpp>
 
 namespace quorl_cli {
 
@@ -15,20 +15,20 @@ constexpr int kInterruptedStatus = 130;
 void installSignalHandlers();
 
 // While a stop is graceful, the first SIGINT or SIGTERM only sets a flag
-// that the builder polls between gates (stopRequested), so that the command
-// can report what it finished; when the flag is not honoured within
-// kGraceSeconds (one long gate), or at a second signal, the run ends at
-// once as above.
+// that the commands poll between their steps (stopRequested), and asks the
+// manager's running operation to stop at its next safe point (it throws
+// quorl::Interrupted), so that the command can report what it finished;
+// when neither is honoured within kGraceSeconds, or at a second signal, the
+// run ends at once as above.
 constexpr unsigned kGraceSeconds = 2;
 void setGracefulStop(bool on);
 bool stopRequested();
 
 // What a command throws where it honours a stop that was requested, to
-// unwind to where it reports how far it came.
-class StopRequested : public std::runtime_error {
-public:
-  StopRequested() : std::runtime_error("interrupted") {}
-};
+// unwind to where it reports how far it came: a quorl::Interrupted like
+// the one the manager's operations throw, so that one catch takes both
+// (and calls stopRequested, which honours the stop).
+class StopRequested : public quorl::Interrupted {};
 // Throws StopRequested when a stop was requested.
 void throwIfStopRequested();
 

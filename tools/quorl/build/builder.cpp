@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 namespace quorl_cli {
 
@@ -281,12 +282,23 @@ std::string budgetReason(const quorl::ResourceExhausted &e) {
 std::string Stopped::text(const char *what) const {
   const std::string reached = std::to_string(done) + " of " + std::to_string(total) + " " +
                               what + " finished" + (stage.empty() ? "" : ", " + stage) + "\n";
-  return why == Stop::Budget ? "gave up: " + reason + "; " + reached
-                             : "interrupted: " + reached;
+  switch (why) {
+  case Stop::Budget: return "gave up: " + reason + "; " + reached;
+  case Stop::OutOfMemory: return "out of memory: " + reached;
+  case Stop::None:
+  case Stop::Interrupted: break;
+  }
+  return "interrupted: " + reached;
 }
 
 int Stopped::status() const {
-  return why == Stop::None ? 0 : why == Stop::Budget ? kGaveUpStatus : kInterruptedStatus;
+  switch (why) {
+  case Stop::None: return 0;
+  case Stop::Budget: return kGaveUpStatus;
+  case Stop::OutOfMemory: return 2;
+  case Stop::Interrupted: break;
+  }
+  return kInterruptedStatus;
 }
 
 std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputVars,
@@ -317,6 +329,13 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
         } catch (const quorl::ResourceExhausted &e) {
           stopped->why = Stop::Budget;
           stopped->reason = budgetReason(e);
+          break;
+        } catch (const quorl::Interrupted &) {
+          stopRequested();
+          stopped->why = Stop::Interrupted;
+          break;
+        } catch (const std::bad_alloc &) {
+          stopped->why = Stop::OutOfMemory;
           break;
         }
       }
@@ -393,6 +412,19 @@ Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress,
         throw;
       stopped->why = Stop::Budget;
       stopped->reason = budgetReason(e);
+      f = Bdd();
+      break;
+    } catch (const quorl::Interrupted &) {
+      if (!stopped)
+        throw;
+      stopRequested();
+      stopped->why = Stop::Interrupted;
+      f = Bdd();
+      break;
+    } catch (const std::bad_alloc &) {
+      if (!stopped)
+        throw;
+      stopped->why = Stop::OutOfMemory;
       f = Bdd();
       break;
     }

@@ -7,6 +7,7 @@
 #include "command.h"
 #include "build/ordering.h"
 #include "mc/reach.h"
+#include "memory.h"
 #include "report.h"
 #include "signals.h"
 #include "mc/witness.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <new>
 
 namespace quorl_cli {
 
@@ -152,9 +154,13 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
       writeOrder(o.writeOrder, net.file, ts.signalsInOrder(), namesOfSignals(net));
   } catch (const quorl::ResourceExhausted &e) {
     undecided(so.budgets.reason(e));
-  } catch (const StopRequested &) {
+  } catch (const quorl::Interrupted &) {
+    stopRequested();
     undecided("interrupted");
     out.search.interrupted = true;
+  } catch (const std::bad_alloc &) {
+    undecided("out of memory");
+    out.search.outOfMemory = true;
   }
   setGracefulStop(false);
   // A stop asked for at the very end: the search is complete all the same.
@@ -180,6 +186,8 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
 }
 
 int exitStatus(const Outcome &out) {
+  if (out.search.outOfMemory)
+    return 2;
   if (out.search.interrupted)
     return kInterruptedStatus;
   bool unknown = false;
@@ -240,7 +248,9 @@ std::string gaveUpLine(const Netlist &net, const Outcome &out) {
   for (const PropertyResult &p : r.properties)
     if (p.verdict == Verdict::Unknown)
       open.push_back(propertyName(net, out.checked[p.index]));
-  std::string t = (r.interrupted ? std::string("interrupted: ") : "gave up: " + r.stopped + "; ") +
+  std::string t = (r.interrupted   ? std::string("interrupted: ")
+                   : r.outOfMemory ? std::string("out of memory: ")
+                                   : "gave up: " + r.stopped + "; ") +
                   (r.stage.empty() ? "after " + stepsText(r.steps) : r.stage) + ", " +
                   nameList(open) + (open.size() == 1 ? " is" : " are") + " undecided";
   if (r.states)
@@ -288,7 +298,12 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
   j.set("order", Json::string(orderText(o)));
   j.set("direction", Json::string(o.backward ? "backward" : "forward"));
   const int status = exitStatus(out);
-  j.set("verdict", Json::string(status == 0 ? "safe" : status == 1 ? "unsafe" : status == kInterruptedStatus ? "interrupted" : "gave up"));
+  const char *verdict = status == 0                    ? "safe"
+                        : status == 1                  ? "unsafe"
+                        : status == kInterruptedStatus ? "interrupted"
+                        : status == 2                  ? "out of memory"
+                                                       : "gave up";
+  j.set("verdict", Json::string(verdict));
   Json props = Json::array();
   for (const PropertyResult &p : r.properties) {
     Json e = Json::object();
@@ -306,7 +321,10 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
   j.set("fixpoint", Json::boolean(r.fixpoint));
   j.set("states", r.states ? Json::digits(r.states->to_string()) : Json());
   j.set("states_str", r.states ? Json::string(r.states->to_string()) : Json());
-  j.set("gave_up", r.stopped.empty() || r.interrupted ? Json() : Json::string(r.stopped));
+  j.set("gave_up", r.stopped.empty() || r.interrupted || r.outOfMemory ? Json()
+                                                                       : Json::string(r.stopped));
+  if (r.outOfMemory)
+    j.set("out_of_memory", Json::boolean(true));
   if (r.interrupted)
     j.set("interrupted", Json::boolean(true));
   j.set("peak_nodes", Json::number(out.peakNodes));
@@ -333,6 +351,10 @@ int runCheck(const Options &o) {
     printCheckJson(o, net, out);
   else if (!o.quiet)
     printCheckText(o, net, out);
+  if (out.search.outOfMemory) {
+    std::cout.flush();
+    std::cerr << "quorl: out of memory: " << memoryInUse() << "\n";
+  }
   return exitStatus(out);
 }
 

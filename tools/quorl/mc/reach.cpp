@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 namespace quorl_cli {
 
@@ -174,9 +175,13 @@ bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o
     }
   } catch (const quorl::ResourceExhausted &e) {
     r.stopped = o.budgets.reason(e);
-  } catch (const StopRequested &) {
+  } catch (const quorl::Interrupted &) {
+    stopRequested();
     r.stopped = "interrupted";
     r.interrupted = true;
+  } catch (const std::bad_alloc &) {
+    r.stopped = "out of memory";
+    r.outOfMemory = true;
   }
   return false;
 }
@@ -377,9 +382,14 @@ SearchResult search(TransitionSystem &ts, const SearchOptions &options) {
   } catch (const quorl::ResourceExhausted &e) {
     r.stopped = options.budgets.reason(e);
     r.stage = stage;
-  } catch (const StopRequested &) {
+  } catch (const quorl::Interrupted &) {
+    stopRequested();
     r.stopped = "interrupted";
     r.interrupted = true;
+    r.stage = stage;
+  } catch (const std::bad_alloc &) {
+    r.stopped = "out of memory";
+    r.outOfMemory = true;
     r.stage = stage;
   }
   return r;

@@ -289,6 +289,7 @@ struct SearchResult {
   std::size_t reachedNodes = 0;
   std::string stopped;        // why it stopped early ("" if it did not)
   bool interrupted = false;   // stopped by SIGINT or SIGTERM
+  bool outOfMemory = false;   // stopped by memory that ran out (std::bad_alloc)
   std::string stage;          // where, when not between steps
 };
 
