@@ -315,12 +315,6 @@ void memoryForCounts() {
   quorl::set_budgets(state.userNodes, state.timed ? std::max(secondsLeft(), 1.0) : 0);
 }
 
-long long memoryNodeBudget() {
-  return state.memoryNodes && (!state.userNodes || state.memoryNodes < state.userNodes)
-             ? state.memoryNodes
-             : 0;
-}
-
 bool isMemoryStop(const quorl::ResourceExhausted &e) {
   return e.budget() == quorl::ResourceExhausted::Budget::Nodes &&
          (!state.userNodes || e.limit() < static_cast<double>(state.userNodes));

@@ -1,11 +1,12 @@
 // memory.h - the memory the program may use, and what it reports when the
 // memory runs out.
 //
-// The library ends the process with status 1 when an allocation fails (a
-// behaviour its C clients rely on), and status 1 is equiv's "not
-// equivalent". So the
-// program guards every exit that it did not ask for: it reports that the
-// memory ran out, with how much was in use, and ends with status 2.
+// Memory that runs out inside an operation of the C++ layer throws
+// std::bad_alloc, which the commands catch. Where the library still ends
+// the process itself (status 1, a behaviour its C clients rely on, and
+// equiv's "not equivalent"), the program guards every exit that it did not
+// ask for: it reports that the memory ran out, with how much was in use,
+// and ends with status 2.
 #ifndef QUORL_TOOLS_QUORL_MEMORY_H
 #define QUORL_TOOLS_QUORL_MEMORY_H
 
@@ -51,10 +52,10 @@ long long managerStartBytes(const quorl::ManagerOptions &m);
 // Starts watching for a manager made with options m (managerOptions set
 // them): the command line's node budget (0: none) and time budget, and the
 // bytes that the work after the build takes for each node in use (the
-// exact counts of stats: their numbering grows by doubling). Returns the
-// node budget to make the manager with.
-// userSeconds is the time budget as the command line gave it, from the
-// program's start (m's is what is left of it).
+// exact counts of stats: their numbering grows by doubling); userSeconds is
+// the time budget as the command line gave it, from the program's start
+// (m's is what is left of it). Returns the node budget to make the manager
+// with.
 long long startBudgets(const quorl::ManagerOptions &m, long long countBytes,
                        double userSeconds);
 // The manager is there: budgets may be set (Progress calls these).
@@ -79,21 +80,18 @@ void watchMemory();
 // time budget, at least a second, to report what the build finished.
 void memoryForCounts();
 
-// The node budget that the memory allows now, 0 when there is no limit to
-// tell (or the command line's budget is lower).
-long long memoryNodeBudget();
-
 // Whether a spent node budget was the memory's; then memoryReason tells it:
 // "memory running low: N nodes in use, X MiB resident, Y MiB left (ulimit
 // -v)".
 bool isMemoryStop(const quorl::ResourceExhausted &e);
 std::string memoryReason(const quorl::ResourceExhausted &e);
+
 // Throws quorl::ResourceExhausted (a time budget) when the command line's
 // time budget is spent: for work outside the manager's operations.
 void checkTimeBudget();
 
 // A spent time budget as the command line gave it: "time budget exhausted:
-// U s used, budget L s", U the whole time since the manager's start (the
+// U s used, budget L s", U the whole time since the program's start (the
 // manager's own figures count from the last setBudgets).
 std::string timeReason(const quorl::ResourceExhausted &e);
 
