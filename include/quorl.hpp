@@ -435,16 +435,44 @@ public:
     return e_.p == g.e_.p && e_.mark == g.e_.mark;
   }
   bool operator!=(const Bdd &g) const noexcept { return !(*this == g); }
-  // An arbitrary but fixed total order, for ordered containers.
-  bool operator<(const Bdd &g) const noexcept;
 
-  // This diagram with variable index v fixed to value; with g put in the
-  // place of v; quantified over v. Memoised in the layer's computed table
-  // (linear in the nodes).
+  // The implication order of functions: f <= g when f implies g (every
+  // model of f is one of g), f < g when f implies g and differs from it;
+  // f >= g and f > g the same the other way round. A partial order: two
+  // functions may be neither (x <= y and y <= x are both false), so it is
+  // no order for sorting or for ordered containers; those take
+  // std::less<quorl::Bdd> (the default of std::map and std::set) or
+  // quorl::BddOrder, an arbitrary but fixed total order (see below). The
+  // test makes no node: a recursion over the pairs of nodes of f and g,
+  // which stops at the first model of f that is not one of g, memoised
+  // for the call (at most the product of the two sizes). Throws
+  // std::invalid_argument for a null operand or one that is not alive or
+  // permanent.
+  bool operator<=(const Bdd &g) const;
+  bool operator<(const Bdd &g) const { return *this != g && *this <= g; }
+  bool operator>=(const Bdd &g) const { return g <= *this; }
+  bool operator>(const Bdd &g) const { return g < *this; }
+
+  // This diagram with a variable fixed to value; with g put in the place of
+  // a variable; quantified over a variable. The variable is an index
+  // (1 .. num_vars()) or a Bdd that is a variable's diagram (var("x")); the
+  // quantifiers also take a positive cube of several variables (x & y), as
+  // the free functions do. Memoised in the layer's computed table (linear
+  // in the nodes). Throw std::invalid_argument for an index out of range or
+  // a Bdd that is not a variable (nor, for the quantifiers, a cube).
   Bdd restrict(int v, bool value) const;
+  Bdd restrict(const Bdd &x, bool value) const;
   Bdd compose(int v, const Bdd &g) const;
+  Bdd compose(const Bdd &x, const Bdd &g) const;
   Bdd exists(int v) const;
+  Bdd exists(const Bdd &vars) const;
   Bdd forall(int v) const;
+  Bdd forall(const Bdd &vars) const;
+
+  // The generalised cofactors by a care set c (see constrain and restrict
+  // below, the free functions).
+  Bdd constrain(const Bdd &c) const;
+  Bdd restrict(const Bdd &c) const;
 
   // Distinct nodes, the constant node included (Quorl_NodeNumber); throws
   // std::invalid_argument for the null diagram.
@@ -516,6 +544,49 @@ std::vector<int> vars_in_order();
 
 Bdd ite(const Bdd &f, const Bdd &g, const Bdd &h);
 inline Bdd implies(const Bdd &f, const Bdd &g) { return f.implies(g); }
+
+// An arbitrary but fixed total order of diagrams (by node address, then
+// mark), for sorting and for ordered containers: std::less<quorl::Bdd> is
+// this order, so std::map<Bdd, T> and std::set<Bdd> work as they are, and
+// std::sort(v.begin(), v.end(), quorl::BddOrder()) sorts. (Bdd's own <, <=,
+// > and >= are implication, which is not a total order.) The order of two
+// diagrams stays while both exist, but it can differ from run to run; a
+// null Bdd comes first.
+struct BddOrder {
+  bool operator()(const Bdd &f, const Bdd &g) const noexcept;
+};
+
+// ---------------------------------------------------------------------------
+// Generalised cofactors
+// ---------------------------------------------------------------------------
+// Simplifying f where only the points of a care set c matter (the reached
+// states, say): both give a function that agrees with f wherever c holds,
+// and is free to differ elsewhere.
+//
+// constrain(f, c): the generalised cofactor. Guarantees
+// constrain(f, c) & c == f & c; constrain(f, true) == f; constrain(f, c) is
+// c's image of f under the mapping that sends each point outside c to its
+// nearest point in c (in the variable order), so (for c not false) it commutes with the
+// Boolean operators (constrain(f & g, c) == constrain(f, c) & constrain(g,
+// c)) and constrain(f, c) == true exactly when c implies f; and
+// constrain(f, false) == false. Its support may include variables of c that
+// f does not depend on, and it can be larger than f.
+//
+// restrict(f, c): the restrict operator, which aims at a smaller diagram.
+// Guarantees restrict(f, c) & c == f & c; restrict(f, true) == f;
+// restrict(f, false) == false; its support is within f's (the variables of
+// c that f does not depend on are quantified out of c first, and again
+// wherever the recursion meets one); and it is never larger than f: when
+// the result would have more nodes than f, it is f itself.
+//
+// Both are memoised in the layer's computed table (see "Computed tables"),
+// linear in the pairs of nodes of f and c they meet; they make nodes, so
+// their operands must be alive or permanent (else std::invalid_argument),
+// and they run under the budgets like the quantifiers. The one-variable
+// restriction is Bdd::restrict(v, value).
+Bdd constrain(const Bdd &f, const Bdd &c);
+Bdd restrict(const Bdd &f, const Bdd &c);
+
 
 // ---------------------------------------------------------------------------
 // Lifetime helpers
@@ -885,6 +956,29 @@ private:
 inline CubeRange cubes(const Bdd &f) { return CubeRange(f); }
 
 // ---------------------------------------------------------------------------
+// Evaluation and printing
+// ---------------------------------------------------------------------------
+
+// The value of f at an assignment: a list of variables (indices or Bdd
+// variables) with their values, eval(f, {{x, true}, {y, false}}). It must
+// give a value to every variable on the path it takes through f (a
+// variable f does not depend on may be left out, and extra variables are
+// ignored); a missing value, a variable given twice, an index out of range or a Bdd
+// that is not a variable throws std::invalid_argument. Linear in the depth
+// of f; makes no node.
+bool eval(const Bdd &f, const std::vector<Literal> &assignment);
+bool eval(const Bdd &f, const std::vector<std::pair<Bdd, bool>> &assignment);
+
+// Writes f for people to read: "true" and "false" for the constants,
+// "null" for the null diagram, and otherwise, when f has at most 16 disjoint
+// cubes (those of for_each_cube), their disjunction in the syntax of this
+// header's operators, with variable names and a space around each binary
+// operator: "x & ~y | z" (a cube of one literal alone, "~x"). A larger f
+// is summarised as "<bdd: N nodes, V variables>" (node_count() and the size
+// of its support). Makes no node.
+std::ostream &operator<<(std::ostream &os, const Bdd &f);
+
+// ---------------------------------------------------------------------------
 // Pictures and files
 // ---------------------------------------------------------------------------
 
@@ -909,6 +1003,11 @@ std::vector<NamedBdd> load(std::istream &is);
 } // namespace quorl
 
 namespace std {
+template <> struct less<quorl::Bdd> {
+  bool operator()(const quorl::Bdd &f, const quorl::Bdd &g) const noexcept {
+    return quorl::BddOrder()(f, g);
+  }
+};
 template <> struct hash<quorl::Bdd> {
   std::size_t operator()(const quorl::Bdd &f) const noexcept {
     return std::hash<const void *>()(f.edge().p) ^ f.edge().mark;
