@@ -666,8 +666,37 @@ void set_auto_reorder(ReorderMethod method);
 
 // The variables vars (indices) go to levels 0, 1, ... in this order; the
 // others keep their order below them. Throws std::invalid_argument for an
-// index outside 1 .. num_vars() and for one given twice.
+// index outside 1 .. num_vars() and for one given twice. A group of
+// variables (below) stays a group when its members still lie at adjacent
+// levels afterwards (in the order among themselves that vars gives them),
+// and is dissolved otherwise.
 void set_order(const std::vector<int> &vars);
+
+// Groups of variables that reordering keeps together: a present-state
+// variable and its next-state partner, the bits of a word. The variables
+// of a group lie at adjacent levels, and sifting (reorder, and automatic
+// reordering) moves the whole block through the levels as one unit, by
+// swaps of adjacent blocks: afterwards its members still lie at adjacent
+// levels, in the same order among themselves. Groups are flat (a variable
+// belongs to one group at most); a variable outside every group sifts
+// alone as before (or, with symmetry, joins symmetric neighbours outside
+// the groups for one pass). set_order keeps the groups it leaves at
+// adjacent levels and dissolves the others; so does new_var, for a level
+// between two members of a group. A new Manager starts without groups.
+//
+// group_vars makes one group of variables (Bdd values or indices, listed in
+// any order) that lie at adjacent levels now. Throws std::invalid_argument
+// ("quorl::group_vars: ...") for an empty list, an index out of range, a
+// Bdd that is not a variable, a variable given twice or already in a group,
+// and variables that are not at adjacent levels; nothing changes then.
+class VarList;
+void group_vars(const VarList &vars);
+void group_vars(const std::vector<int> &vars);
+// Every group, in the order of the levels, each with its variables top
+// first.
+std::vector<std::vector<int>> var_groups();
+// Dissolves every group.
+void ungroup_vars();
 // The variable index at a level (0 .. num_vars() - 1, else
 // std::invalid_argument). vars_in_order() gives every level's.
 int var_at_level(int level);
