@@ -5,7 +5,8 @@
 // Both cofactors commute with complements (constrain(~f, c) is
 // ~constrain(f, c), and so is restrict), so f's mark comes off before a
 // look-up and goes onto the result: the table holds one entry for f and ~f.
-#include "quorlxxDetail.hpp"
+#include "computedTable.hpp"
+#include "session.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -1,5 +1,5 @@
 // Reading a function at one point, and writing it for people to read.
-#include "quorlxxDetail.hpp"
+#include "session.hpp"
 
 #include <ostream>
 #include <stdexcept>
