@@ -178,6 +178,10 @@
 #ifndef QUORL_HPP
 #define QUORL_HPP
 
+#if __cplusplus < 201703L
+#error "quorl.hpp needs C++17 or later (-std=c++17); the CMake target quorl::quorlxx asks for it"
+#endif
+
 #include "quorl.h"
 
 #include <cstddef>
