@@ -54,10 +54,10 @@
 // the client keeps only as a Quorl_Edge) obeys the C library's generation
 // rules, and it stays valid only until the next C++ operation that may
 // collect (every operation that can make nodes: the operators except ~, ite,
-// restrict, compose, the quantifiers, and_exists, substitute, cube, at_most,
-// at_least, exactly, var(name), load, new_generation, new_var, reorder,
-// set_order; the read-only operations never collect). Wrap it in a Bdd to
-// keep it.
+// restrict, constrain, compose, the quantifiers, and_exists, substitute,
+// cube, at_most, at_least, exactly, var(name), load, new_generation,
+// new_var, reorder, set_order; the read-only operations, the comparisons
+// <= < >= > among them, never collect). Wrap it in a Bdd to keep it.
 //
 // Mixing with the C interface. C code may call the C interface between C++
 // operations on the same manager; its own edges obey the generation rules as
@@ -78,8 +78,8 @@
 // new_generation(); collect(); frees every node that no Bdd holds and that is
 // not permanent.
 //
-// Operations that make nodes (operators, ite, restrict, compose, exists,
-// and_exists, load, ...) and ~ require operands (the cube of a
+// Operations that make nodes (operators, ite, restrict, constrain, compose,
+// exists, and_exists, load, ...), ~ and the comparisons require operands (the cube of a
 // quantification too) that are alive or permanent, and throw
 // std::invalid_argument for a null operand, or for one that is not
 // Quorl_isOK even after the roots are refreshed (a node a C client selected
@@ -90,10 +90,11 @@
 // Computed tables. The binary operators (&, |, ^, -, implies, iff: a
 // conjunction or an exclusive or with complements), quantification over
 // sets (exists, forall), the relational product (and_exists,
-// and_exists_substitute), substitute, restrict and compose keep their
-// results in the layer's own computed table, as Quorl_ITE keeps its own
-// (ite and compose's last step use Quorl_ITE), so that repeated calls (the
-// steps of an image computation, say) reuse what earlier calls found. The
+// and_exists_substitute), substitute, restrict (by a variable or by a care
+// set), constrain, compose and the comparisons keep their results in the
+// layer's own computed table, as Quorl_ITE keeps its own (ite and compose's
+// last step use Quorl_ITE), so that repeated calls (the steps of an image
+// computation, say) reuse what earlier calls found. The
 // operators run their own recursion over Quorl_FoaNode: their results are
 // the edges Quorl_ITE would give, and they leave the ITE table and its
 // counters alone. The table has a power of two of buckets of two 32-byte
@@ -315,11 +316,11 @@ struct ManagerOptions {
 // client has met the exception and may have dropped diagrams): the nodes in
 // use that stop an operation may include that much garbage. Inside the
 // layer's own recursions (exists, forall, and_exists, substitute, restrict,
-// compose, load) the budgets are checked between the steps too: when the
-// nodes in use pass maxNodes there, the operation is abandoned, the layer
-// collects (garbage of earlier operations may be among those nodes) and runs
-// it once more, and throws when it passes the budget again; the clock is
-// read every 256 steps. A single Quorl_ITE call (the operators, ite) is not
+// constrain, compose, load) the budgets are checked between the steps too:
+// when the nodes in use pass maxNodes there, the operation is abandoned,
+// the layer collects (garbage of earlier operations may be among those
+// nodes) and runs it once more, and throws when it passes the budget again;
+// the clock is read every 256 steps. A single Quorl_ITE call (the operators, ite) is not
 // interrupted: it is checked on entry only. After the exception the manager
 // stays usable and every Bdd keeps its diagram; the nodes of the abandoned
 // operation are garbage. The time budget stays spent: every later
