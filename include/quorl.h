@@ -526,10 +526,12 @@ QUORL_API void Quorl_SwapLevels(int32_t level, const Quorl_Edge *keep,
 
 /* Sifting: each variable in turn, those with the most nodes first, is moved
  * through the levels and left where the nodes in use were fewest, within
- * the limits of options (null: the defaults). With options->symmetry, a
- * variable moves with the group of symmetric variables it belongs to, past
- * whole groups; groups are found among adjacent levels at the start of
- * each pass and last for the pass.
+ * the limits of options (null: the defaults). A variable of a client's
+ * group (Quorl_GroupVariables, below) moves with its whole group. With
+ * options->symmetry, a variable outside those moves with the group of
+ * symmetric variables it belongs to; groups of symmetric variables are
+ * found among adjacent levels at the start of each pass and last for the
+ * pass. Every variable moves past whole groups.
  * Ends the process with "ERROR (Quorl_Sift): Bad options" when a setting
  * is out of range. */
 QUORL_API void Quorl_Sift(const Quorl_Edge *keep, int32_t nkeep,
