@@ -1056,21 +1056,16 @@ Reordering::~Reordering() {
 // The client's groups
 // ---------------------------------------------------------------------------
 
-// Dissolves the group of number g.
-void dissolveGroup(int32_t g) {
-  for (int32_t v = 1; v < groupCapacity; ++v)
-    if (groupOf[v] == g) groupOf[v] = 0;
-  --groupCount;
-}
-
 // Dissolves every group whose members no longer lie at adjacent levels
-// (after given swaps or a given order).
+// (after given swaps or a given order): one pass finds each group's top and
+// bottom level and its members, another clears the scattered ones.
 void dissolveScatteredGroups(const char *function) {
   if (groupCount == 0) return;
   const int32_t n = quorlVariableTable.size - 1;
-  int32_t *top = allocateZeroed<int32_t>(static_cast<size_t>(groupsMade) + 1, function);
-  int32_t *bottom = allocateZeroed<int32_t>(static_cast<size_t>(groupsMade) + 1, function);
-  int32_t *members = allocateZeroed<int32_t>(static_cast<size_t>(groupsMade) + 1, function);
+  const size_t groups = static_cast<size_t>(groupsMade) + 1;
+  int32_t *top = allocateZeroed<int32_t>(groups, function);
+  int32_t *bottom = allocateZeroed<int32_t>(groups, function);
+  int32_t *members = allocateZeroed<int32_t>(groups, function);
   for (int32_t v = 1; v <= n; ++v) {
     const int32_t g = groupOfVar(v), level = quorlVariableTable.table[v].order;
     if (!g) continue;
@@ -1078,7 +1073,12 @@ void dissolveScatteredGroups(const char *function) {
     if (members[g] == 1 || level > bottom[g]) bottom[g] = level;
   }
   for (int32_t g = 1; g <= groupsMade; ++g)
-    if (members[g] && bottom[g] - top[g] + 1 != members[g]) dissolveGroup(g);
+    if (members[g] && bottom[g] - top[g] + 1 != members[g]) {
+      members[g] = -1;
+      --groupCount;
+    }
+  for (int32_t v = 1; v <= n; ++v)
+    if (groupOfVar(v) && members[groupOf[v]] < 0) groupOf[v] = 0;
   free(top);
   free(bottom);
   free(members);
