@@ -79,8 +79,8 @@
 // not permanent.
 //
 // Operations that make nodes (operators, ite, restrict, constrain, compose,
-// exists, and_exists, load, ...), ~ and the comparisons require operands (the cube of a
-// quantification too) that are alive or permanent, and throw
+// exists, and_exists, load, ...), ~ and the comparisons require operands
+// (the cube of a quantification too) that are alive or permanent, and throw
 // std::invalid_argument for a null operand, or for one that is not
 // Quorl_isOK even after the roots are refreshed (a node a C client selected
 // with Quorl_NodeSelect and has not repaired). Operations that only read a
@@ -94,13 +94,13 @@
 // set), constrain, compose and the comparisons keep their results in the
 // layer's own computed table, as Quorl_ITE keeps its own (ite and compose's
 // last step use Quorl_ITE), so that repeated calls (the steps of an image
-// computation, say) reuse what earlier calls found. The
-// operators run their own recursion over Quorl_FoaNode: their results are
-// the edges Quorl_ITE would give, and they leave the ITE table and its
-// counters alone. The table has a power of two of buckets of two 32-byte
-// entries (a cache line each; a new entry goes first and pushes the older
-// one out of the second place), keyed by node addresses and marks, the
-// operation and the variable set, substitution map or variable. A set is
+// computation, say) reuse what earlier calls found. The operators run their
+// own recursion over Quorl_FoaNode: their results are the edges Quorl_ITE
+// would give, and they leave the ITE table and its counters alone. The
+// table has a power of two of buckets of two 32-byte entries (a cache line
+// each; a new entry goes first and pushes the older one out of the second
+// place), keyed by node addresses and marks, the operation and the
+// variable set, substitution map or variable. A set is
 // known by its variables (a list and the cube of the same variables share
 // the entries); a map by its pairs of variable and function edge. Since the
 // table loses entries, each call of the memoised operations (all but the
@@ -180,7 +180,7 @@
 #define QUORL_HPP
 
 #if __cplusplus < 201703L
-#error "quorl.hpp needs C++17 or later (-std=c++17); the CMake target quorl::quorlxx asks for it"
+#error "quorl.hpp needs C++17 or later (-std=c++17; quorl::quorlxx asks for it)"
 #endif
 
 #include "quorl.h"
@@ -320,12 +320,13 @@ struct ManagerOptions {
 // when the nodes in use pass maxNodes there, the operation is abandoned,
 // the layer collects (garbage of earlier operations may be among those
 // nodes) and runs it once more, and throws when it passes the budget again;
-// the clock is read every 256 steps. A single Quorl_ITE call (the operators, ite) is not
-// interrupted: it is checked on entry only. After the exception the manager
-// stays usable and every Bdd keeps its diagram; the nodes of the abandoned
-// operation are garbage. The time budget stays spent: every later
-// operation that can make nodes throws again, until set_budgets gives a new
-// one (the operations that only read work as always).
+// the clock is read every 256 steps. A single Quorl_ITE call (the
+// operators, ite) is not interrupted: it is checked on entry only. After
+// the exception the manager stays usable and every Bdd keeps its diagram;
+// the nodes of the abandoned operation are garbage. The time budget stays
+// spent: every later operation that can make nodes throws again, until
+// set_budgets gives a new one (the operations that only read work as
+// always).
 //
 // set_budgets replaces both budgets of the running manager (0: none) and
 // starts the clock of the time budget again.
@@ -449,8 +450,8 @@ public:
   // std::less<quorl::Bdd> (the default of std::map and std::set) or
   // quorl::BddOrder, an arbitrary but fixed total order (see below). The
   // test makes no node: a recursion over the pairs of nodes of f and g,
-  // which stops at the first model of f that is not one of g, memoised
-  // for the call (at most the product of the two sizes). Throws
+  // which stops at the first model of f that is not one of g, memoised in
+  // the layer's computed table (at most the product of the two sizes). Throws
   // std::invalid_argument for a null operand or one that is not alive or
   // permanent.
   bool operator<=(const Bdd &g) const;
@@ -570,11 +571,12 @@ struct BddOrder {
 //
 // constrain(f, c): the generalised cofactor. Guarantees
 // constrain(f, c) & c == f & c; constrain(f, true) == f; constrain(f, c) is
-// c's image of f under the mapping that sends each point outside c to its
-// nearest point in c (in the variable order), so (for c not false) it commutes with the
-// Boolean operators (constrain(f & g, c) == constrain(f, c) & constrain(g,
-// c)) and constrain(f, c) == true exactly when c implies f; and
-// constrain(f, false) == false. Its support may include variables of c that
+// f after the mapping that sends each point to its nearest point in c (a
+// variable nearer the root weighs more than all those below it together),
+// so, for c not false, it commutes with the Boolean operators
+// (constrain(f & g, c) == constrain(f, c) & constrain(g, c)) and
+// constrain(f, c) == true exactly when c implies f; and constrain(f, false)
+// == false. Its support may include variables of c that
 // f does not depend on, and it can be larger than f.
 //
 // restrict(f, c): the restrict operator, which aims at a smaller diagram.
@@ -997,9 +999,9 @@ inline CubeRange cubes(const Bdd &f) { return CubeRange(f); }
 // variables) with their values, eval(f, {{x, true}, {y, false}}). It must
 // give a value to every variable on the path it takes through f (a
 // variable f does not depend on may be left out, and extra variables are
-// ignored); a missing value, a variable given twice, an index out of range or a Bdd
-// that is not a variable throws std::invalid_argument. Linear in the depth
-// of f; makes no node.
+// ignored); a missing value, a variable given twice, an index out of range
+// or a Bdd that is not a variable throws std::invalid_argument. Linear in
+// the depth of f; makes no node.
 bool eval(const Bdd &f, const std::vector<Literal> &assignment);
 bool eval(const Bdd &f, const std::vector<std::pair<Bdd, bool>> &assignment);
 
