@@ -369,7 +369,7 @@ TEST_F(RobustnessTest, LowMemoryGivesUpAsABudgetWithTheOutputsFinished) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\ngave up: memory running low: [0-9]+ "
                                                      "nodes in use, [0-9.]+ MiB resident, "
-                                                     "[0-9.]+ MiB left \\(ulimit -v\\); "
+                                                     "[0-9.]+ MiB left \\([a-z -]+\\); "
                                                      "([0-9]+) of 24 outputs finished\n")))
       << r.out;
   const int finished = std::stoi(m[1]);

@@ -2,6 +2,7 @@
 #include "memory.h"
 
 #include "progress.h"
+#include "signals.h"
 
 #include <quorl.h>
 
@@ -65,6 +66,7 @@ void guard() {
   if (normalExit)
     return;
   const int e = errno;
+  clearProgressLine();
   std::fflush(stdout);
   char use[256];
   formatUse(use, sizeof use);

@@ -23,11 +23,7 @@ volatile sig_atomic_t graceful = 0;
 volatile sig_atomic_t requested = 0;
 
 [[noreturn]] void endNow() {
-  if (progressShown) {
-    const char clear[] = "\r\033[K";
-    ssize_t ignored = write(STDERR_FILENO, clear, sizeof clear - 1);
-    (void)ignored;
-  }
+  clearProgressLine();
   if (child > 0) {
     kill(child, SIGKILL);
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
@@ -77,6 +73,15 @@ void throwIfStopRequested() {
 }
 
 void noteChild(int pid) { child = pid; }
+
+void clearProgressLine() {
+  if (progressShown) {
+    const char clear[] = "\r\033[K";
+    ssize_t ignored = write(STDERR_FILENO, clear, sizeof clear - 1);
+    (void)ignored;
+    progressShown = 0;
+  }
+}
 
 void noteProgressLine(bool shown) { progressShown = shown ? 1 : 0; }
 

@@ -34,6 +34,9 @@ void throwIfStopRequested();
 
 // Whether the progress line is on the screen now (the handler clears it).
 void noteProgressLine(bool shown);
+// Clears the progress line if it is on the screen (safe where memory ran
+// out: it only writes).
+void clearProgressLine();
 
 // A child process that works for the program (Graphviz's dot; 0: none),
 // which the handler kills and waits for before it removes the temporary
