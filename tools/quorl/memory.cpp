@@ -226,9 +226,13 @@ long long headroomBytes(const char **limitedBy) {
       by = what;
     }
   };
+  // Of physical memory, a thirty-second stays for the system: the kernel
+  // starts ending processes before the last of it is taken.
   const long long available = numberIn("/proc/meminfo", "MemAvailable:");
+  const long long total = numberIn("/proc/meminfo", "MemTotal:");
   if (available >= 0)
-    consider(available * 1024, "physical memory");
+    consider(std::max<long long>(0, available - std::max<long long>(total, 0) / 32) * 1024,
+             "physical memory");
   const long long as = softLimit(RLIMIT_AS), size = statusKiB("VmSize:");
   if (as >= 0)
     consider(std::max<long long>(0, as - std::max<long long>(size, 0) * 1024), "ulimit -v");
