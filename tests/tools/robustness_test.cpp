@@ -26,8 +26,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if !defined(QUORL_TOOL) || !defined(QUORL_TOOLS_DATA)
-#error "QUORL_TOOL and QUORL_TOOLS_DATA must be defined"
+#if !defined(QUORL_TOOL) || !defined(QUORL_TOOLS_DATA) || !defined(QUORL_FAILING_MALLOC)
+#error "QUORL_TOOL, QUORL_TOOLS_DATA and QUORL_FAILING_MALLOC must be defined"
 #endif
 
 namespace {
@@ -378,6 +378,23 @@ TEST_F(RobustnessTest, LowMemoryGivesUpAsABudgetWithTheOutputsFinished) {
   EXPECT_EQ(rowsOf(r.out, std::to_string((2 << 16) - 1)), finished) << r.out;
 }
 
+// The OR chain of stats' tests: output s_k has 2^(k+1) - 1 nodes.
+std::string orChain(int n) {
+  std::string text;
+  for (int k = 1; k <= n; ++k)
+    text += "INPUT(x" + std::to_string(k) + ")\n";
+  for (int k = 1; k <= n; ++k)
+    text += "INPUT(y" + std::to_string(k) + ")\nOUTPUT(s" + std::to_string(k) + ")\n";
+  for (int k = 1; k <= n; ++k)
+    text += "p" + std::to_string(k) + " = AND(x" + std::to_string(k) + ", y" +
+            std::to_string(k) + ")\n";
+  text += "s1 = BUFF(p1)\n";
+  for (int k = 2; k <= n; ++k)
+    text += "s" + std::to_string(k) + " = OR(s" + std::to_string(k - 1) + ", p" +
+            std::to_string(k) + ")\n";
+  return text;
+}
+
 // An AIGER counter of n latches whose property, all latches 1, fails after
 // 2^n - 1 steps: a search that runs until its budget ends it.
 std::string counter(int n) {
@@ -404,6 +421,50 @@ std::string counter(int n) {
   for (const std::string &a : ands)
     t += a + "\n";
   return t;
+}
+
+// The program with an allocator that fails once, when the large
+// allocations pass `bytes` in all.
+std::function<void()> failingAfter(const std::vector<std::string> &args, long long bytes) {
+  return [args, bytes]() {
+    setenv("LD_PRELOAD", QUORL_FAILING_MALLOC, 1);
+    setenv("QUORL_TEST_FAIL_AFTER_BYTES", std::to_string(bytes).c_str(), 1);
+    tool(args)();
+  };
+}
+
+TEST_F(RobustnessTest, MemoryThatRunsOutAllTheSameReportsWhatWasFinished) {
+#ifdef QUORL_TEST_ASAN
+  GTEST_SKIP() << "AddressSanitizer's runtime must come before a preloaded allocator";
+#endif
+  const std::string chain = write("chain.bench", orChain(20));
+  const std::string model = write("counter.aag", counter(40));
+  const std::vector<ChildResult> r = quorl_test::runInChildren(
+      {failingAfter({"stats", "--reorder", "none", chain}, 150LL << 20),
+       failingAfter({"check", model}, 150LL << 20)});
+  const std::regex message("quorl: out of memory: [0-9]+ nodes in use, [0-9.]+ MiB of address "
+                           "space, [0-9.]+ MiB resident\n");
+  // stats: the rows of the outputs finished, then the error.
+  EXPECT_EQ(r[0].exitCode, 2) << r[0].err;
+  EXPECT_TRUE(std::regex_match(r[0].err, message)) << r[0].err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r[0].out, m, std::regex("\nout of memory: ([0-9]+) of 20 "
+                                                        "outputs finished\n")))
+      << r[0].out;
+  const int finished = std::stoi(m[1]);
+  EXPECT_GE(finished, 1);
+  EXPECT_LT(finished, 20);
+  for (int k = 1; k <= finished; ++k)
+    EXPECT_TRUE(std::regex_search(r[0].out, std::regex("\n  s" + std::to_string(k) + " +" +
+                                                       std::to_string((2 << k) - 1) + "  [0-9]+\n")))
+        << k << r[0].out;
+  // check: its header and how far the search came.
+  EXPECT_EQ(r[1].exitCode, 2) << r[1].err;
+  EXPECT_TRUE(std::regex_match(r[1].err, message)) << r[1].err;
+  EXPECT_TRUE(std::regex_search(r[1].out, std::regex("^" + model + ": aag, 0 inputs, 40 latches, "
+                                                     ".*\nout of memory: after [0-9]+ steps, b0 "
+                                                     "is undecided; ")))
+      << r[1].out;
 }
 
 TEST_F(RobustnessTest, ATimeBudgetIsReportedAsGivenWithTheWholeTime) {

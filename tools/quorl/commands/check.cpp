@@ -108,6 +108,7 @@ struct Outcome {
   long long peakNodes = 0;
   quorl::ReorderStats reorder;
   LibraryStats lib{};
+  std::string memoryUse; // memoryInUse when memory ran out, read with the manager
 };
 
 Outcome checkProperties(const Options &o, const Netlist &net) {
@@ -182,6 +183,8 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   out.reorder = quorl::reorder_stats();
   out.lib = libraryStats();
   out.peakNodes = out.lib.max;
+  if (out.search.outOfMemory)
+    out.memoryUse = memoryInUse();
   return out;
 }
 
@@ -353,7 +356,7 @@ int runCheck(const Options &o) {
     printCheckText(o, net, out);
   if (out.search.outOfMemory) {
     std::cout.flush();
-    std::cerr << "quorl: out of memory: " << memoryInUse() << "\n";
+    std::cerr << "quorl: out of memory: " << out.memoryUse << "\n";
   }
   return exitStatus(out);
 }
