@@ -78,14 +78,14 @@ int closeStandardOutput() {
   return error;
 }
 
-// A command's run; the names of the inputs that no output option may name.
+// Runs the command: output options that name an input are refused first,
+// and the time budget holds while the inputs are read.
 int runCommand(const quorl_cli::Options &o) {
   using namespace quorl_cli;
   if (!o.writeOrder.empty())
     refuseOverwritingInput(o.writeOrder, o.args, "--write-order");
   if (!o.witnessFile.empty())
     refuseOverwritingInput(o.witnessFile, o.args, "--witness");
-  // The time budget holds while the inputs are read too.
   if (o.timeout > 0)
     quorl_netlist::setReadingPoll([timeout = o.timeout](const std::string &path) {
       const double used = secondsSince(programStart());

@@ -53,11 +53,7 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
   while (!o.cache && managerStartBytes(m) > available / 4 && m.iteCacheSize > 1021)
     m.iteCacheSize = nextPrime(m.iteCacheSize / 2);
   const long long need = managerStartBytes(m);
-  if (need <= available) {
-    m.maxNodes = startBudgets(m, countBytes, o.timeout);
-    return m;
-  }
-  {
+  if (need > available) {
     std::string given;
     if (o.nodes)
       given += "--nodes " + std::to_string(o.nodes);
@@ -72,6 +68,7 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
                     bytesText(available) +
                     " that physical memory and ulimit leave; give smaller sizes");
   }
+  m.maxNodes = startBudgets(m, countBytes, o.timeout);
   return m;
 }
 
