@@ -2,7 +2,7 @@
 // node budget and under a time budget, and the program prints, for each,
 // the most nodes in use (against the node budget) and the seconds until
 // ResourceExhausted came (against the time budget), as the rows of the
-// tables in bench/results/budgets.md.
+// tables in bench/results/budgets_layer.md.
 //
 //   budgets            every case
 //   budgets NAME...    the cases named

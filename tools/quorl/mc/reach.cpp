@@ -4,9 +4,11 @@
 
 #include "build/builder.h"
 #include "build/simcheck.h"
+#include "signals.h"
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 namespace quorl_cli {
 
@@ -151,7 +153,6 @@ struct Rings {
 template <typename Stop>
 bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o,
              SearchResult &r, Stop stop) {
-  int reorderings = quorl::reorder_stats().reorderings;
   try {
     while (!stop()) {
       if (o.maxSteps && r.steps >= o.maxSteps) {
@@ -160,19 +161,20 @@ bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o
       }
       const Bdd next = relation.step(smaller(rings.ring.back(), rings.reached));
       ++r.steps;
-      // Renaming next- to present-state variables is cheapest with each pair
-      // adjacent, which sifting may have undone.
-      if (quorl::reorder_stats().reorderings != reorderings) {
-        relation.system().pairVariables();
-        reorderings = quorl::reorder_stats().reorderings;
-      }
       if (!rings.add(next))
         return true;
       if (o.progress)
         o.progress({r.steps, rings.ring.back(), rings.reached});
     }
   } catch (const quorl::ResourceExhausted &e) {
-    r.stopped = budgetReason(e);
+    r.stopped = o.budgets.reason(e);
+  } catch (const quorl::Interrupted &) {
+    stopRequested();
+    r.stopped = "interrupted";
+    r.interrupted = true;
+  } catch (const std::bad_alloc &) {
+    r.stopped = "out of memory";
+    r.outOfMemory = true;
   }
   return false;
 }
@@ -371,7 +373,16 @@ SearchResult search(TransitionSystem &ts, const SearchOptions &options) {
     }
     r.fixpoint = !anyUnknown(r.properties);
   } catch (const quorl::ResourceExhausted &e) {
-    r.stopped = budgetReason(e);
+    r.stopped = options.budgets.reason(e);
+    r.stage = stage;
+  } catch (const quorl::Interrupted &) {
+    stopRequested();
+    r.stopped = "interrupted";
+    r.interrupted = true;
+    r.stage = stage;
+  } catch (const std::bad_alloc &) {
+    r.stopped = "out of memory";
+    r.outOfMemory = true;
     r.stage = stage;
   }
   return r;
