@@ -338,18 +338,20 @@ struct ManagerOptions {
 // computed table, every Quorl_ITE call (ite, compose, and the library's
 // steps inside the others) every 256 misses of its computed table, through
 // the library's work hook (quorl.h, Quorl_SetWorkHook), and counting at
-// each node. When the nodes in use pass maxNodes there, the operation is
+// each node (a count, which makes no node, stops at the deadline only when
+// it began before it: what was finished before a budget ran out can still
+// be counted). When the nodes in use pass maxNodes there, the operation is
 // abandoned, the layer collects (garbage of earlier operations may be among
 // those nodes) and runs it once more, and throws when it passes the budget
-// again; so the nodes in use pass the budget by a few hundred at most. The clock is
-// read every 256 steps, about every few microseconds of work. Sifting ends
-// by the deadline, and as soon as the nodes in use pass maxNodes (it grows
-// the diagrams by maxGrowth at most while it moves a variable). After the
-// exception the manager stays usable and every Bdd keeps its diagram; the
-// nodes of the abandoned operation are garbage. The time budget stays
-// spent: every later operation that can make nodes throws again, until
-// set_budgets gives a new one (the operations that only read work as
-// always).
+// again; so the nodes in use pass the budget by a few hundred at most. The
+// clock is read every 256 steps, about every few microseconds of work.
+// Sifting ends by the deadline, and as soon as the nodes in use pass
+// maxNodes (it grows the diagrams by maxGrowth at most while it moves a
+// variable). After the exception the manager stays usable and every Bdd
+// keeps its diagram; the nodes of the abandoned operation are garbage. The
+// time budget stays spent: every later operation that can make nodes throws
+// again, until set_budgets gives a new one (the operations that only read
+// work as always).
 //
 // Memory that runs out inside the library while one of these operations
 // runs (a new node block, a new variable) throws std::bad_alloc the same
