@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -332,6 +334,25 @@ TEST_F(OneLongOperation, AnInterruptOrThePollsExceptionEndsIt) {
       expectUsable();
     }
   }
+}
+
+// As a program's SIGINT handler would: the signal comes in the middle of
+// one operation, which throws Interrupted within a few milliseconds.
+TEST_F(OneLongOperation, ASignalHandlerInterruptsItInTheMiddle) {
+  struct sigaction action = {};
+  action.sa_handler = [](int) { quorl::request_interrupt(); };
+  struct sigaction before;
+  ASSERT_EQ(sigaction(SIGALRM, &action, &before), 0);
+  for (const Operation &op : operations()) {
+    SCOPED_TRACE(op.what);
+    quorl::new_generation();
+    quorl::collect();
+    struct itimerval in20ms = {{0, 0}, {0, 20000}};
+    ASSERT_EQ(setitimer(ITIMER_REAL, &in20ms, nullptr), 0);
+    EXPECT_THROW(op.run(lower, upper, first), quorl::Interrupted);
+    expectUsable();
+  }
+  sigaction(SIGALRM, &before, nullptr);
 }
 
 TEST_F(OneLongOperation, ARequestWaitsForTheLayersNextOperation) {
