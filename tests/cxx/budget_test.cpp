@@ -347,8 +347,8 @@ TEST_F(OneLongOperation, ASignalHandlerInterruptsItInTheMiddle) {
     SCOPED_TRACE(op.what);
     quorl::new_generation();
     quorl::collect();
-    struct itimerval in20ms = {{0, 0}, {0, 20000}};
-    ASSERT_EQ(setitimer(ITIMER_REAL, &in20ms, nullptr), 0);
+    struct itimerval soon = {{0, 0}, {0, 5000}}; // in 5 ms
+    ASSERT_EQ(setitimer(ITIMER_REAL, &soon, nullptr), 0);
     EXPECT_THROW(op.run(lower, upper, first), quorl::Interrupted);
     expectUsable();
   }
