@@ -90,8 +90,10 @@ void siftRoots(ReorderMethod method, bool automatic) {
     session.observe(WorkEvent{WorkEvent::Kind::ReorderEnd, quorlNodeTable.num,
                               quorlReorderStats.sizeBefore, quorlReorderStats.sizeAfter,
                               quorlReorderStats.seconds - seconds});
-  // The poll threw while the library sifted (see siftStop in session.cpp).
+  // The poll threw while the library sifted, or an interrupt ended it (see
+  // siftStop in session.cpp).
   if (session.pendingError) std::rethrow_exception(std::exchange(session.pendingError, nullptr));
+  throwIfInterrupted();
 }
 
 // The nodes in use besides the variables' own, which no order can remove:

@@ -292,8 +292,12 @@ void workPointSlow() {
     throw ResourceExhausted(ResourceExhausted::Budget::Time, secondsUsed(), session.maxSeconds);
 }
 
-void checkWork() {
+void throwIfInterrupted() {
   if (interruptFlag.exchange(0, std::memory_order_relaxed) != 0) throw Interrupted();
+}
+
+void checkWork() {
+  throwIfInterrupted();
   if (!session.ticking) return;
   const Session::Clock::time_point now = Session::Clock::now();
   if (session.polling && now >= session.nextPoll) {

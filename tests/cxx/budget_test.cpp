@@ -377,8 +377,11 @@ TEST_F(OneLongOperation, SiftingEndsAtAnInterruptAndThrowsThePollsException) {
   const std::size_t size = f.node_count();
   quorl::set_poll([] { throw Stop(); });
   EXPECT_THROW(quorl::reorder(), Stop);
-  quorl::set_poll({});
   EXPECT_EQ(f.node_count(), size); // sifting stopped at its first move
+  // An interrupt ends sifting too, and reorder throws it.
+  quorl::set_poll([] { quorl::request_interrupt(); });
+  EXPECT_THROW(quorl::reorder(), quorl::Interrupted);
+  quorl::set_poll({});
   EXPECT_EQ(quorl::count(lower, 48), quorl::BigUint(uint64_t(1) << 36));
   EXPECT_EQ(tableOf(x[0] | x[3]), before);
   EXPECT_QUORL_INVARIANTS();
