@@ -1023,7 +1023,10 @@ struct Interrupted {
   std::string screen, out;
 };
 
-Interrupted interruptedOnATerminal(const std::vector<std::string> &args, int sig) {
+// With `twice`, the signal is sent twice at once, as timeout(1) does (to
+// the process, then to its group).
+Interrupted interruptedOnATerminal(const std::vector<std::string> &args, int sig,
+                                   bool twice = false) {
   int outPipe[2];
   if (pipe(outPipe) != 0)
     return {-1, "pipe failed", ""};
@@ -1060,6 +1063,8 @@ Interrupted interruptedOnATerminal(const std::vector<std::string> &args, int sig
     }
     if (!sent && r.screen.find(" nodes in use, ") != std::string::npos) {
       kill(pid, sig);
+      if (twice)
+        kill(pid, sig);
       sent = true;
     }
     if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
@@ -1139,17 +1144,31 @@ TEST_F(QuorlCliTest, AnInterruptInsideOneLongGateReportsTheOutputsFinished) {
   // The signal comes while the single AND of `both` runs; should it not
   // stop there, the node budget ends the run with status 3 instead.
   const std::string circuit = write("gate.bench", oneLongGate(13));
-  Interrupted r = interruptedOnATerminal(
-      {"stats", "--reorder", "none", "--max-nodes", "6000000", circuit}, SIGINT);
-  EXPECT_EQ(r.status, 130) << r.screen << r.out;
-  EXPECT_EQ(r.out.rfind(circuit + ": bench, 52 inputs, 2 outputs, 54 gates; order file\n"
-                                  "  output  nodes  models\n"
-                                  "  small       3  1125899906842624\n"
-                                  "shared nodes: 3\n"
-                                  "interrupted: 1 of 2 outputs finished\n",
-                        0),
-            0u)
-      << r.out;
+  const std::string copy = write("copy.bench", oneLongGate(13));
+  const std::string rows = "  output  nodes  models\n"
+                           "  small       3  1125899906842624\n"
+                           "shared nodes: 3\n";
+  const std::string head = circuit + ": bench, 52 inputs, 2 outputs, 54 gates; order file\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool twice;
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {{"stats", circuit}, false, head + rows + "interrupted: 1 of 2 outputs finished\n"},
+      // One signal sent twice at once is one request.
+      {{"stats", circuit}, true, head + rows + "interrupted: 1 of 2 outputs finished\n"},
+      {{"equiv", circuit, copy}, true,
+       "interrupted: " + circuit + ": 1 of 2 outputs finished, " + copy + ": 0 of 2\n"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = c.args;
+    for (const char *a : {"--reorder", "none", "--max-nodes", "6000000"})
+      args.push_back(a);
+    Interrupted r = interruptedOnATerminal(args, SIGINT, c.twice);
+    EXPECT_EQ(r.status, 130) << c.args[0] << c.twice << r.screen << r.out;
+    EXPECT_EQ(r.out.rfind(c.report + "time: ", 0), 0u) << c.args[0] << c.twice << r.out;
+  }
 }
 
 TEST_F(QuorlCliTest, BudgetsGiveUpWithStatusThreeAndSayHowFarTheyCame) {
