@@ -7,7 +7,8 @@
 // fails prints one message on standard error and exits with status 2; equiv
 // exits with 1 when the circuits differ.
 #include "build/builder.h"
-#include "commands/command.h"
+#include "command.h"
+#include "commands/commands.h"
 #include "memory.h"
 #include "netlist.h"
 #include "options.h"
@@ -25,35 +26,37 @@
 
 namespace {
 
-int runVersion() {
+using quorl_cli::ExitStatus;
+
+ExitStatus runVersion() {
   char *about = Quorl_About();
   std::cout << "quorl " << QUORL_TOOL_VERSION << " (libquorl " << (about ? about : "?")
             << ")\n";
   std::free(about);
-  return 0;
+  return ExitStatus::Success;
 }
 
-int run(int argc, char **argv) {
+ExitStatus run(int argc, char **argv) {
   using namespace quorl_cli;
   Options o;
   try {
-    o = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    o = parseOptions(std::vector<std::string>(argv + 1, argv + argc), commandTable());
     switch (o.action) {
-    case Action::Help: std::cout << usageText(); return 0;
+    case Action::Help: std::cout << usageText(commandTable()); return ExitStatus::Success;
     case Action::Version: return runVersion();
     case Action::Run: return o.command->run(o);
     }
-    return 2;
+    return ExitStatus::Error;
   } catch (const GaveUp &e) {
     if (!o.quiet)
       std::cout << e.what() << "\n";
-    return kGaveUpStatus;
+    return ExitStatus::GaveUp;
   } catch (const quorl::ResourceExhausted &e) {
     // A budget spent where the command reports nothing more (the commands
     // that can say how far they came catch it themselves).
     if (!o.quiet)
       std::cout << "gave up: " << budgetReason(e) << "\n";
-    return kGaveUpStatus;
+    return ExitStatus::GaveUp;
   } catch (const quorl_netlist::ParseError &e) {
     std::cerr << e.what() << "\n";
   } catch (const UsageError &e) {
@@ -65,7 +68,7 @@ int run(int argc, char **argv) {
   } catch (const std::exception &e) {
     std::cerr << "quorl: internal error: " << e.what() << "\n";
   }
-  return 2;
+  return ExitStatus::Error;
 }
 
 } // namespace
@@ -74,7 +77,7 @@ int main(int argc, char **argv) {
   std::ios::sync_with_stdio(true);
   quorl_cli::installExitGuard();
   quorl_cli::installSignalHandlers();
-  const int status = run(argc, argv);
+  const ExitStatus status = run(argc, argv);
   quorl_cli::exitingNormally();
-  return status;
+  return quorl_cli::exitCode(status);
 }

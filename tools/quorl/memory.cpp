@@ -1,6 +1,8 @@
 // memory.cpp - limits, usage, and the exit guard.
 #include "memory.h"
 
+#include "status.h"
+
 #include <quorl.h>
 
 #include <algorithm>
@@ -71,7 +73,7 @@ void guard() {
     std::fprintf(stderr, "quorl: the library ended the run (see its message above); %s\n",
                  use);
   std::fflush(stderr);
-  _exit(2);
+  _exit(exitCode(ExitStatus::Error));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 namespace quorl_cli {
 
 struct CommandEntry;
+// The commands, in the order --help lists them.
+using CommandTable = std::vector<const CommandEntry *>;
 
 // A bad command line. what() is the message, without the "quorl: " prefix.
 class UsageError : public std::runtime_error {
@@ -56,11 +58,12 @@ struct Options {
 // sifts by default): stats, equiv, dot and check.
 bool takesReordering(const Options &o);
 
-// Parses argv (without argv[0]). Throws UsageError.
-Options parseOptions(const std::vector<std::string> &argv);
+// Parses argv (without argv[0]), the command one of commands. Throws
+// UsageError.
+Options parseOptions(const std::vector<std::string> &argv, const CommandTable &commands);
 
 // The text of quorl --help.
-std::string usageText();
+std::string usageText(const CommandTable &commands);
 
 // A number of seconds above 0 (decimals allowed), or a UsageError.
 double parseSeconds(const std::string &option, const std::string &text);

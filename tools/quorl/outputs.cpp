@@ -1,7 +1,7 @@
 // outputs.cpp - output files.
 #include "outputs.h"
 
-#include "commands/command.h"
+#include "status.h"
 #include "signals.h"
 
 #include <cerrno>

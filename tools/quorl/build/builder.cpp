@@ -2,7 +2,7 @@
 #include "builder.h"
 
 #include "combine.h"
-#include "commands/command.h"
+#include "status.h"
 #include "memory.h"
 #include "ordering.h"
 #include "signals.h"
@@ -272,8 +272,10 @@ std::string Stopped::text(const char *what) const {
                              : "interrupted: " + reached;
 }
 
-int Stopped::status() const {
-  return why == Stop::None ? 0 : why == Stop::Budget ? kGaveUpStatus : kInterruptedStatus;
+ExitStatus Stopped::status() const {
+  return why == Stop::None     ? ExitStatus::Success
+         : why == Stop::Budget ? ExitStatus::GaveUp
+                               : ExitStatus::Interrupted;
 }
 
 std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputVars,

@@ -7,6 +7,7 @@
 #include "netlist.h"
 #include "options.h"
 #include "progress.h"
+#include "status.h"
 
 #include <quorl.hpp>
 
@@ -49,9 +50,6 @@ std::vector<quorl::Bdd> makeCnfVars(const quorl_netlist::Cnf &cnf,
 // The variable index of each variable.
 std::vector<int> indicesOf(const std::vector<quorl::Bdd> &vars);
 
-// The exit status of a run that a budget (--max-nodes, --timeout) stopped.
-constexpr int kGaveUpStatus = 3;
-
 // "node budget exhausted: U nodes in use, budget L": the exception's text
 // without its "quorl: ".
 std::string budgetReason(const quorl::ResourceExhausted &e);
@@ -66,8 +64,8 @@ struct Stopped {
   // "interrupted: 3 of 26 outputs finished\n", or "gave up: REASON; 3 of
   // 26 outputs finished\n" (what: "outputs", "clauses").
   std::string text(const char *what) const;
-  // 0, kInterruptedStatus or kGaveUpStatus.
-  int status() const;
+  // Success, Interrupted or GaveUp.
+  ExitStatus status() const;
 };
 
 // Builds the diagram of every output of net whose entry in wanted is true

@@ -3,7 +3,7 @@
 #include "ordering.h"
 
 #include "builder.h"
-#include "commands/command.h"
+#include "status.h"
 #include "report.h"
 
 #include <algorithm>

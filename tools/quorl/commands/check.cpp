@@ -164,14 +164,14 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   return out;
 }
 
-int exitStatus(const Outcome &out) {
+ExitStatus exitStatus(const Outcome &out) {
   bool unknown = false;
   for (const PropertyResult &p : out.search.properties) {
     if (p.verdict == Verdict::Unsafe)
-      return 1;
+      return ExitStatus::Negative;
     unknown = unknown || p.verdict == Verdict::Unknown;
   }
-  return unknown ? 3 : 0;
+  return unknown ? ExitStatus::GaveUp : ExitStatus::Success;
 }
 
 // ---------------------------------------------------------------------------
@@ -268,8 +268,10 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
   j.set("constraints", Json::number(static_cast<long long>(net.constraints.size())));
   j.set("order", Json::string(orderText(o)));
   j.set("direction", Json::string(o.backward ? "backward" : "forward"));
-  const int status = exitStatus(out);
-  j.set("verdict", Json::string(status == 0 ? "safe" : status == 1 ? "unsafe" : "gave up"));
+  const ExitStatus status = exitStatus(out);
+  j.set("verdict", Json::string(status == ExitStatus::Success    ? "safe"
+                                : status == ExitStatus::Negative ? "unsafe"
+                                                                 : "gave up"));
   Json props = Json::array();
   for (const PropertyResult &p : r.properties) {
     Json e = Json::object();
@@ -303,7 +305,7 @@ void writeWitnesses(const std::string &path, const Outcome &out) {
     throw ToolError("cannot write " + path + ": " + std::strerror(errno));
 }
 
-int runCheck(const Options &o) {
+ExitStatus runCheck(const Options &o) {
   const Netlist net = readProblem(o.args[0]);
   const Outcome out = checkProperties(o, net);
   if (!o.witnessFile.empty())

@@ -143,7 +143,7 @@ void writeFile(const std::string &path, const std::string &shown, const std::str
     throw ToolError("cannot write " + shown + ": " + std::strerror(errno));
 }
 
-int runDotCommand(const Options &o) {
+ExitStatus runDotCommand(const Options &o) {
   const bool toStdout = o.outFile.empty() || o.outFile == "-";
   if (!toStdout)
     refuseOverwritingInput(o.outFile, {o.args[0]}, "dot");
@@ -179,7 +179,7 @@ int runDotCommand(const Options &o) {
 
   if (toStdout) {
     std::cout << text.str();
-    return 0;
+    return ExitStatus::Success;
   }
   // Beside the target first: a failure leaves the old file as it was.
   ReplacingFile file(o.outFile);
@@ -194,7 +194,7 @@ int runDotCommand(const Options &o) {
     std::cout << "wrote " << o.outFile << " (" << plural(static_cast<long long>(drawn), "node", "nodes")
               << ")\n"
               << reordering;
-  return 0;
+  return ExitStatus::Success;
 }
 
 } // namespace

@@ -122,7 +122,7 @@ void printCnfText(const Options &o, const Cnf &cnf, const CnfResult &r) {
             " with the clauses\n", r.lib);
 }
 
-int statsCnf(const Options &o, const Cnf &cnf) {
+ExitStatus statsCnf(const Options &o, const Cnf &cnf) {
   quorl::ManagerOptions mo =
       managerOptions(o, static_cast<long long>(cnf.clauses.size()) + cnf.numVars);
   quorl::Manager manager(mo);
@@ -135,9 +135,9 @@ int statsCnf(const Options &o, const Cnf &cnf) {
   setGracefulStop(true);
   const Bdd f = buildCnf(cnf, vars, progress, &r.stopped);
   setGracefulStop(false);
-  const int status = r.stopped.status();
+  const ExitStatus status = r.stopped.status();
   const std::vector<int> index = indicesOf(vars);
-  if (!status) {
+  if (status == ExitStatus::Success) {
     quorl::Counts counts = quorl::counts({f}, cnf.numVars);
     r.models = std::move(counts.models[0]);
     r.nodes = counts.nodes[0];
@@ -152,7 +152,7 @@ int statsCnf(const Options &o, const Cnf &cnf) {
     r.order.push_back(k + 1);
   if (!o.writeOrder.empty())
     writeOrder(o.writeOrder, cnf.file, positions, namesOfVariables(cnf));
-  if (o.check && !status) {
+  if (o.check && status == ExitStatus::Success) {
     std::mt19937_64 rng(kCheckSeed);
     checkCnf(cnf, index, f, o.check, rng);
   }
@@ -262,7 +262,7 @@ void printCircuitText(const Options &o, const Netlist &net, const CircuitResult 
             " with simulation\n", r.lib);
 }
 
-int statsCircuit(const Options &o, const Netlist &net) {
+ExitStatus statsCircuit(const Options &o, const Netlist &net) {
   quorl::ManagerOptions mo = managerOptions(
       o, static_cast<long long>(net.nodes.size()) + static_cast<long long>(net.outputs.size()));
   quorl::Manager manager(mo);
@@ -291,8 +291,8 @@ int statsCircuit(const Options &o, const Netlist &net) {
   r.order = positionsInOrder(inputs);
   if (!o.writeOrder.empty())
     writeOrder(o.writeOrder, net.file, r.order, namesOfInputs(net));
-  const int status = r.stopped.status();
-  if (o.check && !status) {
+  const ExitStatus status = r.stopped.status();
+  if (o.check && status == ExitStatus::Success) {
     std::mt19937_64 rng(kCheckSeed);
     checkCircuit(net, indicesOf(inputs), outputs, o.check, rng);
   }
@@ -306,7 +306,7 @@ int statsCircuit(const Options &o, const Netlist &net) {
   return status;
 }
 
-int runStats(const Options &o) {
+ExitStatus runStats(const Options &o) {
   Input in = readInput(o.args[0], "stats");
   return in.isCnf() ? statsCnf(o, in.cnf) : statsCircuit(o, in.net);
 }
