@@ -69,13 +69,6 @@ void growPool(const char *function);
 // behind the nodes of larger variables and the older nodes of its own.
 void insertInCreationOrder(Quorl_Node **table, int32_t size, Quorl_Node *n);
 
-// The reordering's state (quorlReorder.cpp): its statistics and the node
-// limit are reset by Quorl_Init; Quorl_ITE calls nodeLimitReached on a
-// computed-table miss while the nodes in use number at least nodeLimit.
-void resetReordering();
-extern int32_t nodeLimit;
-void nodeLimitReached();
-
 } // namespace quorl_detail
 
 #endif

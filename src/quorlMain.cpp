@@ -48,6 +48,9 @@ Quorl_Edge quorl_termNull;
 Quorl_Edge quorl_termTrue;
 Quorl_Edge quorl_termFalse;
 
+// What the reorderings did (quorlReorder.cpp counts), reset by Quorl_Init.
+Quorl_ReorderStats quorlReorderStats;
+
 // The number given to the last node made (see quorlInternal.h).
 uint32_t quorl_detail::creationCounter = 0;
 
@@ -63,6 +66,11 @@ struct NameIndex {
   uint32_t mask = 0;
   int32_t entries = 0; // variable-table entries it holds
 } nameIndex;
+
+// The client's node limit (Quorl_SetNodeLimit), which Quorl_ITE tests on a
+// miss of its computed table, and the handler it calls.
+int32_t nodeLimit = INT32_MAX;
+void (*limitHandler)(void) = nullptr;
 
 void dropNameIndex() {
   free(nameIndex.slots);
@@ -310,7 +318,9 @@ void Quorl_Init(void) {
   quorlCount = 1;
   creationCounter = 0;
   dropNameIndex();
-  quorl_detail::resetReordering();
+  memset(&quorlReorderStats, 0, sizeof quorlReorderStats);
+  nodeLimit = INT32_MAX;
+  limitHandler = nullptr;
   quorlCacheList = nullptr;
   allocateComputedTables();
 }
@@ -955,10 +965,9 @@ Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
     }
   }
 
-  // A client's node limit (quorlReorder.cpp) is tested here, where nothing
-  // of this call has been written yet, so that its handler may abandon the
-  // operation.
-  if (quorlNodeTable.num >= quorl_detail::nodeLimit) quorl_detail::nodeLimitReached();
+  // The client's node limit is tested here, where nothing of this call has
+  // been written yet, so that its handler may abandon the operation.
+  if (quorlNodeTable.num >= nodeLimit && limitHandler) limitHandler();
 
   // Cofactors for the top variable v; after normalisation only h may carry
   // a mark, which its cofactors inherit.
@@ -1004,6 +1013,11 @@ Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
 
 Quorl_Edge Quorl_ITE(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
   return ite(f, g, h);
+}
+
+void Quorl_SetNodeLimit(int32_t limit, void (*reached)(void)) {
+  nodeLimit = reached ? limit : INT32_MAX;
+  limitHandler = reached;
 }
 
 // ---------------------------------------------------------------------------

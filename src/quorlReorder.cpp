@@ -48,25 +48,6 @@ using quorl_detail::outOfMemory;
 using quorl_detail::saturatingIncrement;
 using quorl_detail::setCreationNumber;
 
-Quorl_ReorderStats quorlReorderStats;
-
-// The client's node limit (Quorl_SetNodeLimit), which Quorl_ITE tests.
-int32_t quorl_detail::nodeLimit = INT32_MAX;
-
-namespace {
-void (*limitHandler)(void);
-} // namespace
-
-void quorl_detail::nodeLimitReached() {
-  if (limitHandler) limitHandler();
-}
-
-void quorl_detail::resetReordering() {
-  memset(&quorlReorderStats, 0, sizeof quorlReorderStats);
-  nodeLimit = INT32_MAX;
-  limitHandler = nullptr;
-}
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -99,11 +80,6 @@ inline void addRef(Quorl_Node *n) { setRefs(n, refs(n) + 1); }
 
 // The constant node's count: it never reaches zero.
 constexpr uintptr_t kPinned = uintptr_t(1) << 60;
-
-inline Quorl_Edge withMark(Quorl_Edge e, unsigned char mark) {
-  e.mark = static_cast<unsigned char>(e.mark ^ mark);
-  return e;
-}
 
 // A variable's own node: "if v then 1 else 0".
 inline bool isProjection(const Quorl_Node *n) {
@@ -531,7 +507,7 @@ QUORL_HOT Quorl_Edge Reordering::findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t
     return e;
   }
   unsigned char mark = t.mark;
-  e = withMark(e, mark);
+  e = Quorl_TransferMark(e, mark);
   t.mark = 0;
 
   LevelTable &table = tables_[v];
@@ -619,8 +595,8 @@ QUORL_HOT void Reordering::rewrite(Quorl_Node *n, int32_t x, int32_t y) {
     f10 = f1.p->elseEdge;
   }
   if (f0.p->v == y) {
-    f01 = withMark(f0.p->thenEdge, f0.mark);
-    f00 = withMark(f0.p->elseEdge, f0.mark);
+    f01 = Quorl_TransferMark(f0.p->thenEdge, f0.mark);
+    f00 = Quorl_TransferMark(f0.p->elseEdge, f0.mark);
   }
   // The grandchildren's counts are written when a new node takes them:
   // fetch them while the look-ups run.
@@ -951,8 +927,8 @@ bool Reordering::symmetricAt(int32_t level) {
         f10 = f1.p->elseEdge;
       }
       if (y0) {
-        f01 = withMark(f0.p->thenEdge, f0.mark);
-        f00 = withMark(f0.p->elseEdge, f0.mark);
+        f01 = Quorl_TransferMark(f0.p->thenEdge, f0.mark);
+        f00 = Quorl_TransferMark(f0.p->elseEdge, f0.mark);
       }
       plain = plain && sameEdge(f01, f10);
       negated = negated && sameEdge(f11, f00);
@@ -1079,11 +1055,6 @@ void Quorl_SetOrder(const int32_t *vars, int32_t nvars, const Quorl_Edge *keep,
   free(seen);
   Reordering r("Quorl_SetOrder", keep, nkeep);
   r.moveToLevels(vars, nvars);
-}
-
-void Quorl_SetNodeLimit(int32_t limit, void (*reached)(void)) {
-  quorl_detail::nodeLimit = reached ? limit : INT32_MAX;
-  limitHandler = reached;
 }
 
 // A new variable has no node but its own, whose successors are the
