@@ -8,7 +8,6 @@
 #ifndef QUORL_TOOLS_QUORL_COMMAND_H
 #define QUORL_TOOLS_QUORL_COMMAND_H
 
-#include "options.h"
 #include "status.h"
 
 #include <string>
@@ -16,6 +15,8 @@
 #include <vector>
 
 namespace quorl_cli {
+
+struct Options;
 
 struct CommandEntry {
   const char *name;
@@ -32,9 +33,8 @@ struct CommandEntry {
   std::vector<std::pair<std::string, std::string>> refused;
 };
 
-// The operand check of a command that takes one FILE: "COMMAND needs a
-// FILE" or "COMMAND takes one FILE, not also 'X'".
-void requireOneFile(const std::vector<std::string> &words, const char *command);
+// The commands, in the order --help lists them.
+using CommandTable = std::vector<const CommandEntry *>;
 
 } // namespace quorl_cli
 

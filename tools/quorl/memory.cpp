@@ -100,13 +100,6 @@ long long availableBytes() {
   return best;
 }
 
-long long managerStartBytes(const quorl::ManagerOptions &m) {
-  return static_cast<long long>(m.blockSize) *
-             static_cast<long long>(sizeof(Quorl_Node) + sizeof(Quorl_Node *)) +
-         static_cast<long long>(m.iteCacheSize) * static_cast<long long>(sizeof(Quorl_IteEntry)) +
-         static_cast<long long>(m.eaxCacheSize) * static_cast<long long>(sizeof(Quorl_EAxEntry));
-}
-
 std::string bytesText(long long bytes) {
   char buf[64];
   if (bytes >= (1LL << 30))

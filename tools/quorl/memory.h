@@ -29,10 +29,6 @@ void exitingNormally();
 // (RLIMIT_DATA) leave; -1 when it cannot tell.
 long long availableBytes();
 
-// The bytes that the manager asks for at its start: the first node block,
-// the buckets and both computed tables.
-long long managerStartBytes(const quorl::ManagerOptions &m);
-
 // "N nodes in use, X MiB of address space, Y MiB resident (ulimit -v Z)"
 // for the messages. Safe to call when memory is exhausted (no allocation).
 std::string memoryInUse();

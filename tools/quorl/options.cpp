@@ -3,8 +3,6 @@
 // operands.
 #include "options.h"
 
-#include "command.h"
-
 #include <climits>
 #include <cstdlib>
 
@@ -69,9 +67,9 @@ const OptionEntry kOptions[] = {
        p.o.orderGiven = true;
        if (v.empty())
          throw UsageError("--order needs declared, dfs or the name of an order file");
-       p.o.order = v == "declared" || v == "file" ? Order::File : v == "dfs" ? Order::Dfs : Order::Given;
+       p.o.order = v == "declared" || v == "file" ? Order::Declared : v == "dfs" ? Order::DepthFirst : Order::FromFile;
        p.o.orderLabel = v;
-       if (p.o.order == Order::Given)
+       if (p.o.order == Order::FromFile)
          p.o.orderFile = v;
      }},
     {"--reorder", nullptr, true, nullptr,
@@ -273,7 +271,7 @@ void checkReordering(const Options &o, const std::vector<bool> &seen) {
       throw UsageError(std::string("option ") + option +
                        " applies to stats, equiv, dot and check, not to " + c);
   }
-  if (o.order == Order::Given)
+  if (o.order == Order::FromFile)
     throw UsageError("--order: an order file applies to stats, equiv, dot and check, not to " +
                      c + " (it takes declared or dfs)");
 }

@@ -1,11 +1,10 @@
-// builder.h - the diagram builder of the quorl program: the library's sizes
-// for an input, the variables and their order, and the diagrams of netlists
-// and CNF formulas, built with collections between gates.
+// builder.h - the diagram builder of the quorl program: the variables of
+// an input, and the diagrams of netlists and CNF formulas, built with
+// collections between gates.
 #ifndef QUORL_TOOLS_QUORL_BUILDER_H
 #define QUORL_TOOLS_QUORL_BUILDER_H
 
 #include "netlist.h"
-#include "options.h"
 #include "progress.h"
 #include "status.h"
 
@@ -17,25 +16,9 @@
 
 namespace quorl_cli {
 
-// The manager's sizes: those of the command line, or else derived from the
-// size of the work (about the number of gates or clauses).
-quorl::ManagerOptions managerOptions(const Options &o, long long work);
-
-// The smallest prime at least n (n below 2^31 - 1).
-int32_t nextPrime(long long n);
-
 // The name of the manager's variable for an input signal. The library keeps
 // the name "1" for the constant, so "1", "1'", "1''", ... get one more "'".
 std::string variableName(const std::string &signal);
-
-// The positions (into net.inputs) of the inputs in variable order: in file
-// order, or in the order a depth-first walk from the outputs (in order,
-// fan-ins left to right) first reaches them, unreached inputs last.
-std::vector<int> inputOrder(const quorl_netlist::Netlist &net, Order order);
-
-// For CNF: the variables 1..V in numeric order, or in the order of their
-// first appearance in the clauses (unused ones last).
-std::vector<int> cnfOrder(const quorl_netlist::Cnf &cnf, Order order);
 
 // The manager's variables of a netlist's inputs, created in the given order
 // (positions into net.inputs); entry k is input k's.

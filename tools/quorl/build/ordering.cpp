@@ -2,7 +2,6 @@
 // and the final order written out.
 #include "ordering.h"
 
-#include "builder.h"
 #include "status.h"
 #include "report.h"
 
@@ -67,6 +66,74 @@ std::vector<std::string> namesOfVariables(const quorl_netlist::Cnf &cnf) {
   return names;
 }
 
+std::vector<int> depthFirstOrder(const quorl_netlist::Netlist &net, const std::vector<int> &roots,
+                                 bool followLatches) {
+  const int inputs = static_cast<int>(net.inputs.size());
+  const int signals = inputs + (followLatches ? static_cast<int>(net.latches.size()) : 0);
+  std::vector<int> position(net.nodes.size(), -1);
+  for (int k = 0; k < inputs; ++k) position[net.inputs[static_cast<size_t>(k)]] = k;
+  for (int k = inputs; k < signals; ++k)
+    position[net.latches[static_cast<size_t>(k - inputs)].node] = k;
+  std::vector<char> seen(net.nodes.size(), 0);
+  std::vector<int> order;
+  std::vector<int> pending = roots; // nodes still to walk from, in turn
+  for (size_t p = 0; p < pending.size(); ++p) {
+    // An explicit stack, pushed in reverse, so the leftmost fan-in is
+    // visited first.
+    std::vector<int> stack{pending[p]};
+    while (!stack.empty()) {
+      const int v = stack.back();
+      stack.pop_back();
+      if (seen[v]) continue;
+      seen[v] = 1;
+      if (position[v] >= 0) {
+        order.push_back(position[v]);
+        if (position[v] >= inputs)
+          pending.push_back(net.latches[static_cast<size_t>(position[v] - inputs)].next);
+      }
+      const std::vector<int> &in = net.nodes[v].fanins;
+      for (auto it = in.rbegin(); it != in.rend(); ++it)
+        if (!seen[*it]) stack.push_back(*it);
+    }
+  }
+  for (int k = 0; k < signals; ++k) {
+    const int node = k < inputs ? net.inputs[static_cast<size_t>(k)]
+                                : net.latches[static_cast<size_t>(k - inputs)].node;
+    if (!seen[node]) order.push_back(k);
+  }
+  return order;
+}
+
+std::vector<int> inputOrder(const quorl_netlist::Netlist &net, Order order) {
+  if (order == Order::DepthFirst) {
+    std::vector<int> roots;
+    for (const quorl_netlist::Output &o : net.outputs) roots.push_back(o.node);
+    return depthFirstOrder(net, roots, false);
+  }
+  std::vector<int> declared(net.inputs.size());
+  for (size_t k = 0; k < declared.size(); ++k) declared[k] = static_cast<int>(k);
+  return declared;
+}
+
+std::vector<int> cnfOrder(const quorl_netlist::Cnf &cnf, Order order) {
+  std::vector<int> vars;
+  std::vector<char> seen(static_cast<size_t>(cnf.numVars) + 1, 0);
+  if (order == Order::DepthFirst)
+    for (const std::vector<int> &clause : cnf.clauses)
+      for (int lit : clause) {
+        int v = lit > 0 ? lit : -lit;
+        if (!seen[v]) {
+          seen[v] = 1;
+          vars.push_back(v);
+        }
+      }
+  for (int v = 1; v <= cnf.numVars; ++v)
+    if (!seen[v])
+      vars.push_back(v);
+  return vars;
+}
+
+
 std::vector<int> orderFromFile(const std::string &path, const std::vector<std::string> &names,
                                std::vector<std::string> &omitted) {
   const std::string text = quorl_netlist::readFile(path);
@@ -104,33 +171,15 @@ std::vector<int> orderFromFile(const std::string &path, const std::vector<std::s
 }
 
 std::vector<int> inputOrder(const quorl_netlist::Netlist &net, const Options &o) {
-  if (o.order == Order::Given) return orderOfFile(o, namesOfInputs(net), "inputs");
+  if (o.order == Order::FromFile) return orderOfFile(o, namesOfInputs(net), "inputs");
   return inputOrder(net, o.order);
 }
 
 std::vector<int> cnfOrder(const quorl_netlist::Cnf &cnf, const Options &o) {
-  if (o.order != Order::Given) return cnfOrder(cnf, o.order);
+  if (o.order != Order::FromFile) return cnfOrder(cnf, o.order);
   std::vector<int> order;
   for (int k : orderOfFile(o, namesOfVariables(cnf), "variables")) order.push_back(k + 1);
   return order;
-}
-
-void setReordering(const Options &o, quorl::ManagerOptions &m) {
-  switch (o.reorder) {
-  case Reorder::Default:
-    m.autoReorder = takesReordering(o) ? quorl::ReorderMethod::Sift : quorl::ReorderMethod::None;
-    m.reorderFirst = kDefaultReorderFirst;
-    break;
-  case Reorder::None: m.autoReorder = quorl::ReorderMethod::None; break;
-  case Reorder::Sift:
-    m.autoReorder = quorl::ReorderMethod::Sift;
-    m.reorderFirst = kDefaultReorderFirst;
-    break;
-  case Reorder::Converge:
-    m.autoReorder = quorl::ReorderMethod::Converge;
-    m.reorderFirst = kDefaultReorderFirst;
-    break;
-  }
 }
 
 namespace {

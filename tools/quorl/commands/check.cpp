@@ -4,6 +4,7 @@
 // replayed on the simulator before it is printed; a budget that stops the
 // search leaves properties undecided ("gave up", status 3).
 #include "build/builder.h"
+#include "build/manager.h"
 #include "command.h"
 #include "build/ordering.h"
 #include "mc/reach.h"
@@ -90,9 +91,9 @@ constexpr int32_t kReorderFirst = 1 << 20;
 // other). An order file lists inputs and latches.
 std::vector<int> startingOrder(const Options &o, const Netlist &net,
                                const std::vector<int> &nodes) {
-  if (o.orderGiven && o.order == Order::Given)
+  if (o.orderGiven && o.order == Order::FromFile)
     return orderOfFile(o, namesOfSignals(net), "inputs and latches");
-  return signalOrder(net, nodes, o.orderGiven ? o.order : Order::Dfs);
+  return signalOrder(net, nodes, o.orderGiven ? o.order : Order::DepthFirst);
 }
 
 std::string orderText(const Options &o) { return o.orderGiven ? orderName(o) : "dfs"; }

@@ -2,6 +2,7 @@
 // formula, as Graphviz DOT text, on standard output or in a file; .svg, .png
 // and .pdf files are drawn by Graphviz's dot program.
 #include "build/builder.h"
+#include "build/manager.h"
 #include "build/simcheck.h"
 #include "command.h"
 #include "graphviz.h"

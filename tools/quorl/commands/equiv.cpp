@@ -2,6 +2,7 @@
 // inputs and outputs matched by name or by position; "equivalent" (status
 // 0) or a counterexample confirmed by simulation (status 1).
 #include "build/builder.h"
+#include "build/manager.h"
 #include "build/simcheck.h"
 #include "command.h"
 #include "files.h"

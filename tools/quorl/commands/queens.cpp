@@ -1,6 +1,7 @@
 // queens.cpp - quorl queens [N]: the N-queens problem as one diagram over
 // N x N variables, its number of solutions, its size and one solution.
 #include "build/builder.h"
+#include "build/manager.h"
 #include "build/simcheck.h"
 #include "command.h"
 #include "report.h"

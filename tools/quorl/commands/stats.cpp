@@ -2,6 +2,7 @@
 // of a CNF formula, with node counts, exact model counts and, for CNF, SAT
 // or UNSAT with a satisfying assignment.
 #include "build/builder.h"
+#include "build/manager.h"
 #include "build/simcheck.h"
 #include "command.h"
 #include "files.h"
