@@ -898,6 +898,17 @@ using NamedBdd = std::pair<std::string, Bdd>;
 void write_dot(std::ostream &os, const std::vector<NamedBdd> &roots);
 void write_dot(std::ostream &os, const Bdd &f, const std::string &name = "f");
 
+// What write_dot may do beyond that.
+struct DotOptions {
+  // The label of the nodes of variable index v: labels[v] where that entry
+  // exists and is not empty, the variable's name otherwise.
+  std::vector<std::string> labels;
+  // A comment line "  // N nodes" after the first line: the nodes drawn,
+  // the constant's box included (node_count of the roots).
+  bool countLine = false;
+};
+void write_dot(std::ostream &os, const std::vector<NamedBdd> &roots, const DotOptions &options);
+
 // Writes the diagrams in the format described at the top of this header.
 // Throws std::invalid_argument for a null root or a root name containing
 // '\n' or '\r' (nothing is written then), quorl::Error when a variable name

@@ -9,7 +9,6 @@
 #include "files.h"
 #include "build/ordering.h"
 #include "outputs.h"
-#include "picture.h"
 #include "report.h"
 
 #include <algorithm>
@@ -167,14 +166,18 @@ ExitStatus runDotCommand(const Options &o) {
     quorl::ManagerOptions mo = managerOptions(o, work);
     quorl::Manager manager(mo);
     Progress progress(o.quiet);
-    std::vector<std::string> labels;
-    const Picture picture(buildRoots(o, in, wanted, progress, labels));
-    drawn = picture.nodeCount();
+    quorl::DotOptions dot;
+    dot.countLine = true;
+    const std::vector<quorl::NamedBdd> roots = buildRoots(o, in, wanted, progress, dot.labels);
+    std::vector<Bdd> diagrams;
+    for (const quorl::NamedBdd &r : roots)
+      diagrams.push_back(r.second);
+    drawn = quorl::node_count(diagrams);
     if (drawn > kMaxDrawnNodes && !o.force)
       throw ToolError("dot: the picture would have " + std::to_string(drawn) +
                       " nodes, more than " + std::to_string(kMaxDrawnNodes) +
                       " (use --force to draw it anyway)");
-    picture.write(text, labels);
+    quorl::write_dot(text, roots, dot);
     reordering = reorderText(o, drawn);
   }
 
