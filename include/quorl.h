@@ -438,6 +438,17 @@ QUORL_API int32_t Quorl_NextPrime(int32_t n);
  * allocated. Call it between operations (not from a purge function). */
 QUORL_API int Quorl_ResizeUniqueTable(int32_t buckets);
 
+/* The figures of the unique table's hash chains that Quorl_ListUsed,
+ * Quorl_ListMaxLength and Quorl_ListAvgLength give, to the bit (average is
+ * NaN when no chain is used), from one pass over the table, where each of
+ * those walks every chain. */
+typedef struct Quorl_ListFigures {
+  int32_t used;    /* chains that are not empty */
+  int32_t longest; /* nodes in the longest chain */
+  float average;   /* nodes per chain that is not empty */
+} Quorl_ListFigures;
+QUORL_API Quorl_ListFigures Quorl_ListStats(void);
+
 /* ------------------------------------------------------------------------
  * Extensions: variable reordering
  * ------------------------------------------------------------------------
