@@ -1,9 +1,12 @@
 // quorl.hpp - the C++ interface of libquorl.
 //
-// A thin value layer over the C interface of quorl.h (library target
-// quorl::quorlxx). It only calls Quorl_ functions and reads the public
-// records; the C library stays exactly as it is, and C and C++ code can share
-// one manager.
+// A layer of its own over the manager of quorl.h (library target
+// quorl::quorlxx): diagrams as quorl::Bdd values that a root set keeps
+// alive, its own binary operators, quantification, substitution, counting
+// and computed table, budgets on nodes and time, and automatic reordering by
+// sifting over the root set. It works through the public C interface and its
+// extensions alone: the C library stays exactly as it is, and C and C++ code
+// can share one manager.
 //
 //   #include <quorl.hpp>
 //   quorl::Manager m;                        // Quorl_Init ... Quorl_Exit

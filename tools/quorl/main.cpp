@@ -1,11 +1,19 @@
 // main.cpp - the quorl command-line program: builds the decision diagrams of
 // the N-queens problem, of combinational circuits and of CNF formulas with
 // libquorl, and reports sizes, exact model counts, equivalence verdicts with
-// counterexamples, and pictures.
+// counterexamples and pictures; and checks the safety properties of
+// sequential AIGER circuits by symbolic reachability, with counterexamples
+// replayed on the simulator.
 //
-// The commands are in the table of commands.cpp, one file each. A run that
-// fails prints one message on standard error and exits with status 2; equiv
-// exits with 1 when the circuits differ.
+// The frame is in this folder (the command line, reports, progress, signals,
+// memory, files), the diagram builder and the orders in build/, the model
+// checker in mc/ (a library of its own), and the commands in commands/, one
+// file each, listed in the table of commands/commands.cpp (README.md says
+// what each file holds). The exit status is an ExitStatus (status.h): 0
+// success (equiv: equivalent; check: safe), 1 the negative verdict (not
+// equivalent; unsafe), 2 an error (one message on standard error, also when
+// memory runs out), 3 a budget gave up (--max-nodes, --timeout, check's
+// --max-steps), 130 interrupted by SIGINT or SIGTERM.
 #include "build/builder.h"
 #include "command.h"
 #include "commands/commands.h"
