@@ -170,85 +170,87 @@ struct Shape {
   bool constraint;
 };
 
-const Shape kShapes[] = {
-    {1, 1, 2, false}, {2, 3, 6, false}, {3, 4, 10, true}, {0, 4, 8, false}, {2, 2, 5, true},
-};
+// Random circuits of a few shapes, rounds of each.
+std::vector<std::string> randomCircuits(std::mt19937 &rng, int rounds) {
+  const Shape shapes[] = {
+      {1, 1, 2, false}, {2, 3, 6, false}, {3, 4, 10, true}, {0, 4, 8, false}, {2, 2, 5, true},
+  };
+  std::vector<std::string> circuits;
+  for (const Shape &shape : shapes)
+    for (int round = 0; round < rounds; ++round)
+      circuits.push_back(
+          randomAag(rng, shape.inputs, shape.latches, shape.ands, shape.constraint));
+  return circuits;
+}
 
 TEST(ModelChecker, ImagesAndPreimagesAreThoseOfEveryStep) {
   std::mt19937 rng(2027);
-  for (const Shape &shape : kShapes)
-    for (int round = 0; round < 6; ++round) {
-      const std::string aag = randomAag(rng, shape.inputs, shape.latches, shape.ands,
-                                        shape.constraint);
-      SCOPED_TRACE(aag);
-      System sys(aag, round % 2 ? quorl_cli::Order::DepthFirst : quorl_cli::Order::Declared);
-      const Steps steps(sys.net);
-      using Direction = quorl_cli::RelationImage::Direction;
-      for (std::size_t clusterLimit : {std::size_t(1), std::size_t(5000)}) {
-        const quorl_cli::RelationImage forward(sys.ts, Direction::Forward, clusterLimit);
-        const quorl_cli::RelationImage backward(sys.ts, Direction::Backward, clusterLimit);
-        for (int k = 0; k < 8; ++k) {
-          const uint32_t set = static_cast<uint32_t>(rng()) & ((1u << steps.states()) - 1);
-          EXPECT_EQ(sys.setOf(forward.step(sys.states(set))), steps.image(set)) << set;
-          EXPECT_EQ(sys.setOf(backward.step(sys.states(set))), steps.preimage(set)) << set;
-        }
+  bool depthFirst = false;
+  for (const std::string &aag : randomCircuits(rng, 6)) {
+    SCOPED_TRACE(aag);
+    depthFirst = !depthFirst;
+    System sys(aag, depthFirst ? quorl_cli::Order::DepthFirst : quorl_cli::Order::Declared);
+    const Steps steps(sys.net);
+    using Direction = quorl_cli::RelationImage::Direction;
+    for (std::size_t clusterLimit : {std::size_t(1), std::size_t(5000)}) {
+      const quorl_cli::RelationImage forward(sys.ts, Direction::Forward, clusterLimit);
+      const quorl_cli::RelationImage backward(sys.ts, Direction::Backward, clusterLimit);
+      for (int k = 0; k < 8; ++k) {
+        const uint32_t set = static_cast<uint32_t>(rng()) & ((1u << steps.states()) - 1);
+        EXPECT_EQ(sys.setOf(forward.step(sys.states(set))), steps.image(set)) << set;
+        EXPECT_EQ(sys.setOf(backward.step(sys.states(set))), steps.preimage(set)) << set;
       }
     }
+  }
 }
 
 TEST(ModelChecker, PreimagesOfCubesAreThePairsThatStepIntoThem) {
   std::mt19937 rng(11);
-  for (const Shape &shape : kShapes)
-    for (int round = 0; round < 6; ++round) {
-      const std::string aag = randomAag(rng, shape.inputs, shape.latches, shape.ands,
-                                        shape.constraint);
-      SCOPED_TRACE(aag);
-      System sys(aag, quorl_cli::Order::Declared);
-      const Steps steps(sys.net);
-      quorl_cli::CubePreimage cubes(sys.ts);
-      for (int k = 0; k < 6; ++k) {
-        const uint32_t set = static_cast<uint32_t>(rng()) & ((1u << steps.states()) - 1);
-        const std::optional<Bdd> pairs = cubes.predecessors(sys.states(set), 1u << 4);
-        ASSERT_TRUE(pairs.has_value());
-        for (uint32_t s = 0; s < steps.states(); ++s)
-          for (uint32_t i = 0; i < steps.vectors(); ++i)
-            EXPECT_EQ(sys.value(*pairs, s, i),
-                      steps.ok[steps.pair(s, i)] && (set >> steps.next[steps.pair(s, i)] & 1u))
-                << "set " << set << " state " << s << " inputs " << i;
-      }
-      // More cubes than allowed: no answer.
-      EXPECT_FALSE(cubes.predecessors(sys.states(1), 0).has_value());
+  for (const std::string &aag : randomCircuits(rng, 6)) {
+    SCOPED_TRACE(aag);
+    System sys(aag, quorl_cli::Order::Declared);
+    const Steps steps(sys.net);
+    quorl_cli::CubePreimage cubes(sys.ts);
+    for (int k = 0; k < 6; ++k) {
+      const uint32_t set = static_cast<uint32_t>(rng()) & ((1u << steps.states()) - 1);
+      const std::optional<Bdd> pairs = cubes.predecessors(sys.states(set), 1u << 4);
+      ASSERT_TRUE(pairs.has_value());
+      for (uint32_t s = 0; s < steps.states(); ++s)
+        for (uint32_t i = 0; i < steps.vectors(); ++i)
+          EXPECT_EQ(sys.value(*pairs, s, i),
+                    steps.ok[steps.pair(s, i)] && (set >> steps.next[steps.pair(s, i)] & 1u))
+              << "set " << set << " state " << s << " inputs " << i;
     }
+    // More cubes than allowed: no answer.
+    EXPECT_FALSE(cubes.predecessors(sys.states(1), 0).has_value());
+  }
 }
 
 TEST(ModelChecker, BothSearchesFindTheShortestCounterexampleOrNone) {
   std::mt19937 rng(5);
   int unsafe = 0, safe = 0;
-  for (const Shape &shape : kShapes)
-    for (int round = 0; round < 8; ++round) {
-      const std::string aag = randomAag(rng, shape.inputs, shape.latches, shape.ands,
-                                        shape.constraint);
-      SCOPED_TRACE(aag);
-      const Netlist net = quorl_netlist::parseAiger(aag, "random.aag");
-      const long long expected = Steps(net).shortestFailure(net);
-      for (bool backward : {false, true}) {
-        SCOPED_TRACE(backward ? "backward" : "forward");
-        System sys(aag, quorl_cli::Order::DepthFirst);
-        quorl_cli::SearchOptions options;
-        options.backward = backward;
-        const quorl_cli::SearchResult r = quorl_cli::search(sys.ts, options);
-        ASSERT_EQ(r.properties.size(), 1u);
-        const PropertyResult &p = r.properties[0];
-        if (expected < 0) {
-          EXPECT_EQ(p.verdict, PropertyResult::Verdict::Safe);
-        } else {
-          EXPECT_EQ(p.verdict, PropertyResult::Verdict::Unsafe);
-          EXPECT_EQ(p.depth, expected);
-          EXPECT_EQ(p.trace.inputs.size(), static_cast<size_t>(expected) + 1);
-        }
+  for (const std::string &aag : randomCircuits(rng, 8)) {
+    SCOPED_TRACE(aag);
+    const Netlist net = quorl_netlist::parseAiger(aag, "random.aag");
+    const long long expected = Steps(net).shortestFailure(net);
+    for (bool backward : {false, true}) {
+      SCOPED_TRACE(backward ? "backward" : "forward");
+      System sys(aag, quorl_cli::Order::DepthFirst);
+      quorl_cli::SearchOptions options;
+      options.backward = backward;
+      const quorl_cli::SearchResult r = quorl_cli::search(sys.ts, options);
+      ASSERT_EQ(r.properties.size(), 1u);
+      const PropertyResult &p = r.properties[0];
+      if (expected < 0) {
+        EXPECT_EQ(p.verdict, PropertyResult::Verdict::Safe);
+      } else {
+        EXPECT_EQ(p.verdict, PropertyResult::Verdict::Unsafe);
+        EXPECT_EQ(p.depth, expected);
+        EXPECT_EQ(p.trace.inputs.size(), static_cast<size_t>(expected) + 1);
       }
-      (expected < 0 ? safe : unsafe) += 1;
     }
+    (expected < 0 ? safe : unsafe) += 1;
+  }
   // The random circuits hold and fail both, so both verdicts were checked.
   EXPECT_GT(safe, 0);
   EXPECT_GT(unsafe, 0);
