@@ -1,8 +1,8 @@
 // The persistent computed tables of the memoised operations and the
 // registries that number variable sets and substitution maps (see
 // computedTable.hpp for the rules that keep their entries sound).
-#include "session.hpp"
 #include "computedTable.hpp"
+#include "session.hpp"
 #include "variableSets.hpp"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // and the final order written out.
 #include "ordering.h"
 
-#include "status.h"
 #include "report.h"
+#include "status.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,11 +5,11 @@
 // search leaves properties undecided ("gave up", status 3).
 #include "build/builder.h"
 #include "build/manager.h"
-#include "command.h"
 #include "build/ordering.h"
+#include "command.h"
 #include "mc/reach.h"
-#include "report.h"
 #include "mc/witness.h"
+#include "report.h"
 
 #include <cerrno>
 #include <cstring>

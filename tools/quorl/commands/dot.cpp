@@ -3,11 +3,11 @@
 // and .pdf files are drawn by Graphviz's dot program.
 #include "build/builder.h"
 #include "build/manager.h"
+#include "build/ordering.h"
 #include "build/simcheck.h"
 #include "command.h"
-#include "graphviz.h"
 #include "files.h"
-#include "build/ordering.h"
+#include "graphviz.h"
 #include "outputs.h"
 #include "report.h"
 

@@ -3,10 +3,10 @@
 // 0) or a counterexample confirmed by simulation (status 1).
 #include "build/builder.h"
 #include "build/manager.h"
+#include "build/ordering.h"
 #include "build/simcheck.h"
 #include "command.h"
 #include "files.h"
-#include "build/ordering.h"
 #include "report.h"
 
 #include <unordered_map>

@@ -3,10 +3,10 @@
 // or UNSAT with a satisfying assignment.
 #include "build/builder.h"
 #include "build/manager.h"
+#include "build/ordering.h"
 #include "build/simcheck.h"
 #include "command.h"
 #include "files.h"
-#include "build/ordering.h"
 #include "report.h"
 #include "signals.h"
 
