@@ -57,17 +57,35 @@ inline bool nodeOK(const Quorl_Node *n) {
 // seconds, exit status 1.
 [[noreturn]] void badArgument(const char *message);
 
-// Exhausted memory while nodes or variables are added: the message naming
-// function and the number of nodes in use on standard error, exit status 1.
-[[noreturn]] void outOfMemory(const char *function);
+// Exhausted memory while nodes or variables are added: the client's
+// out-of-memory hook first (Quorl_SetOutOfMemoryHook; not during a
+// reordering), which may leave; then the message naming function and the
+// number of nodes in use on standard error, exit status 1. The callers
+// have changed nothing of the manager yet.
+// adding: the nodes the message counts beside those in use (the one that
+// Quorl_FoaNode is adding).
+[[noreturn]] void outOfMemory(const char *function, int32_t adding = 0);
 
 // Adds a node block of quorlBlockSize records (at least one) and makes it
 // the free list; out of memory is reported as in function.
-void growPool(const char *function);
+void growPool(const char *function, int32_t adding = 0);
 
 // Puts node n into its chain of the bucket array table (size buckets):
 // behind the nodes of larger variables and the older nodes of its own.
 void insertInCreationOrder(Quorl_Node **table, int32_t size, Quorl_Node *n);
+
+// The order epoch (Quorl_OrderEpoch): advanced by every change of a level
+// and by every new variable; never reset, so that it also tells managers
+// apart.
+extern uint64_t orderEpoch;
+
+// The client's stop test (Quorl_SetStopTest, quorlMain.cpp), which
+// sifting asks between its moves.
+bool stopRequested();
+
+// Set by the reordering while it runs: its tables are half made, so
+// exhausted memory there always ends the process, whatever hook is set.
+extern bool reorderingRuns;
 
 } // namespace quorl_detail
 
