@@ -9,10 +9,10 @@
 namespace quorl_cli {
 
 enum class ExitStatus : int {
-  Success = 0,     // done; equiv: equivalent; check: safe
-  Negative = 1,    // equiv: not equivalent; check: unsafe
-  Error = 2,       // a bad command line or input, a failure, memory run out
-  GaveUp = 3,      // a budget (--max-nodes, --timeout, --max-steps) stopped it
+  Success = 0,       // done; equiv: equivalent; check: safe
+  Negative = 1,      // equiv: not equivalent; check: unsafe
+  Error = 2,         // a bad command line or input, a failure, memory run out
+  GaveUp = 3,        // a budget (--max-nodes, --timeout, --max-steps) stopped it
   Interrupted = 130, // SIGINT or SIGTERM
 };
 
