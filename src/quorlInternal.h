@@ -74,6 +74,11 @@ void growPool(const char *function, int32_t adding = 0);
 // behind the nodes of larger variables and the older nodes of its own.
 void insertInCreationOrder(Quorl_Node **table, int32_t size, Quorl_Node *n);
 
+// What an extension keeps beside the manager (the reordering's groups of
+// variables) is released by the function it puts here, which Quorl_Init and
+// Quorl_Exit call; so the core needs nothing of the extension.
+extern void (*releaseExtensionState)(void);
+
 // The order epoch (Quorl_OrderEpoch): advanced by every change of a level
 // and by every new variable; never reset, so that it also tells managers
 // apart.

@@ -59,6 +59,8 @@ Quorl_ReorderStats quorlReorderStats;
 
 bool quorl_detail::reorderingRuns = false;
 
+void (*quorl_detail::releaseExtensionState)(void) = nullptr;
+
 namespace {
 
 // The client's hooks, all removed by Quorl_Init: the out-of-memory hook
@@ -345,6 +347,7 @@ void Quorl_Init(void) {
   dropNameIndex();
   memset(&quorlReorderStats, 0, sizeof quorlReorderStats);
   quorl_detail::reorderingRuns = false;
+  if (quorl_detail::releaseExtensionState) quorl_detail::releaseExtensionState();
   resetHooks();
   quorlCacheList = nullptr;
   allocateComputedTables();
@@ -367,6 +370,7 @@ void Quorl_Exit(void) {
     free(quorlVariableTable.table[i].name);
   free(quorlVariableTable.table);
   dropNameIndex();
+  if (quorl_detail::releaseExtensionState) quorl_detail::releaseExtensionState();
 }
 
 void Quorl_AddCache(void (*gc)(void)) {
