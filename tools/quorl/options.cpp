@@ -67,7 +67,9 @@ const OptionEntry kOptions[] = {
        p.o.orderGiven = true;
        if (v.empty())
          throw UsageError("--order needs declared, dfs or the name of an order file");
-       p.o.order = v == "declared" || v == "file" ? Order::Declared : v == "dfs" ? Order::DepthFirst : Order::FromFile;
+       p.o.order = v == "declared" || v == "file" ? Order::Declared
+                   : v == "dfs"                     ? Order::DepthFirst
+                                                    : Order::FromFile;
        p.o.orderLabel = v;
        if (p.o.order == Order::FromFile)
          p.o.orderFile = v;
