@@ -22,18 +22,9 @@ namespace quorl_cli {
 std::vector<std::string> namesOfInputs(const quorl_netlist::Netlist &net);
 std::vector<std::string> namesOfVariables(const quorl_netlist::Cnf &cnf);
 
-// The positions of a netlist's signals in the order a depth-first walk
-// first reaches them: from each of roots (nodes) in turn, fan-ins left to
-// right; the signals it never reaches follow in their own order. The
-// signals are the inputs (position k for net.inputs[k]) and, when
-// followLatches, the latches after them (position inputs + k for
-// net.latches[k]), the walk going on from the next-state function of each
-// latch as it reaches it.
-std::vector<int> depthFirstOrder(const quorl_netlist::Netlist &net, const std::vector<int> &roots,
-                                 bool followLatches);
-
 // The positions (into net.inputs) of the inputs in a starting order that is
-// not an order file: as declared, or depthFirstOrder from the outputs.
+// not an order file: as declared, or quorl_netlist::depthFirstOrder from the
+// outputs.
 std::vector<int> inputOrder(const quorl_netlist::Netlist &net, Order order);
 
 // For CNF: the variables 1..V in numeric order, or in the order of their

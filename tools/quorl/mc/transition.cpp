@@ -83,7 +83,7 @@ std::vector<int> signalOrder(const Netlist &net, const std::vector<int> &propert
     std::vector<int> roots = properties;
     for (const quorl_netlist::Output &c : net.constraints)
       roots.push_back(c.node);
-    return depthFirstOrder(net, roots, true);
+    return quorl_netlist::depthFirstOrder(net, roots, true);
   }
   std::vector<int> declared(net.inputs.size() + net.latches.size());
   for (size_t k = 0; k < declared.size(); ++k)
