@@ -57,8 +57,9 @@ uint64_t quorl_detail::orderEpoch = 1;
 // What the reorderings did (quorlReorder.cpp counts), reset by Quorl_Init.
 Quorl_ReorderStats quorlReorderStats;
 
+// Set while a reordering runs, and the release of what an extension keeps
+// (see quorlInternal.h).
 bool quorl_detail::reorderingRuns = false;
-
 void (*quorl_detail::releaseExtensionState)(void) = nullptr;
 
 namespace {
