@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <stdexcept>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,12 @@ std::string readFile(const std::string &path);
 // latch as it reaches it.
 std::vector<int> depthFirstOrder(const Netlist &net, const std::vector<int> &roots,
                                  bool followLatches);
+
+// A function that reading and parsing call now and then (about every
+// 16384 lines, gates or nodes), with the path of the file readFile read
+// last; it may throw to abandon the reading (a time budget spent). Empty:
+// none.
+void setReadingPoll(std::function<void(const std::string &path)> poll);
 
 // Simulates 64 input vectors at once: bit b of inputWords[i] is the value of
 // input i in vector b. Returns one word per node.

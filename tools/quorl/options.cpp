@@ -31,10 +31,11 @@ const char kUsageFormats[] =
 const char kUsageTail[] =
     "\n"
     "Exit status: 0 success (equiv: equivalent; check: safe), 1 not equivalent\n"
-    "(check: unsafe), 2 error (also when memory runs out), 3 gave up (--max-nodes\n"
-    "or --timeout spent, check: also --max-steps; the report says how far it\n"
-    "came), 130 interrupted (SIGINT, SIGTERM; stats first reports the outputs it\n"
-    "finished).\n"
+    "(check: unsafe), 2 error (also a report that cannot be written, and memory\n"
+    "that runs out all the same), 3 gave up (--max-nodes or --timeout spent, or\n"
+    "memory running low; check: also --max-steps; the report says how far it\n"
+    "came), 130 interrupted (SIGINT, SIGTERM; stats and check first report what\n"
+    "they finished).\n"
     "\n"
     "Inputs larger than 512 MiB are refused.\n";
 
@@ -124,7 +125,9 @@ const OptionEntry kOptions[] = {
        p.o.maxNodes = parseNumber("--max-nodes", v, 1, 1000000000000LL, "N");
      }},
     {"--timeout", nullptr, true, nullptr,
-     "  --timeout SECONDS give up after SECONDS (checked between operations)\n",
+     "  --timeout SECONDS give up SECONDS after the start (checked inside every\n"
+     "                    operation, while the inputs are read and the models\n"
+     "                    counted too)\n",
      [](Parse &p, const std::string &v) { p.o.timeout = parseSeconds("--timeout", v); }},
     {"--by-position", nullptr, false, "equiv",
      "  --by-position     equiv: match inputs and outputs by position, not name\n",
@@ -307,7 +310,8 @@ double parseSeconds(const std::string &option, const std::string &text) {
   }
   const double v = ok && points <= 1 ? std::strtod(text.c_str(), nullptr) : 0;
   if (!(v > 0) || v > 1e9)
-    throw UsageError(option + ": SECONDS must be a number above 0 (such as 30 or 2.5), not '" +
+    throw UsageError(option + ": SECONDS must be a number above 0 and at most 1000000000, "
+                              "in digits with at most one point (such as 30 or 2.5), not '" +
                      text + "'");
   return v;
 }

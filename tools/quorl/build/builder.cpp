@@ -2,10 +2,12 @@
 #include "builder.h"
 
 #include "combine.h"
+#include "memory.h"
 #include "signals.h"
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 namespace quorl_cli {
 
@@ -142,21 +144,34 @@ struct Cone {
 } // namespace
 
 std::string budgetReason(const quorl::ResourceExhausted &e) {
+  if (isMemoryStop(e))
+    return memoryReason(e);
+  if (e.budget() == quorl::ResourceExhausted::Budget::Time)
+    return timeReason(e);
   std::string what = e.what();
   return what.rfind("quorl: ", 0) == 0 ? what.substr(7) : what;
 }
 
 std::string Stopped::text(const char *what) const {
-  const std::string reached =
-      std::to_string(done) + " of " + std::to_string(total) + " " + what + " finished\n";
-  return why == Stop::Budget ? "gave up: " + reason + "; " + reached
-                             : "interrupted: " + reached;
+  const std::string reached = std::to_string(done) + " of " + std::to_string(total) + " " +
+                              what + " finished" + (stage.empty() ? "" : ", " + stage) + "\n";
+  switch (why) {
+  case Stop::Budget: return "gave up: " + reason + "; " + reached;
+  case Stop::OutOfMemory: return "out of memory: " + reached;
+  case Stop::None:
+  case Stop::Interrupted: break;
+  }
+  return "interrupted: " + reached;
 }
 
 ExitStatus Stopped::status() const {
-  return why == Stop::None     ? ExitStatus::Success
-         : why == Stop::Budget ? ExitStatus::GaveUp
-                               : ExitStatus::Interrupted;
+  switch (why) {
+  case Stop::None: return ExitStatus::Success;
+  case Stop::Budget: return ExitStatus::GaveUp;
+  case Stop::OutOfMemory: return ExitStatus::Error;
+  case Stop::Interrupted: break;
+  }
+  return ExitStatus::Interrupted;
 }
 
 std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputVars,
@@ -174,6 +189,9 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
       stopped->why = Stop::Interrupted;
       break;
     }
+    if (!stopped)
+      throwIfStopRequested();
+    watchMemory();
     const Node &node = net.nodes[v];
     if (node.op != Op::Input) {
       if (!stopped) {
@@ -184,6 +202,13 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
         } catch (const quorl::ResourceExhausted &e) {
           stopped->why = Stop::Budget;
           stopped->reason = budgetReason(e);
+          break;
+        } catch (const quorl::Interrupted &) {
+          stopRequested();
+          stopped->why = Stop::Interrupted;
+          break;
+        } catch (const std::bad_alloc &) {
+          stopped->why = Stop::OutOfMemory;
           break;
         }
       }
@@ -246,6 +271,7 @@ Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress,
       f = Bdd();
       break;
     }
+    watchMemory();
     std::vector<Bdd> literals;
     literals.reserve(cnf.clauses[k].size());
     for (int lit : cnf.clauses[k]) {
@@ -259,6 +285,19 @@ Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress,
         throw;
       stopped->why = Stop::Budget;
       stopped->reason = budgetReason(e);
+      f = Bdd();
+      break;
+    } catch (const quorl::Interrupted &) {
+      if (!stopped)
+        throw;
+      stopRequested();
+      stopped->why = Stop::Interrupted;
+      f = Bdd();
+      break;
+    } catch (const std::bad_alloc &) {
+      if (!stopped)
+        throw;
+      stopped->why = Stop::OutOfMemory;
       f = Bdd();
       break;
     }

@@ -2,10 +2,12 @@
 #include "manager.h"
 
 #include "memory.h"
+#include "progress.h"
 #include "status.h"
 
 #include <quorl.h>
 
+#include <algorithm>
 #include <string>
 
 namespace quorl_cli {
@@ -25,10 +27,15 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
     m.blockSize = o.nodes;
   m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(work);
   m.maxNodes = o.maxNodes;
-  m.maxSeconds = o.timeout;
+  // What the reading of the inputs left of the time budget.
+  m.maxSeconds = o.timeout > 0 ? std::max(o.timeout - secondsSince(programStart()), 1e-3) : 0;
+  // stats counts every node of its diagrams after the build.
+  const long long countBytes = o.command && std::string(o.command->name) == "stats" ? 128 : 0;
   const long long available = availableBytes();
-  if (available < 0)
+  if (available < 0) {
+    m.maxNodes = startBudgets(m, countBytes, o.timeout);
     return m;
+  }
   // Default sizes shrink to take at most a quarter of what is left; sizes
   // the user gave are refused when they cannot fit at all.
   while (!o.nodes && managerStartBytes(m) > available / 4 && m.blockSize > 1021)
@@ -51,6 +58,7 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
                     bytesText(available) +
                     " that physical memory and ulimit leave; give smaller sizes");
   }
+  m.maxNodes = startBudgets(m, countBytes, o.timeout);
   return m;
 }
 
