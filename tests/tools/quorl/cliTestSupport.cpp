@@ -282,12 +282,14 @@ std::string orChain(int n) {
   return text;
 }
 
-Interrupted interruptedOnATerminal(const std::vector<std::string> &args, int sig) {
+Interrupted interruptedOnATerminal(const std::vector<std::string> &args, int sig,
+                                   const std::string &cue, double after) {
   int outPipe[2];
+  Interrupted r;
   if (pipe(outPipe) != 0)
-    return {-1, "pipe failed", ""};
+    return r;
   int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     dup2(outPipe[1], STDOUT_FILENO);
     close(outPipe[0]);
@@ -295,33 +297,34 @@ Interrupted interruptedOnATerminal(const std::vector<std::string> &args, int sig
     tool(args)();
   }
   close(outPipe[1]);
-  Interrupted r{0, "", ""};
   bool sent = false, screenOpen = true, outOpen = true;
   const auto start = std::chrono::steady_clock::now();
   while (screenOpen || outOpen) {
     pollfd p[2] = {{screenOpen ? master : -1, POLLIN, 0}, {outOpen ? outPipe[0] : -1, POLLIN, 0}};
-    if (poll(p, 2, 100) > 0) {
+    if (poll(p, 2, 20) > 0) {
       char buf[4096];
       if (p[0].revents) {
-        ssize_t n = read(master, buf, sizeof buf);
+        const ssize_t n = read(master, buf, sizeof buf);
         if (n <= 0)
           screenOpen = false;
         else
           r.screen.append(buf, static_cast<size_t>(n));
       }
       if (p[1].revents) {
-        ssize_t n = read(outPipe[0], buf, sizeof buf);
+        const ssize_t n = read(outPipe[0], buf, sizeof buf);
         if (n <= 0)
           outOpen = false;
         else
           r.out.append(buf, static_cast<size_t>(n));
       }
     }
-    if (!sent && r.screen.find(" nodes in use, ") != std::string::npos) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!sent && (cue.empty() ? seconds >= after : r.screen.find(cue) != std::string::npos)) {
       kill(pid, sig);
       sent = true;
     }
-    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
+    if (seconds > 60) {
       kill(pid, SIGKILL);
       break;
     }

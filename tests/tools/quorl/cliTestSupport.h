@@ -75,13 +75,16 @@ std::string pairsCircuit(int n);
 std::string orChain(int n);
 
 // Runs the program with standard error on a terminal (a pseudo-terminal),
-// sends it a signal once its progress line is shown, and returns its exit
-// status, everything it wrote on the terminal, and its standard output.
+// sends it sig once the terminal shows cue (its progress line by default;
+// after `after` seconds when cue is empty), and returns its exit status (or
+// minus the signal that ended it), everything it wrote on the terminal, and
+// its standard output. A run that shows no cue within 60 seconds is killed.
 struct Interrupted {
-  int status;
+  int status = -1;
   std::string screen, out;
 };
-Interrupted interruptedOnATerminal(const std::vector<std::string> &args, int sig);
+Interrupted interruptedOnATerminal(const std::vector<std::string> &args, int sig,
+                                   const std::string &cue = " nodes in use, ", double after = 0);
 
 } // namespace cli_test
 
