@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace quorl_cli {
 
@@ -58,6 +59,11 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
                     bytesText(available) +
                     " that physical memory and ulimit leave; give smaller sizes");
   }
+  for (const auto &[option, size] : {std::pair<const char *, int32_t>{"--nodes", o.nodes},
+                                     {"--cache", o.cache}})
+    if (size > kLargestSize)
+      throw ToolError(std::string(option) + " " + std::to_string(size) +
+                      ": the library takes at most " + std::to_string(kLargestSize));
   m.maxNodes = startBudgets(m, countBytes, o.timeout);
   return m;
 }
@@ -80,11 +86,10 @@ void setReordering(const Options &o, quorl::ManagerOptions &m) {
   }
 }
 
-long long managerStartBytes(const quorl::ManagerOptions &m) {
-  return static_cast<long long>(m.blockSize) *
-             static_cast<long long>(sizeof(Quorl_Node) + sizeof(Quorl_Node *)) +
-         static_cast<long long>(m.iteCacheSize) * static_cast<long long>(sizeof(Quorl_IteEntry)) +
-         static_cast<long long>(m.eaxCacheSize) * static_cast<long long>(sizeof(Quorl_EAxEntry));
+long long managerStartBytes(quorl::ManagerOptions m) {
+  m.blockSize = std::min(m.blockSize, kLargestSize);
+  m.iteCacheSize = std::min(m.iteCacheSize, kLargestSize);
+  return quorl::startup_bytes(m);
 }
 
 } // namespace quorl_cli
