@@ -242,7 +242,7 @@ Manager::Manager(const ManagerOptions &options)
   quorlBlockSize = smallBlocks ? prime(options.blockRecords) : buckets;
   quorlIteCacheSize = prime(options.iteCacheSize);
   quorlEAxCacheSize = prime(options.eaxCacheSize);
-  Quorl_Init();
+  Quorl_InitWithinStackLimit();
   // Quorl_Init made as many buckets as records in the first block: the
   // bucket array is made again at its size while it holds the constant only
   // (when memory for it is short, the table grows as the work needs it).
