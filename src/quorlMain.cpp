@@ -423,7 +423,7 @@ void renumberGenerations() {
 // neither strip permanent nodes of their permanence nor lose the marks that
 // Quorl_NodeRepair will clear.
 void freshNode(Quorl_Node *n) {
-  if (stackLow()) return onFreshStack("Quorl_Fresh", [&] { freshNode(n); });
+  if (stackLow()) return onFreshStack("Quorl_Fresh", [=] { freshNode(n); });
   if (!n || nodeOK(n)) return;
   if (n->count < 0) {
     int32_t stamp = ~n->count;
@@ -437,7 +437,7 @@ void freshNode(Quorl_Node *n) {
 }
 
 void fortifyNode(Quorl_Node *n) {
-  if (stackLow()) return onFreshStack("Quorl_Fortify", [&] { fortifyNode(n); });
+  if (stackLow()) return onFreshStack("Quorl_Fortify", [=] { fortifyNode(n); });
   if (!n || n->count == 0) return;
   n->count = 0;
   ++quorlNodeTable.numf;
@@ -963,7 +963,7 @@ inline Quorl_IteEntry &iteSlot(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
 }
 
 Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
-  if (stackLow()) return onFreshStack("Quorl_ITE", [&] { return ite(f, g, h); });
+  if (stackLow()) return onFreshStack("Quorl_ITE", [=] { return ite(f, g, h); });
   checkIteArguments(f, g, h);
   standardTriple(f, g, h);
   Quorl_Edge result;
@@ -1045,7 +1045,7 @@ inline bool validIndex(int32_t v) {
 }
 
 Quorl_Edge restrictRec(Quorl_Edge f, int32_t v, bool value) {
-  if (stackLow()) return onFreshStack("Quorl_Restrict", [&] { return restrictRec(f, v, value); });
+  if (stackLow()) return onFreshStack("Quorl_Restrict", [=] { return restrictRec(f, v, value); });
   if (!Quorl_isOK(f)) badArgument("ERROR (Quorl_Restrict): Bad f\n");
   if (f.p == constantNode()) return f;
   int32_t top = f.p->v;
@@ -1061,7 +1061,7 @@ Quorl_Edge restrictRec(Quorl_Edge f, int32_t v, bool value) {
 // by building the node directly: g may depend on variables above v, and only
 // ITE keeps the result ordered then.
 Quorl_Edge composeRec(Quorl_Edge f, int32_t v, Quorl_Edge g) {
-  if (stackLow()) return onFreshStack("Quorl_Compose", [&] { return composeRec(f, v, g); });
+  if (stackLow()) return onFreshStack("Quorl_Compose", [=] { return composeRec(f, v, g); });
   if (!Quorl_isOK(f)) badArgument("ERROR (Quorl_Compose): Bad f\n");
   if (f.p == constantNode()) return f;
   int32_t top = f.p->v;
@@ -1104,7 +1104,7 @@ namespace {
 // with complement.
 Quorl_Edge quantify(Quorl_Edge f, int32_t v, bool exists) {
   if (stackLow())
-    return onFreshStack(exists ? "Quorl_E" : "Quorl_A", [&] { return quantify(f, v, exists); });
+    return onFreshStack(exists ? "Quorl_E" : "Quorl_A", [=] { return quantify(f, v, exists); });
   if (!Quorl_isOK(f))
     badArgument(exists ? "ERROR (Quorl_E): Bad f\n" : "ERROR (Quorl_A): Bad f\n");
   if (f.p == constantNode()) return f;
@@ -1141,7 +1141,7 @@ Quorl_Edge Quorl_A(Quorl_Edge f, int32_t v) {
 // ---------------------------------------------------------------------------
 
 void Quorl_NodeSelect(Quorl_Edge f) {
-  if (stackLow()) return onFreshStack("Quorl_NodeSelect", [&] { Quorl_NodeSelect(f); });
+  if (stackLow()) return onFreshStack("Quorl_NodeSelect", [=] { Quorl_NodeSelect(f); });
   if (!f.p) return;
   Quorl_SelectNode(f);
   Quorl_Edge e = f.p->elseEdge;
@@ -1151,7 +1151,7 @@ void Quorl_NodeSelect(Quorl_Edge f) {
 }
 
 void Quorl_NodeRepair(Quorl_Edge f) {
-  if (stackLow()) return onFreshStack("Quorl_NodeRepair", [&] { Quorl_NodeRepair(f); });
+  if (stackLow()) return onFreshStack("Quorl_NodeRepair", [=] { Quorl_NodeRepair(f); });
   if (!f.p) return;
   Quorl_DeselectNode(f);
   Quorl_Edge e = f.p->elseEdge;

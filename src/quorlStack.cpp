@@ -42,7 +42,7 @@
 #include <ucontext.h>
 #endif
 
-thread_local quorl_detail::StackWindow quorl_detail::stackWindow
+constinit thread_local quorl_detail::StackWindow quorl_detail::stackWindow
     __attribute__((tls_model("initial-exec"))) = {0, 0};
 
 namespace {

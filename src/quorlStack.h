@@ -4,10 +4,12 @@
 // thread's own stack (8 MiB by default) cannot hold beyond some tens of
 // thousands of levels. Every recursion of the library therefore begins with
 //
-//   if (stackLow()) return onFreshStack("Quorl_ITE", [&] { return ite(f, g, h); });
+//   if (stackLow()) return onFreshStack("Quorl_ITE", [=] { return ite(f, g, h); });
 //
 // stackLow() compares the stack pointer with a window of the current stack
 // cached per thread: a subtraction and a comparison while there is room.
+// The call is captured by value where it can be, so that the arguments need
+// not live in memory for the test's sake.
 // When the room runs out, the same call goes on on a stack of the library's
 // own (see quorlStack.cpp), and from there as deep again, stack after stack.
 // Nothing of the call has happened before the test, so it runs exactly once.
@@ -29,7 +31,7 @@ struct StackWindow {
   uintptr_t floor;
   uintptr_t span;
 };
-extern thread_local StackWindow stackWindow __attribute__((tls_model("initial-exec")));
+extern thread_local constinit StackWindow stackWindow __attribute__((tls_model("initial-exec")));
 
 // The stack pointer, read without making the function keep a frame pointer.
 inline uintptr_t stackPointer() {

@@ -88,7 +88,7 @@ struct RelProd {
   const int32_t *to = nullptr;
 
   Quorl_Edge run(Quorl_Edge f, Quorl_Edge g) {
-    if (stackLow()) return onFreshStack([&] { return run(f, g); });
+    if (stackLow()) return onFreshStack([&, f, g] { return run(f, g); });
     if (isFalse(f) || isFalse(g)) return quorl_termFalse;
     if (isTrue(f)) std::swap(f, g);
     if (f.p == g.p) {
@@ -243,7 +243,7 @@ struct Substituter {
   Cache &c;
 
   Quorl_Edge run(Quorl_Edge e) {
-    if (stackLow()) return onFreshStack([&] { return run(e); });
+    if (stackLow()) return onFreshStack([&, e] { return run(e); });
     if (isConst(e) || topOrder(e) > map.last) return e;
     Quorl_Edge node{e.p, 0}, r;
     if (c.find(node, quorl_termNull, map.id, kOpSubstitute, r))
@@ -373,7 +373,7 @@ Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const Bdd &cube,
 namespace {
 
 void collectNodes(const Quorl_Node *p, NodeSet &seen) {
-  if (stackLow()) return onFreshStack([&] { collectNodes(p, seen); });
+  if (stackLow()) return onFreshStack([&, p] { collectNodes(p, seen); });
   if (!seen.insert(p).second) return;
   if (p == quorl_termTrue.p) return;
   collectNodes(p->elseEdge.p, seen);
@@ -465,7 +465,7 @@ struct CubeWalker {
 
   // False when visit asked to stop.
   bool run(Quorl_Edge e) {
-    if (stackLow()) return onFreshStack([&] { return run(e); });
+    if (stackLow()) return onFreshStack([&, e] { return run(e); });
     if (isFalse(e)) return true;
     if (isTrue(e)) {
       ++n;

@@ -48,7 +48,7 @@ struct Split {
 };
 
 Quorl_Edge conjunction(Cache &c, Quorl_Edge f, Quorl_Edge g) {
-  if (stackLow()) return onFreshStack([&] { return conjunction(c, f, g); });
+  if (stackLow()) return onFreshStack([&, f, g] { return conjunction(c, f, g); });
   if (f.p == g.p) return f.mark == g.mark ? f : quorl_termFalse;
   if (isConst(f)) return f.mark ? f : g; // false AND g, true AND g
   if (isConst(g)) return g.mark ? g : f;
@@ -67,7 +67,7 @@ Quorl_Edge conjunction(Cache &c, Quorl_Edge f, Quorl_Edge g) {
 // Marks come off both operands (NOT f XOR g is NOT (f XOR g)) and go onto
 // the result, so the table holds one entry for the four combinations.
 Quorl_Edge exclusiveOr(Cache &c, Quorl_Edge f, Quorl_Edge g) {
-  if (stackLow()) return onFreshStack([&] { return exclusiveOr(c, f, g); });
+  if (stackLow()) return onFreshStack([&, f, g] { return exclusiveOr(c, f, g); });
   const unsigned char m = f.mark ^ g.mark;
   f.mark = g.mark = 0;
   if (f.p == g.p) return Quorl_Edge{quorl_termTrue.p, static_cast<unsigned char>(m ^ 1u)};

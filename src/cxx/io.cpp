@@ -25,7 +25,7 @@ struct Numbering {
   std::vector<const Quorl_Node *> nodes; // nodes[i - 1] has id i
 
   std::size_t visit(const Quorl_Node *p) {
-    if (stackLow()) return onFreshStack([&] { return visit(p); });
+    if (stackLow()) return onFreshStack([&, p] { return visit(p); });
     if (p == quorl_termTrue.p) return 0;
     auto it = id.find(p);
     if (it != id.end()) return it->second;

@@ -124,7 +124,7 @@ struct Restrictor {
   Cache &c;
 
   Quorl_Edge run(Quorl_Edge e) {
-    if (stackLow()) return onFreshStack([&] { return run(e); });
+    if (stackLow()) return onFreshStack([&, e] { return run(e); });
     if (isConst(e) || topOrder(e) > ord) return e;
     if (e.p->v == v) return Quorl_TransferMark(op == kOpRestrict1 ? e.p->thenEdge : e.p->elseEdge, e.mark);
     Quorl_Edge node{e.p, 0}, r;

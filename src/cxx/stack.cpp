@@ -5,7 +5,7 @@
 
 namespace quorl::detail {
 
-thread_local StackWindow stackWindow __attribute__((tls_model("initial-exec"))) = {0, 0};
+constinit thread_local StackWindow stackWindow __attribute__((tls_model("initial-exec"))) = {0, 0};
 
 bool stackLowSlow(std::uintptr_t sp) {
   StackWindow w;

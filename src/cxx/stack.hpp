@@ -1,12 +1,14 @@
 // Deep recursion on any thread, for the layer's own recursions. Each begins
 // with
 //
-//   if (stackLow()) return onFreshStack([&] { return conjunction(c, f, g); });
+//   if (stackLow()) return onFreshStack([&, f, g] { return conjunction(c, f, g); });
 //
 // which costs a subtraction and a comparison while the stack has room, and
 // otherwise makes the same call on one of the stacks the C library lends
 // the thread (quorl.h, "Extensions: deep recursion"), as deep as the work
 // goes. Nothing of the call has happened before the test, so it runs once.
+// The edges are captured by value, so that they need not live in memory for
+// the test's sake.
 #ifndef QUORLXX_STACK_HPP
 #define QUORLXX_STACK_HPP
 
@@ -25,7 +27,7 @@ struct StackWindow {
   std::uintptr_t floor;
   std::uintptr_t span;
 };
-extern thread_local StackWindow stackWindow __attribute__((tls_model("initial-exec")));
+extern thread_local constinit StackWindow stackWindow __attribute__((tls_model("initial-exec")));
 
 inline std::uintptr_t stackPointer() {
   std::uintptr_t sp;
