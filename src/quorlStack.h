@@ -72,7 +72,7 @@ __attribute__((noinline, cold)) auto onFreshStack(const char *function, Call &&c
   using Result = decltype(call());
   if constexpr (std::is_void_v<Result>) {
     if (!runOnFreshStack([](void *c) { (*static_cast<Call *>(c))(); }, &call))
-      outOfMemory(function);
+      outOfMemory(function, 0);
   } else {
     struct Frame {
       Call &call;
@@ -82,7 +82,7 @@ __attribute__((noinline, cold)) auto onFreshStack(const char *function, Call &&c
       Frame &fr = *static_cast<Frame *>(f);
       fr.result = fr.call();
     };
-    if (!runOnFreshStack(run, &frame)) outOfMemory(function);
+    if (!runOnFreshStack(run, &frame)) outOfMemory(function, 0);
     return frame.result;
   }
 }

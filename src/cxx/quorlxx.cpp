@@ -1,5 +1,6 @@
 // The Bdd value type, its operators, and the variables.
-#include "quorlxxDetail.hpp"
+#include "session.hpp"
+#include "computedTable.hpp"
 #include "stack.hpp"
 
 #include <algorithm>
@@ -77,40 +78,36 @@ Bdd Bdd::operator~() const {
 
 namespace {
 
-// The layer's operators in the form automatic reordering takes.
-Quorl_Edge andOp(Quorl_Edge f, Quorl_Edge g, Quorl_Edge) { return andEdges(f, g); }
-Quorl_Edge orOp(Quorl_Edge f, Quorl_Edge g, Quorl_Edge) { return orEdges(f, g); }
-Quorl_Edge xorOp(Quorl_Edge f, Quorl_Edge g, Quorl_Edge) { return xorEdges(f, g); }
-
 // A binary operator's checks and safe point, then op(f, g).
-Bdd binary(const Bdd &f, const Bdd &g, const char *name, Operator op, Quorl_Edge ge) {
+Bdd binary(const Bdd &f, const Bdd &g, const char *name, BinaryOperator op, Quorl_Edge ge) {
   requireLive(f, name, "left operand");
   requireLive(g, name, "right operand");
   safePoint();
-  return Roots::adopt(reordering(op, f.edge(), ge, quorl_termNull));
+  return Roots::adopt(runAndRedoAfterReorder(op, f.edge(), ge));
 }
 
 } // namespace
 
-Bdd Bdd::operator&(const Bdd &g) const { return binary(*this, g, "operator&", andOp, g.e_); }
+Bdd Bdd::operator&(const Bdd &g) const { return binary(*this, g, "operator&", andEdges, g.e_); }
 
-Bdd Bdd::operator|(const Bdd &g) const { return binary(*this, g, "operator|", orOp, g.e_); }
+Bdd Bdd::operator|(const Bdd &g) const { return binary(*this, g, "operator|", orEdges, g.e_); }
 
-Bdd Bdd::operator^(const Bdd &g) const { return binary(*this, g, "operator^", xorOp, g.e_); }
+Bdd Bdd::operator^(const Bdd &g) const { return binary(*this, g, "operator^", xorEdges, g.e_); }
 
 Bdd Bdd::operator-(const Bdd &g) const {
-  return binary(*this, g, "operator-", andOp, Quorl_NOT(g.e_));
+  return binary(*this, g, "operator-", andEdges, Quorl_NOT(g.e_));
 }
 
 Bdd Bdd::implies(const Bdd &g) const {
-  return ~binary(*this, g, "implies", andOp, Quorl_NOT(g.e_));
+  return ~binary(*this, g, "implies", andEdges, Quorl_NOT(g.e_));
 }
 
-Bdd Bdd::iff(const Bdd &g) const { return ~binary(*this, g, "iff", xorOp, g.e_); }
+Bdd Bdd::iff(const Bdd &g) const { return ~binary(*this, g, "iff", xorEdges, g.e_); }
 
-bool Bdd::operator<(const Bdd &g) const noexcept {
-  if (e_.p != g.e_.p) return std::less<const Quorl_Node *>()(e_.p, g.e_.p);
-  return e_.mark < g.e_.mark;
+bool BddOrder::operator()(const Bdd &f, const Bdd &g) const noexcept {
+  const Quorl_Edge a = f.edge(), b = g.edge();
+  if (a.p != b.p) return std::less<const Quorl_Node *>()(a.p, b.p);
+  return a.mark < b.mark;
 }
 
 namespace {
@@ -153,6 +150,20 @@ Bdd Bdd::restrict(int v, bool value) const {
   });
 }
 
+Bdd Bdd::restrict(const Bdd &x, bool value) const {
+  requireLive(*this, "Bdd::restrict");
+  return restrict(indexOfVariable(x, "Bdd::restrict"), value);
+}
+
+Bdd Bdd::compose(const Bdd &x, const Bdd &g) const {
+  requireLive(*this, "Bdd::compose");
+  return compose(indexOfVariable(x, "Bdd::compose"), g);
+}
+
+Bdd Bdd::exists(const Bdd &vars) const { return quorl::exists(*this, vars); }
+
+Bdd Bdd::forall(const Bdd &vars) const { return quorl::forall(*this, vars); }
+
 Bdd Bdd::compose(int v, const Bdd &g) const {
   requireLive(*this, "Bdd::compose");
   requireLive(g, "Bdd::compose", "substituted function");
@@ -160,7 +171,7 @@ Bdd Bdd::compose(int v, const Bdd &g) const {
   Bdd hi = restrict(v, true);
   Bdd lo = restrict(v, false);
   if (hi == lo) return hi;
-  return Bdd(reorderingIte(g.e_, hi.e_, lo.e_), Adopt{});
+  return Bdd(iteAndRedoAfterReorder(g.e_, hi.e_, lo.e_), Adopt{});
 }
 
 Bdd Bdd::exists(int v) const {
@@ -250,7 +261,7 @@ Bdd ite(const Bdd &f, const Bdd &g, const Bdd &h) {
   requireLive(g, "ite", "then operand");
   requireLive(h, "ite", "else operand");
   safePoint();
-  return Roots::adopt(reorderingIte(f.edge(), g.edge(), h.edge()));
+  return Roots::adopt(iteAndRedoAfterReorder(f.edge(), g.edge(), h.edge()));
 }
 
 } // namespace quorl

@@ -117,6 +117,11 @@ TEST_F(DeepCxx, TheOperatorsQuantifiersAndSubstitutionsWorkAMillionLevelsDownOnA
     EXPECT_EQ(quorl::substitute(all, {{last, quorl::bdd_true()}}), allButLast);
     EXPECT_EQ(all.restrict(last, true), allButLast);
     EXPECT_EQ(any.compose(last, quorl::var(var[n - 2])), anyButLast);
+    // The cofactors by a care set agree with the function on it.
+    EXPECT_EQ(quorl::constrain(any, odd) & odd, odd);
+    EXPECT_EQ(quorl::restrict(any, ~odd) & ~odd, any & ~odd);
+    EXPECT_TRUE(odd <= any);
+    EXPECT_FALSE(any <= odd);
   });
 }
 
