@@ -988,33 +988,15 @@ inline Quorl_IteEntry &iteSlot(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
   return static_cast<Quorl_IteEntry *>(quorlIteCache.table)[index];
 }
 
-Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
-  if (stackLow()) return onFreshStack("Quorl_ITE", [=] { return ite(f, g, h); });
-  checkIteArguments(f, g, h);
-  standardTriple(f, g, h);
-  Quorl_Edge result;
-  if (terminalCase(f, g, h, result)) return result;
-  const bool complement = normaliseComplements(f, g, h);
+Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h);
 
-  saturatingIncrement(quorlIteCache.search);
-  {
-    Quorl_IteEntry &e = iteSlot(f, g, h);
-    if (e.ok && e.f == f.p && e.g == g.p && e.h == h.p && e.hmark == h.mark) {
-      saturatingIncrement(quorlIteCache.find);
-      freshNode(e.result.p);
-      return flipMarkIf(e.result, complement);
-    }
-  }
-
-  // A client's node limit (quorlReorder.cpp) is tested here, where nothing
-  // of this call has been written yet, so that its handler may abandon the
-  // operation.
-  if (quorlNodeTable.num >= quorl_detail::nodeLimit) quorl_detail::nodeLimitReached();
-  // The client's work hook (quorlReorder.cpp), at the same point.
-  if (--quorl_detail::workCountdown <= 0) quorl_detail::workDue();
-
-  // Cofactors for the top variable v; after normalisation only h may carry
-  // a mark, which its cofactors inherit.
+// A standard triple that missed the computed table: the cofactors for the
+// top variable v, the two recursive calls, the result node and its entry.
+// Part of ite, written apart for the stack test on its way (see ite).
+inline __attribute__((always_inline)) Quorl_Edge expand(Quorl_Edge f, Quorl_Edge g,
+                                                       Quorl_Edge h) {
+  // After normalisation only h may carry a mark, which its cofactors
+  // inherit.
   const int32_t v = topVariable(f, g, h);
   Quorl_Edge f1 = f, f0 = f, g1 = g, g0 = g, h1 = h, h0 = h;
   if (f.p->v == v) {
@@ -1050,6 +1032,36 @@ Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
   slot.h = h.p;
   slot.hmark = h.mark;
   slot.result = r;
+  return r;
+}
+
+Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
+  checkIteArguments(f, g, h);
+  standardTriple(f, g, h);
+  Quorl_Edge result;
+  if (terminalCase(f, g, h, result)) return result;
+  const bool complement = normaliseComplements(f, g, h);
+
+  saturatingIncrement(quorlIteCache.search);
+  {
+    Quorl_IteEntry &e = iteSlot(f, g, h);
+    if (e.ok && e.f == f.p && e.g == g.p && e.h == h.p && e.hmark == h.mark) {
+      saturatingIncrement(quorlIteCache.find);
+      freshNode(e.result.p);
+      return flipMarkIf(e.result, complement);
+    }
+  }
+
+  // A client's node limit (quorlReorder.cpp) is tested here, where nothing
+  // of this call has been written yet, so that its handler may abandon the
+  // operation.
+  if (quorlNodeTable.num >= quorl_detail::nodeLimit) quorl_detail::nodeLimitReached();
+  // The client's work hook (quorlReorder.cpp), at the same point.
+  if (--quorl_detail::workCountdown <= 0) quorl_detail::workDue();
+
+  // Only a miss recurses, so only a miss tests the stack.
+  const Quorl_Edge r =
+      stackLow() ? onFreshStack("Quorl_ITE", [=] { return expand(f, g, h); }) : expand(f, g, h);
   return flipMarkIf(r, complement);
 }
 

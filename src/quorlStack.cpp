@@ -161,7 +161,15 @@ struct FreshCall {
 void enterFreshStack(void *p) {
   FreshCall &c = *static_cast<FreshCall *>(p);
 #ifdef QUORL_ASAN
+  // AddressSanitizer's idea of the caller's stack is stale after a longjmp
+  // out of a stack of ours: the bounds found from the stack pointer win.
+  const void *bottom = c.callerBottom;
+  size_t size = c.callerSize;
   __sanitizer_finish_switch_fiber(nullptr, &c.callerBottom, &c.callerSize);
+  if (bottom) {
+    c.callerBottom = bottom;
+    c.callerSize = size;
+  }
 #endif
   try {
     c.fn(c.arg);
@@ -289,6 +297,14 @@ bool quorl_detail::runOnFreshStack(void (*fn)(void *), void *arg) {
   s->busy = true;
   FreshCall call{fn, arg, nullptr};
 #ifdef QUORL_ASAN
+  const uintptr_t frame = stackPointer();
+  if (onThreadStack(t, frame)) {
+    call.callerBottom = reinterpret_cast<const void *>(t.low);
+    call.callerSize = t.high - t.low;
+  } else if (const Stack *caller = stackHolding(t, frame)) {
+    call.callerBottom = reinterpret_cast<const void *>(bottomOf(caller));
+    call.callerSize = topOf(caller) - bottomOf(caller);
+  }
   void *fake = nullptr;
   __sanitizer_start_switch_fiber(&fake, reinterpret_cast<const void *>(bottomOf(s)),
                                  topOf(s) - bottomOf(s));

@@ -2,17 +2,19 @@
 //
 // The diagram algorithms recurse as deep as there are variables, which a
 // thread's own stack (8 MiB by default) cannot hold beyond some tens of
-// thousands of levels. Every recursion of the library therefore begins with
+// thousands of levels. Every recursion of the library therefore tests the
+// stack before it recurses, as it enters (ite: once its computed table has
+// missed):
 //
-//   if (stackLow()) return onFreshStack("Quorl_ITE", [=] { return ite(f, g, h); });
+//   if (stackLow()) return onFreshStack("Quorl_Fresh", [=] { freshNode(n); });
 //
 // stackLow() compares the stack pointer with a window of the current stack
 // cached per thread: a subtraction and a comparison while there is room.
-// The call is captured by value where it can be, so that the arguments need
-// not live in memory for the test's sake.
 // When the room runs out, the same call goes on on a stack of the library's
 // own (see quorlStack.cpp), and from there as deep again, stack after stack.
-// Nothing of the call has happened before the test, so it runs exactly once.
+// Nothing of the call that counts or changes anything has happened before
+// the test, so it is made once. The call is captured by value where it can
+// be, so that the arguments need not live in memory for the test's sake.
 #ifndef QUORL_STACK_H
 #define QUORL_STACK_H
 

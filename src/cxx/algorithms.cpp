@@ -90,7 +90,6 @@ struct RelProd {
   const int32_t *to = nullptr;
 
   Quorl_Edge run(Quorl_Edge f, Quorl_Edge g) {
-    if (stackLow()) return onFreshStack([&, f, g] { return run(f, g); });
     if (isFalse(f) || isFalse(g)) return quorl_termFalse;
     if (isTrue(f)) std::swap(f, g);
     if (f.p == g.p) {
@@ -104,6 +103,7 @@ struct RelProd {
     if (!isTrue(g) && edgeKey(g) < edgeKey(f)) std::swap(f, g), std::swap(of, og);
     Quorl_Edge r;
     if (c.find(f, g, key, kOpRelProd, r)) return r;
+    if (stackLow()) return onFreshStack([&, f, g] { return run(f, g); });
     innerPoint();
     const int32_t v = of == top ? f.p->v : g.p->v;
     const Quorl_Edge lo = run(cofactor(f, v, false), cofactor(g, v, false));
@@ -245,11 +245,11 @@ struct Substituter {
   Cache &c;
 
   Quorl_Edge run(Quorl_Edge e) {
-    if (stackLow()) return onFreshStack([&, e] { return run(e); });
     if (isConst(e) || topOrder(e) > map.last) return e;
     Quorl_Edge node{e.p, 0}, r;
     if (c.find(node, quorl_termNull, map.id, kOpSubstitute, r))
       return Quorl_TransferMark(r, e.mark);
+    if (stackLow()) return onFreshStack([&, e] { return run(e); });
     innerPoint();
     int32_t v = e.p->v;
     Quorl_Edge lo = run(e.p->elseEdge);

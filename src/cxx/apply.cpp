@@ -49,13 +49,13 @@ struct Split {
 };
 
 Quorl_Edge conjunction(Cache &c, Quorl_Edge f, Quorl_Edge g) {
-  if (stackLow()) return onFreshStack([&, f, g] { return conjunction(c, f, g); });
   if (f.p == g.p) return f.mark == g.mark ? f : quorl_termFalse;
   if (isConst(f)) return f.mark ? f : g; // false AND g, true AND g
   if (isConst(g)) return g.mark ? g : f;
   if (edgeKey(g) < edgeKey(f)) std::swap(f, g); // it commutes
   Quorl_Edge r;
   if (c.find(f, g, 0, kOpAnd, r)) return r;
+  if (stackLow()) return onFreshStack([&, f, g] { return conjunction(c, f, g); });
   opPoint();
   const Split s(f, g);
   const Quorl_Edge hi = conjunction(c, s.f1, s.g1);
@@ -68,7 +68,6 @@ Quorl_Edge conjunction(Cache &c, Quorl_Edge f, Quorl_Edge g) {
 // Marks come off both operands (NOT f XOR g is NOT (f XOR g)) and go onto
 // the result, so the table holds one entry for the four combinations.
 Quorl_Edge exclusiveOr(Cache &c, Quorl_Edge f, Quorl_Edge g) {
-  if (stackLow()) return onFreshStack([&, f, g] { return exclusiveOr(c, f, g); });
   const unsigned char m = f.mark ^ g.mark;
   f.mark = g.mark = 0;
   if (f.p == g.p) return Quorl_Edge{quorl_termTrue.p, static_cast<unsigned char>(m ^ 1u)};
@@ -77,6 +76,8 @@ Quorl_Edge exclusiveOr(Cache &c, Quorl_Edge f, Quorl_Edge g) {
   if (edgeKey(g) < edgeKey(f)) std::swap(f, g);
   Quorl_Edge r;
   if (c.find(f, g, 0, kOpXor, r)) return Quorl_TransferMark(r, m);
+  if (stackLow())
+    return Quorl_TransferMark(onFreshStack([&, f, g] { return exclusiveOr(c, f, g); }), m);
   opPoint();
   const Split s(f, g);
   const Quorl_Edge hi = exclusiveOr(c, s.f1, s.g1);

@@ -62,12 +62,12 @@ struct Constrainer {
   Cache &c;
 
   Quorl_Edge run(Quorl_Edge f, Quorl_Edge care) {
-    if (stackLow()) return onFreshStack([&, f, care] { return run(f, care); });
     Quorl_Edge r;
     if (terminal(f, care, r)) return r;
     const unsigned char m = f.mark;
     f.mark = 0;
     if (c.find(f, care, 0, kOpConstrain, r)) return withMark(r, m);
+    if (stackLow()) return withMark(onFreshStack([&, f, care] { return run(f, care); }), m);
     innerPoint();
     const Split s(f, care);
     if (isFalse(s.c0)) {
@@ -92,12 +92,12 @@ struct Restricter {
   Cache &c;
 
   Quorl_Edge run(Quorl_Edge f, Quorl_Edge care) {
-    if (stackLow()) return onFreshStack([&, f, care] { return run(f, care); });
     Quorl_Edge r;
     if (terminal(f, care, r)) return r;
     const unsigned char m = f.mark;
     f.mark = 0;
     if (c.find(f, care, 0, kOpRestrictCare, r)) return withMark(r, m);
+    if (stackLow()) return withMark(onFreshStack([&, f, care] { return run(f, care); }), m);
     innerPoint();
     if (topOrder(care) < topOrder(f)) {
       r = run(f, orEdges(low(care), high(care)));
@@ -123,11 +123,11 @@ struct ImplicationTest {
   Cache &c;
 
   bool run(Quorl_Edge f, Quorl_Edge g) {
-    if (stackLow()) return onFreshStack([&, f, g] { return run(f, g); });
     if (sameEdge(f, g) || isFalse(f) || isTrue(g)) return true;
     if (isConst(f) || isConst(g) || f.p == g.p) return false; // f true, g false, or g == ~f
     Quorl_Edge r;
     if (c.find(f, g, 0, kOpImplies, r)) return isTrue(r);
+    if (stackLow()) return onFreshStack([&, f, g] { return run(f, g); });
     const Split s(f, g);
     const bool holds = run(s.f0, s.c0) && run(s.f1, s.c1);
     c.store(f, g, 0, kOpImplies, holds ? quorl_termTrue : quorl_termFalse);

@@ -121,12 +121,12 @@ struct Restrictor {
   Cache &c;
 
   Quorl_Edge run(Quorl_Edge e) {
-    if (stackLow()) return onFreshStack([&, e] { return run(e); });
     if (isConst(e) || topOrder(e) > ord) return e;
     if (e.p->v == v) return Quorl_TransferMark(op == kOpRestrict1 ? e.p->thenEdge : e.p->elseEdge, e.mark);
     Quorl_Edge node{e.p, 0}, r;
     if (c.find(node, quorl_termNull, static_cast<uint32_t>(v), op, r))
       return Quorl_TransferMark(r, e.mark);
+    if (stackLow()) return onFreshStack([&, e] { return run(e); });
     innerPoint();
     Quorl_Edge lo = run(e.p->elseEdge);
     Quorl_Edge hi = run(e.p->thenEdge);

@@ -30,3 +30,5 @@ void runOnFreshStack(void (*fn)(void *), void *arg) {
 }
 
 } // namespace quorl::detail
+
+bool quorl::stack_low() noexcept { return detail::stackLow(); }

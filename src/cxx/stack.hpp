@@ -1,22 +1,23 @@
-// Deep recursion on any thread, for the layer's own recursions. Each begins
-// with
+// Deep recursion on any thread, for the layer's own recursions. Each one
+// tests, once its computed table has missed (or as it enters, where it has
+// none), whether the stack runs low:
 //
 //   if (stackLow()) return onFreshStack([&, f, g] { return conjunction(c, f, g); });
 //
 // which costs a subtraction and a comparison while the stack has room, and
-// otherwise makes the same call on one of the stacks the C library lends
-// the thread (quorl.h, "Extensions: deep recursion"), as deep as the work
-// goes. Nothing of the call has happened before the test, so it runs once.
-// The edges are captured by value, so that they need not live in memory for
-// the test's sake.
+// otherwise makes the same call again on one of the stacks the C library
+// lends the thread (quorl.h, "Extensions: deep recursion"), as deep as the
+// work goes. Nothing but look-ups has happened before the test, so the step
+// is made once. The edges are captured by value (as the step sees them, a
+// mark it took off put back on the result), so that they need not live in
+// memory for the test's sake.
 #ifndef QUORLXX_STACK_HPP
 #define QUORLXX_STACK_HPP
 
-#include "quorl.h"
+#include "quorl.hpp"
 
 #include <cstdint>
-#include <optional>
-#include <type_traits>
+#include <utility>
 
 namespace quorl::detail {
 
@@ -50,38 +51,9 @@ inline bool stackLow() {
   return __builtin_expect(sp - stackWindow.floor >= stackWindow.span, 0) && stackLowSlow(sp);
 }
 
-// Quorl_RunOnFreshStack; throws std::bad_alloc (with a message of its own)
-// when there is no memory for the stack.
-void runOnFreshStack(void (*fn)(void *), void *arg);
-
-// call() on a fresh stack.
-template <class Call>
-__attribute__((noinline, cold)) decltype(auto) onFreshStack(Call &&call) {
-  using Fn = std::remove_reference_t<Call>;
-  using Result = decltype(call());
-  if constexpr (std::is_void_v<Result>) {
-    runOnFreshStack([](void *c) { (*static_cast<Fn *>(c))(); }, &call);
-  } else if constexpr (std::is_reference_v<Result>) {
-    struct Frame {
-      Fn &call;
-      std::remove_reference_t<Result> *result;
-    } frame{call, nullptr};
-    runOnFreshStack([](void *f) {
-      Frame &fr = *static_cast<Frame *>(f);
-      fr.result = &fr.call();
-    }, &frame);
-    return static_cast<Result>(*frame.result);
-  } else {
-    struct Frame {
-      Fn &call;
-      std::optional<Result> result;
-    } frame{call, std::nullopt};
-    runOnFreshStack([](void *f) {
-      Frame &fr = *static_cast<Frame *>(f);
-      fr.result.emplace(fr.call());
-    }, &frame);
-    return Result(std::move(*frame.result));
-  }
+// The call on a fresh stack (quorl::on_fresh_stack).
+template <class Call> decltype(auto) onFreshStack(Call &&call) {
+  return on_fresh_stack(std::forward<Call>(call));
 }
 
 } // namespace quorl::detail

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <pthread.h>
@@ -34,16 +35,16 @@ constexpr int kLevels = 1000000;
 constexpr size_t kThreadStack = 0;
 #endif
 
-// Runs body on a std::thread (kThreadStack 0) or on a thread of that stack
-// size, and waits for it.
-void onThread(const std::function<void()> &body) {
-  if (kThreadStack == 0) {
+// Runs body on a std::thread (a stack size of 0) or on a thread of the
+// stack size given, and waits for it.
+void onThread(const std::function<void()> &body, size_t stackBytes = kThreadStack) {
+  if (stackBytes == 0) {
     std::thread(body).join();
     return;
   }
   pthread_attr_t attr;
   ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, kThreadStack), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, stackBytes), 0);
   pthread_t t;
   auto run = [](void *b) -> void * {
     (*static_cast<const std::function<void()> *>(b))();
@@ -184,6 +185,43 @@ TEST_F(DeepCxx, ExceptionsComeBackFromAMillionLevelsDown) {
     const Bdd r = f.restrict(var[n - 1], false);
     EXPECT_EQ(r.restrict(var[n - 1], true), r);
   });
+}
+
+// On a thread of 64 KiB, less than the room kept free below a recursion,
+// the first call of each recursion moves to the library's stacks: where it
+// took a complement off its operands, the result gets it back.
+TEST(DeepOnATinyStack, TheFirstCallMovesWithItsComplements) {
+  quorl::Manager m;
+  std::vector<int> vs;
+  for (int i = 0; i < 2000; ++i) vs.push_back(quorl::var("x" + std::to_string(i)).top_var());
+  Quorl_Edge a = quorl_termFalse, p = quorl_termFalse;
+  for (int i = 2000; i-- > 0;) {
+    a = Quorl_FoaNode(vs[i], a, quorl_termTrue);
+    p = Quorl_FoaNode(vs[i], p, Quorl_NOT(p));
+  }
+  const Bdd any(a), odd(p);
+  Bdd x, y, c, d;
+  onThread([&] {
+    x = odd ^ any;
+    y = ~odd ^ any;
+    d = quorl::constrain(~any, odd);
+    c = quorl::constrain(any, odd);
+  }, size_t{64} << 10);
+  EXPECT_EQ(x, ~y);
+  EXPECT_EQ(x & odd, odd & ~any);
+  EXPECT_EQ(c & odd, any & odd);
+  EXPECT_EQ(d & odd, ~any & odd);
+}
+
+// A client's own recursion, guarded as the layer's are, on the same stacks.
+int longestPath(Quorl_Edge e) {
+  if (quorl::stack_low()) return quorl::on_fresh_stack([e] { return longestPath(e); });
+  if (e.p == quorl_termTrue.p) return 0;
+  return 1 + std::max(longestPath(Quorl_GetElse(e)), longestPath(Quorl_GetThen(e)));
+}
+
+TEST_F(DeepCxx, AClientsOwnRecursionUsesTheSameStacks) {
+  onThread([&] { EXPECT_EQ(longestPath(any.edge()), n); });
 }
 
 // Under a finite hard stack limit the manager raises the soft limit to it
