@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <pthread.h>
@@ -186,6 +187,48 @@ TEST_F(DeepCxx, ExceptionsComeBackFromAMillionLevelsDown) {
     EXPECT_EQ(r.restrict(var[n - 1], true), r);
   });
 }
+
+#ifndef QUORL_TEST_ASAN
+// The address space in use, in bytes.
+unsigned long long addressSpace() {
+  unsigned long long pages = 0;
+  if (FILE *f = fopen("/proc/self/statm", "r")) {
+    if (fscanf(f, "%llu", &pages) != 1) pages = 0;
+    fclose(f);
+  }
+  return pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+}
+
+// Without address space for a further stack, the operation throws
+// std::bad_alloc with a message of its own, and the manager goes on once
+// there is memory again.
+TEST_F(DeepCxx, NoMemoryForAStackThrowsBadAllocAndTheManagerGoesOn) {
+  const Bdd evens = cube(0, 2);
+  const quorl_test::ChildResult r = quorl_test::runInChild([&] {
+    onThread([&] {
+      // A shallow start: the thread's first look at its stack.
+      (void)(quorl::var(var[0]) & quorl::var(var[1])).is_null();
+      struct rlimit limit, before;
+      getrlimit(RLIMIT_AS, &before);
+      limit = before;
+      limit.rlim_cur = addressSpace() + (2ull << 20);
+      setrlimit(RLIMIT_AS, &limit);
+      try {
+        (void)(all & evens); // makes no node: all of them are all's
+        printf("no exception\n");
+      } catch (const std::bad_alloc &e) {
+        printf("%s\n", e.what());
+      }
+      setrlimit(RLIMIT_AS, &before);
+      printf("%s\n", (all & evens) == all && (odd ^ any) == ~(~odd ^ any) ? "ok" : "wrong");
+    });
+  });
+  EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "quorl: no memory for a further stack for a deep recursion\nok\n");
+}
+#endif
 
 // On a thread of 64 KiB, less than the room kept free below a recursion,
 // the first call of each recursion moves to the library's stacks: where it
