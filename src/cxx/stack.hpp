@@ -42,6 +42,10 @@ inline std::uintptr_t stackPointer() {
   return sp;
 }
 
+// Forgets the calling thread's window: raising or lowering the stack limit
+// changes the main thread's.
+inline void forgetStackWindow() { stackWindow = StackWindow{0, 0}; }
+
 // Asks for the window of the stack that holds sp; true when sp lies below
 // its floor.
 bool stackLowSlow(std::uintptr_t sp);
