@@ -655,19 +655,23 @@ QUORL_API void Quorl_SetOutOfMemoryHook(void (*hook)(void));
  * Extensions: deep recursion
  * ------------------------------------------------------------------------
  * The operations recurse as deep as there are variables. Each recursion
- * tests, as it enters, the room left on the stack it runs on (the calling
- * thread's own stack, whose bounds the library asks the system for once per
- * thread). When less than 512 KiB is left, the call goes on on a stack of
- * the library's own: 64 MiB of address space (8 MiB when that much cannot
- * be had), reserved for the calling thread and backed by memory only where
- * it is used, and from there on another, as deep as the work goes. The
- * stacks are kept for the thread's later calls and released when the
- * thread ends. So every operation works at any depth on any thread, the
- * main thread with any stack limit included, and on the thread it was
- * called on. Should the address space for a further stack be missing, the
- * operation ends the process as exhausted memory does, naming itself:
- * "\nQUORL (Quorl_ITE): Out of memory error!\n" and the nodes in use on
- * standard error, exit status 1. A client's recursions over diagrams can
+ * tests, before it recurses (Quorl_ITE: when its computed table missed),
+ * the room left on the stack it runs on: the calling thread's own stack,
+ * whose bounds the library asks the system for once per thread, or one of
+ * its own. When less than 512 KiB is left (on the thread's own stack 1.5
+ * MiB, which covers the gap the system keeps below the main thread's), the
+ * call goes on on a stack of the library's own: 64 MiB of address space (8
+ * MiB when that much cannot be had), reserved for the calling thread and
+ * backed by memory only where it is used, and from there on another, as
+ * deep as the work goes. The stacks are kept for the thread's later calls
+ * and released when the thread ends. So every operation works at any depth
+ * on any thread (the main thread with any stack limit included), on the
+ * thread it was called on. Should the address space for a further stack be
+ * missing, the operation ends the process as exhausted memory does, naming
+ * itself ("\nQUORL (Quorl_ITE): Out of memory error!\n" and the nodes in
+ * use on standard error, exit status 1), after the hook of
+ * Quorl_SetOutOfMemoryHook, which may leave instead: the test comes before
+ * the step has changed anything. A client's recursions over diagrams can
  * use the same stacks through the two functions below. */
 
 /* Quorl_Init, except for the stack limit: instead of setting both limits
