@@ -18,12 +18,13 @@ namespace {
 
 constexpr Quorl_Edge flip(Quorl_Edge e) { return Quorl_Edge{e.p, static_cast<unsigned char>(e.mark ^ 1u)}; }
 
-// Checked on every miss: the unique table may grow, and automatic
-// reordering may abandon the operation (see reorder.cpp).
+// Checked on every miss: the unique table or the pool may grow (and a spent
+// memory budget ends the operation), and automatic reordering may abandon
+// the operation (see reorder.cpp).
 inline void opPoint() {
   const int32_t num = quorlNodeTable.num;
   if (num >= session.opLimit) opLimitReached();
-  if (num > session.growAt) growTableNow();
+  if (num > session.growAt) operatorGrowth();
 }
 
 // The cofactors of f and g for the top variable of the two (neither is

@@ -67,32 +67,77 @@ void rebase() {
   setChecks();
 }
 
-// The bucket count that the nodes in use ask for next.
-void setGrowth() {
-  const int32_t size = quorlNodeTable.size;
-  session.growAt = session.growTable && size <= INT32_MAX / 2 ? 2 * size : INT32_MAX;
+// Blocks that grow with the pool start at this many records (a prime, so
+// that Quorl_Init's buckets of as many are a good size too) and stop
+// doubling at kMostBlock: a block is written whole when it is added.
+constexpr int32_t kFirstBlock = 4099;
+constexpr int32_t kMostBlock = 1 << 20;
+constexpr int32_t kStartBuckets = 4093;
+// The buckets grow eightfold (fourfold under a memory budget): each
+// rebuild walks every node in use, and 8 bytes a bucket are little beside
+// a node's record.
+int64_t bucketGrowth() { return session.maxBytes > 0 ? 4 : 8; }
+
+void setGrowAt() {
+  session.growAt = std::min(session.bucketsAt, session.blockAt);
   setChecks();
 }
 
-// About twice the buckets (Quorl_ResizeUniqueTable rounds up to a prime),
-// and enough for at most two nodes in use a bucket on average. When memory for a
+// The records of the next node block (quorlBlockSize, which Quorl_FoaNode
+// reads when it adds one): as many as the pool holds, within the block
+// bounds, and within what the memory budget leaves room for.
+void sizeNextBlock() {
+  const Quorl_NodeTable &nt = quorlNodeTable;
+  int64_t records = quorlBlockSize;
+  if (session.growBlocks) records = std::clamp<int64_t>(nt.generated, kFirstBlock, kMostBlock);
+  if (session.maxBytes > 0)
+    records = std::clamp<int64_t>(int64_t(session.memoryNodes) - nt.generated, 2, records);
+  quorlBlockSize = static_cast<int32_t>(records);
+  session.blockAt = session.growBlocks || session.maxBytes > 0 ? nt.generated : INT32_MAX;
+  setGrowAt();
+}
+
+// The bucket count that the nodes in use ask for next.
+void setGrowth() {
+  const int32_t size = quorlNodeTable.size;
+  session.bucketsAt = session.growTable && size <= INT32_MAX / 2 ? 2 * size : INT32_MAX;
+  sizeNextBlock();
+}
+
+// About eight times the buckets (Quorl_ResizeUniqueTable rounds up to a
+// prime), and enough for at most two nodes in use a bucket on average. When memory for a
 // larger bucket array is short, the table stays and tries again at twice
-// the nodes.
-void growTable() {
-  const int64_t wanted = std::max<int64_t>(2 * static_cast<int64_t>(quorlNodeTable.size),
-                                           quorlNodeTable.num / 2);
-  const int32_t growAt = session.growAt;
-  if (Quorl_ResizeUniqueTable(static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX / 2))) == 0) {
-    setGrowth();
+// the nodes; when the memory budget has no room for it, it stays until the
+// budget changes.
+void growBuckets() {
+  const int32_t size = quorlNodeTable.size;
+  const int64_t wanted = std::min<int64_t>(
+      std::max<int64_t>(bucketGrowth() * static_cast<int64_t>(size), quorlNodeTable.num / 2), INT32_MAX / 2);
+  if (!memoryAllows((Quorl_NextPrime(static_cast<int32_t>(wanted)) - int64_t(size)) *
+                    static_cast<int64_t>(sizeof(Quorl_Node *)))) {
+    session.bucketsAt = INT32_MAX;
+  } else if (Quorl_ResizeUniqueTable(static_cast<int32_t>(wanted)) == 0) {
+    session.bucketsAt = quorlNodeTable.size <= INT32_MAX / 2 ? 2 * quorlNodeTable.size : INT32_MAX;
+    budgetChanged();
   } else {
-    session.growAt = growAt <= INT32_MAX / 2 ? 2 * growAt : INT32_MAX;
-    setChecks();
+    session.bucketsAt = session.bucketsAt <= INT32_MAX / 2 ? 2 * session.bucketsAt : INT32_MAX;
   }
+  setGrowAt();
 }
 
 } // namespace
 
-void growTableNow() { growTable(); }
+void growthChanged() { setGrowth(); }
+
+void growTableNow() {
+  if (quorlNodeTable.num > session.bucketsAt) growBuckets();
+  if (quorlNodeTable.num > session.blockAt) {
+    // A block was added since the last sizing: the pool and the budget's
+    // room have changed.
+    budgetChanged();
+    sizeNextBlock();
+  }
+}
 
 namespace {
 
@@ -113,7 +158,8 @@ void checkBudgets(int64_t maxNodes, double maxSeconds, const char *op) {
 }
 
 void setBudgets(int64_t maxNodes, double maxSeconds) {
-  session.maxNodes = maxNodes == 0 ? INT32_MAX : static_cast<int32_t>(std::min<int64_t>(maxNodes, INT32_MAX));
+  session.userMaxNodes = maxNodes == 0 ? INT32_MAX : static_cast<int32_t>(std::min<int64_t>(maxNodes, INT32_MAX));
+  session.maxNodes = std::min(session.userMaxNodes, session.memoryNodes);
   session.timed = maxSeconds > 0;
   session.maxSeconds = maxSeconds;
   session.start = Session::Clock::now();
@@ -178,6 +224,9 @@ void collectNow() {
 void requireNodeBudget() {
   if (quorlNodeTable.num <= session.maxNodes) return;
   session.overBudget = true;
+  if (session.maxNodes < session.userMaxNodes)
+    throw ResourceExhausted(ResourceExhausted::Budget::Memory, static_cast<double>(memoryInUse()),
+                            static_cast<double>(session.maxBytes));
   throw ResourceExhausted(ResourceExhausted::Budget::Nodes, quorlNodeTable.num, session.maxNodes);
 }
 
@@ -200,12 +249,12 @@ void safePointSlow() {
       collectNow();
     requireNodeBudget();
   }
-  if (nt.num > session.growAt) growTable();
+  if (nt.num > session.growAt) growTableNow();
   requireTime();
 }
 
 void innerPointSlow() {
-  if (quorlNodeTable.num > session.growAt) growTable();
+  if (quorlNodeTable.num > session.growAt) growTableNow();
   if (quorlNodeTable.num > session.maxNodes) {
     if (session.retrying) requireNodeBudget();
     throw NodeBudgetHit{};
@@ -230,6 +279,7 @@ Manager::Manager(const ManagerOptions &options)
     throw std::logic_error("quorl::Manager: a manager is already running (the library has one "
                            "manager per process: destroy the first Manager before making another)");
   checkBudgets(options.maxNodes, options.maxSeconds, "Manager");
+  if (options.maxBytes < 0) throw std::invalid_argument("quorl::Manager: a budget cannot be negative");
   if (options.tableBytes < 0 || options.blockRecords < 0)
     throw std::invalid_argument("quorl::Manager: tableBytes and blockRecords cannot be negative");
   if (options.reorderFirst < 1 || !(options.maxGrowth >= 1) || std::isinf(options.maxGrowth))
@@ -238,16 +288,24 @@ Manager::Manager(const ManagerOptions &options)
   // Every size a prime (see ManagerOptions); the C library judges the
   // values it is given (an empty EAx table is allowed).
   auto prime = [](int32_t n) { return n >= 2 ? Quorl_NextPrime(n) : n; };
-  const int32_t buckets = prime(options.blockSize);
-  const bool smallBlocks = options.blockRecords >= 2 && options.blockRecords < options.blockSize;
-  quorlBlockSize = smallBlocks ? prime(options.blockRecords) : buckets;
-  quorlIteCacheSize = prime(options.iteCacheSize);
+  const int32_t buckets =
+      prime(options.buckets > 0 ? options.buckets : std::min(options.blockSize, kStartBuckets));
+  const bool fixedBlocks = options.blockRecords >= 2 && options.blockRecords < options.blockSize;
+  const bool growBlocks = options.blockRecords == 0 && options.blockSize > kFirstBlock;
+  quorlBlockSize = fixedBlocks ? prime(options.blockRecords)
+                   : growBlocks ? kFirstBlock
+                                : prime(options.blockSize);
+  // Under a memory budget the default ITE table takes at most a sixteenth.
+  int64_t ite = options.iteCacheSize;
+  if (options.maxBytes > 0 && ite == ManagerOptions().iteCacheSize)
+    ite = std::clamp<int64_t>(options.maxBytes / 16 / int64_t(sizeof(Quorl_IteEntry)), 1, ite);
+  quorlIteCacheSize = prime(static_cast<int32_t>(ite));
   quorlEAxCacheSize = prime(options.eaxCacheSize);
   Quorl_Init();
   // Quorl_Init made as many buckets as records in the first block: the
   // bucket array is made again at its size while it holds the constant only
   // (when memory for it is short, the table grows as the work needs it).
-  if (smallBlocks) Quorl_ResizeUniqueTable(buckets);
+  if (quorlNodeTable.size != buckets && buckets >= 2) Quorl_ResizeUniqueTable(buckets);
   // Whatever the layer held belonged to an earlier manager.
   Roots::dropAll();
   session.attached = false;
@@ -257,15 +315,27 @@ Manager::Manager(const ManagerOptions &options)
   session.poolRecords = std::max(options.blockSize, 1);
   session.tableEntries = tableEntriesFor(options.tableBytes);
   session.growTable = options.growTable;
+  session.growBlocks = growBlocks;
+  session.maxBytes = options.maxBytes;
   session.autoReorder = options.autoReorder;
   session.reorderFirst = options.reorderFirst;
   session.maxGrowth = options.maxGrowth;
   session.reorderAt = options.reorderFirst;
   attachSlow();
+  if (session.maxBytes > 0 && memoryInUse() > session.maxBytes) {
+    const double used = static_cast<double>(memoryInUse());
+    endManager();
+    throw ResourceExhausted(ResourceExhausted::Budget::Memory, used,
+                            static_cast<double>(options.maxBytes));
+  }
+  budgetChanged();
+  setGrowth();
   setBudgets(options.maxNodes, options.maxSeconds);
 }
 
-Manager::~Manager() {
+Manager::~Manager() { endManager(); }
+
+void Manager::endManager() {
   Roots::dropAll();
   resetTables();
   session = Session();
@@ -284,6 +354,9 @@ std::string budgetMessage(ResourceExhausted::Budget budget, double used, double 
   if (budget == ResourceExhausted::Budget::Nodes)
     snprintf(text, sizeof text,
              "quorl: node budget exhausted: %.0f nodes in use, budget %.0f",
+             used, limit);
+  else if (budget == ResourceExhausted::Budget::Memory)
+    snprintf(text, sizeof text, "quorl: memory budget exhausted: %.0f bytes in use, budget %.0f bytes",
              used, limit);
   else
     snprintf(text, sizeof text, "quorl: time budget exhausted: %.2f s used, budget %g s", used,
