@@ -133,6 +133,15 @@ void setReordering(const Options &o, quorl::ManagerOptions &m) {
   }
 }
 
+void finishReordering(const Options &o, const std::vector<quorl::Bdd> &diagrams) {
+  if (o.reorder == Reorder::None) return;
+  const quorl::ReorderStats s = quorl::reorder_stats();
+  if (s.reorderings == 0 && o.reorder == Reorder::Default) return;
+  if (s.reorderings > 0 && 10 * static_cast<int64_t>(quorl::node_count(diagrams)) <= 11 * s.sizeAfter)
+    return;
+  quorl::reorder(quorl::ReorderMethod::Converge);
+}
+
 namespace {
 
 // Whether the report tells of reordering: when it was asked for, or on by

@@ -54,6 +54,16 @@ std::vector<int> cnfOrder(const quorl_netlist::Cnf &cnf, const Options &o);
 // sift, or converge with --reorder converge; --reorder none turns it off.
 void setReordering(const Options &o, quorl::ManagerOptions &m);
 
+// After the build: one last reordering, sifting to convergence, when the
+// diagrams have grown by more than a tenth since the latest reordering (or
+// none came yet with --reorder sift or converge). The build's reorderings
+// serve the work in progress; the diagrams it leaves may have grown up to
+// twice their size since the last one, and a settled order of the finished
+// diagrams is what the report's sizes and the written order should show.
+// Nothing with --reorder none, nor by default when the build reordered
+// nothing (such runs build exactly as without reordering).
+void finishReordering(const Options &o, const std::vector<quorl::Bdd> &diagrams);
+
 // The report's line "reordering: ..." (text, ending in a newline) and its
 // "reordering" object (JSON), with nodes the size of the diagrams in the
 // final order; nothing when reordering is off, or on by default and none

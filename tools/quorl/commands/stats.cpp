@@ -281,6 +281,7 @@ int statsCircuit(const Options &o, const Netlist &net) {
       r.finished.push_back(k);
       built.push_back(outputs[k]);
     }
+  finishReordering(o, built);
   // The counts of all outputs in one pass over their shared nodes.
   quorl::Counts counts = quorl::counts(built, static_cast<int>(net.inputs.size()));
   r.nodes = std::move(counts.nodes);
