@@ -10,6 +10,7 @@
 #include "session.hpp"
 #include "computedTable.hpp"
 
+#include <cstddef>
 #include <utility>
 
 namespace quorl::detail {
@@ -25,6 +26,13 @@ inline void opPoint() {
   const int32_t num = quorlNodeTable.num;
   if (num >= session.opLimit) opLimitReached();
   if (num > session.growAt) operatorGrowth();
+}
+
+// A node's variable and children (and, in the next line for most
+// records, its stamp), which the recursion will read.
+inline void prefetchNode(const Quorl_Node *p) {
+  __builtin_prefetch(reinterpret_cast<const char *>(p) + offsetof(Quorl_Node, v));
+  __builtin_prefetch(reinterpret_cast<const char *>(p) + offsetof(Quorl_Node, count));
 }
 
 // The cofactors of f and g for the top variable of the two (neither is
@@ -57,6 +65,10 @@ Quorl_Edge conjunction(Cache &c, Quorl_Edge f, Quorl_Edge g) {
   if (c.find(f, g, 0, kOpAnd, r)) return r;
   opPoint();
   const Split s(f, g);
+  // The else side's records are read only after the whole then side has
+  // run: ask for their lines now.
+  prefetchNode(s.f0.p);
+  prefetchNode(s.g0.p);
   const Quorl_Edge hi = conjunction(c, s.f1, s.g1);
   const Quorl_Edge lo = conjunction(c, s.f0, s.g0);
   r = Quorl_FoaNode(s.v, lo, hi);
@@ -77,6 +89,8 @@ Quorl_Edge exclusiveOr(Cache &c, Quorl_Edge f, Quorl_Edge g) {
   if (c.find(f, g, 0, kOpXor, r)) return Quorl_TransferMark(r, m);
   opPoint();
   const Split s(f, g);
+  prefetchNode(s.f0.p);
+  prefetchNode(s.g0.p);
   const Quorl_Edge hi = exclusiveOr(c, s.f1, s.g1);
   const Quorl_Edge lo = exclusiveOr(c, s.f0, s.g0);
   r = Quorl_FoaNode(s.v, lo, hi);

@@ -1129,6 +1129,7 @@ TEST_F(QuorlCliTest, BudgetsGiveUpWithStatusThreeAndSayHowFarTheyCame) {
       tool({"stats", "--timeout", "0.2", "--reorder", "none", write("long.bench", orChain(22))}),
       tool({"stats", "--json", "--max-nodes", "200", cnfChain}),
       tool({"stats", "--max-nodes", "200", cnfChain}),
+      tool({"stats", "--max-memory", "2", "--reorder", "none", write("wide.bench", orChain(22))}),
       tool({"stats", "--max-nodes", "1000000", chain}),
   };
   std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
@@ -1185,9 +1186,14 @@ TEST_F(QuorlCliTest, BudgetsGiveUpWithStatusThreeAndSayHowFarTheyCame) {
                                                      "exhausted: [0-9]+ nodes in use, budget 200; "
                                                      "[0-9]+ of 12 clauses finished\ntime: ")))
       << r[8].out;
+  // The memory budget: 2 MiB of nodes and tables hold the first outputs only.
+  EXPECT_TRUE(std::regex_search(r[9].out, std::regex("\ngave up: memory budget exhausted: [0-9]+ bytes "
+                                                     "in use, budget 2097152 bytes; [0-9]+ of 22 "
+                                                     "outputs finished\n")))
+      << r[9].out;
   // A budget that is not spent changes nothing.
-  EXPECT_EQ(r[9].exitCode, 0) << r[9].err;
-  EXPECT_EQ(reportedModels(r[9].out).size(), 16u);
+  EXPECT_EQ(r[10].exitCode, 0) << r[10].err;
+  EXPECT_EQ(reportedModels(r[10].out).size(), 16u);
 }
 
 } // namespace

@@ -49,6 +49,8 @@ const char kUsageTail[] =
     "                    default derived from the input's size\n"
     "  --max-nodes N     give up when more than N nodes are in use (after a\n"
     "                    collection)\n"
+    "  --max-memory MIB  give up when the node pool and the tables would need\n"
+    "                    more than MIB mebibytes (they grow up to it)\n"
     "  --timeout SECONDS give up after SECONDS (checked between operations)\n"
     "  --by-position     equiv: match inputs and outputs by position, not name\n"
     "  -o OUT            dot: write to OUT instead of standard output (- is\n"
@@ -69,10 +71,10 @@ const char kUsageTail[] =
     "  --version         print the versions of quorl and libquorl\n"
     "\n"
     "Exit status: 0 success (equiv: equivalent; check: safe), 1 not equivalent\n"
-    "(check: unsafe), 2 error (also when memory runs out), 3 gave up (--max-nodes\n"
-    "or --timeout spent, check: also --max-steps; the report says how far it\n"
-    "came), 130 interrupted (SIGINT, SIGTERM; stats first reports the outputs it\n"
-    "finished).\n"
+    "(check: unsafe), 2 error (also when memory runs out), 3 gave up (--max-nodes,\n"
+    "--max-memory or --timeout spent, check: also --max-steps; the report says\n"
+    "how far it came), 130 interrupted (SIGINT, SIGTERM; stats first reports the\n"
+    "outputs it finished).\n"
     "\n"
     "Inputs larger than 512 MiB are refused.\n";
 
@@ -146,6 +148,10 @@ const OptionEntry kOptions[] = {
     {"--max-nodes", nullptr, true, nullptr,
      [](Parse &p, const std::string &v) {
        p.o.maxNodes = parseNumber("--max-nodes", v, 1, 1000000000000LL, "N");
+     }},
+    {"--max-memory", nullptr, true, nullptr,
+     [](Parse &p, const std::string &v) {
+       p.o.maxBytes = parseNumber("--max-memory", v, 1, 1000000000LL, "MIB") << 20;
      }},
     {"--timeout", nullptr, true, nullptr,
      [](Parse &p, const std::string &v) { p.o.timeout = parseSeconds("--timeout", v); }},

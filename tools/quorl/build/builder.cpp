@@ -35,7 +35,11 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
   if (o.nodes)
     m.blockSize = o.nodes;
   m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(work);
+  // Under a memory budget the layer sizes its default cache to fit.
+  if (o.maxBytes && !o.cache)
+    m.iteCacheSize = quorl::ManagerOptions().iteCacheSize;
   m.maxNodes = o.maxNodes;
+  m.maxBytes = o.maxBytes;
   m.maxSeconds = o.timeout;
   const long long available = availableBytes();
   if (available < 0)
