@@ -48,15 +48,6 @@ void budgetChanged() {
   session.checkAt = std::min({session.collectAt, session.innerAt, session.reorderCheckAt});
 }
 
-void operatorGrowth() {
-  growTableNow();
-  if (session.maxBytes > 0 && quorlNodeTable.num > session.memoryNodes) {
-    session.overBudget = true;
-    throw ResourceExhausted(ResourceExhausted::Budget::Memory, static_cast<double>(memoryInUse()),
-                            static_cast<double>(session.maxBytes));
-  }
-}
-
 } // namespace detail
 
 using namespace detail;
