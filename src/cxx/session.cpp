@@ -104,13 +104,13 @@ void sizeNextBlock() {
 // The bucket count that the nodes in use ask for next.
 void setGrowth() {
   const int32_t size = quorlNodeTable.size;
-  session.bucketsAt = session.growTable && size <= INT32_MAX / 2 ? 2 * size : INT32_MAX;
+  session.bucketsAt = session.growTable && size <= INT32_MAX / 2 ? size : INT32_MAX;
   sizeNextBlock();
 }
 
 // About eight times the buckets (Quorl_ResizeUniqueTable rounds up to a
-// prime), and enough for at most two nodes in use a bucket on average. When memory for a
-// larger bucket array is short, the table stays and tries again at twice
+// prime), and at least half a bucket for every node in use. When memory
+// for a larger bucket array is short, the table stays and tries again at twice
 // the nodes; when the memory budget has no room for it, it stays until the
 // budget changes.
 void growBuckets() {
@@ -121,7 +121,7 @@ void growBuckets() {
                     static_cast<int64_t>(sizeof(Quorl_Node *)))) {
     session.bucketsAt = INT32_MAX;
   } else if (Quorl_ResizeUniqueTable(static_cast<int32_t>(wanted)) == 0) {
-    session.bucketsAt = quorlNodeTable.size <= INT32_MAX / 2 ? 2 * quorlNodeTable.size : INT32_MAX;
+    session.bucketsAt = quorlNodeTable.size <= INT32_MAX / 2 ? quorlNodeTable.size : INT32_MAX;
     budgetChanged();
   } else {
     session.bucketsAt = session.bucketsAt <= INT32_MAX / 2 ? 2 * session.bucketsAt : INT32_MAX;

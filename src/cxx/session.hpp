@@ -60,9 +60,9 @@ struct Session {
   int32_t live = 0;
   // The nodes in use that start the next automatic collection.
   int32_t collectAt = INT32_MAX;
-  // The unique table grows to about twice its buckets when the nodes in use
-  // pass bucketsAt (twice the buckets; never when growth is off). growAt is
-  // the first of bucketsAt and blockAt: something grows there.
+  // The unique table grows when the nodes in use pass bucketsAt (the
+  // buckets; never when growth is off). growAt is the first of bucketsAt
+  // and blockAt: something grows there.
   bool growTable = false;
   int32_t bucketsAt = INT32_MAX;
   int32_t growAt = INT32_MAX;
