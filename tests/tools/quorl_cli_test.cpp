@@ -711,9 +711,9 @@ TEST_F(QuorlCliTest, VersionHelpAndQuietRuns) {
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, "");
-  // 4-queens stays below two nodes a bucket, so the table keeps its start size.
-  ChildResult sized = run({"queens", "4", "--nodes=211", "--cache=7"});
-  EXPECT_NE(sized.out.find("unique table: 211 buckets"), std::string::npos) << sized.out;
+  // 4-queens stays below one node a bucket, so the table keeps its start size.
+  ChildResult sized = run({"queens", "4", "--nodes=421", "--cache=7"});
+  EXPECT_NE(sized.out.find("unique table: 421 buckets"), std::string::npos) << sized.out;
   EXPECT_NE(sized.out.find("ITE cache: 7 entries"), std::string::npos) << sized.out;
   EXPECT_NE(sized.out.find("4-queens: 2 solutions"), std::string::npos) << sized.out;
 }
