@@ -137,8 +137,8 @@ void finishReordering(const Options &o, const std::vector<quorl::Bdd> &diagrams)
   if (o.reorder == Reorder::None) return;
   const quorl::ReorderStats s = quorl::reorder_stats();
   if (s.reorderings == 0 && o.reorder == Reorder::Default) return;
-  if (s.reorderings > 0 && 10 * static_cast<int64_t>(quorl::node_count(diagrams)) <= 11 * s.sizeAfter)
-    return;
+  if (s.reorderings > 0 && s.sizeAfter == static_cast<int64_t>(quorl::node_count(diagrams)))
+    return; // the latest reordering had these diagrams alone, as they are
   quorl::reorder(quorl::ReorderMethod::Converge);
 }
 

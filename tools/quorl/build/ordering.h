@@ -54,14 +54,15 @@ std::vector<int> cnfOrder(const quorl_netlist::Cnf &cnf, const Options &o);
 // sift, or converge with --reorder converge; --reorder none turns it off.
 void setReordering(const Options &o, quorl::ManagerOptions &m);
 
-// After the build: one last reordering, sifting to convergence, when the
-// diagrams have grown by more than a tenth since the latest reordering (or
-// none came yet with --reorder sift or converge). The build's reorderings
-// serve the work in progress; the diagrams it leaves may have grown up to
-// twice their size since the last one, and a settled order of the finished
-// diagrams is what the report's sizes and the written order should show.
-// Nothing with --reorder none, nor by default when the build reordered
-// nothing (such runs build exactly as without reordering).
+// After the build: one last reordering, sifting to convergence, of the
+// finished diagrams (unless the latest reordering left exactly them). The
+// build's reorderings serve the work in progress: they sifted the signals
+// of the moment, and the diagrams may have grown up to twice their size
+// since; a settled order of the finished diagrams is what the report's
+// sizes and the written order should show (c2670 from the declared order:
+// 19,944 nodes without it, 3,287 with it). Nothing with --reorder none, nor
+// by default when the build reordered nothing (such runs build exactly as
+// without reordering).
 void finishReordering(const Options &o, const std::vector<quorl::Bdd> &diagrams);
 
 // The report's line "reordering: ..." (text, ending in a newline) and its
