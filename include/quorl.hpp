@@ -344,11 +344,9 @@ struct ManagerOptions {
   // reordering"): the method, the nodes in use that start the first
   // reordering (at least 1), and the growth a variable may cause while it is
   // sifted, relative to the best size seen (at least 1). Out-of-range values
-  // throw std::invalid_argument. The first reordering comes early, while it
-  // is cheap, so that a small piece of work is reordered at all and a large
-  // one grows from a good order; the later ones come as the diagrams double.
+  // throw std::invalid_argument.
   ReorderMethod autoReorder = ReorderMethod::None;
-  int32_t reorderFirst = 4004;
+  int32_t reorderFirst = 50000;
   double maxGrowth = 1.2;
 };
 

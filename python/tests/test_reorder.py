@@ -100,9 +100,7 @@ def test_automatic_reordering():
     assert b.configure(reordering=True)['reordering'] is False
     u = pairs_function(b, n)
     assert b.statistics()['n_reorderings'] > 0
-    # Reordered while it was built: far from the 2^17 nodes of this order
-    # (the diagram may grow up to twice its size after the last reordering).
-    assert u.dag_size < 1000
+    assert u.dag_size < 200
     b.configure(reordering=False)
     ref, expected = reference(u)
     fixed = pairs_function(ref, n)
