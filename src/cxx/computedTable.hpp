@@ -227,6 +227,9 @@ Cache &cache();
 // Allocates the table for a new manager: session.tableEntries entries, or
 // as many as the ITE table's bytes hold.
 void allocateTable();
+// The entries the table starts with under a cap of cap entries (0: the
+// default cap).
+std::size_t tableStartEntries(std::size_t cap);
 // Forgets every entry that mentions a node that is not Quorl_isOK (run by
 // every collection, after the roots are refreshed).
 void purgeTables();

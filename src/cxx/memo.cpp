@@ -317,10 +317,15 @@ void resetTables() {
 
 // The table starts small and grows up to its cap (session.tableEntries, or
 // the default), see Cache::review.
+namespace {
+constexpr std::size_t kStartEntries = std::size_t(1) << 12, kCapEntries = std::size_t(1) << 26;
+} // namespace
+
+std::size_t tableStartEntries(std::size_t cap) { return std::min(kStartEntries, cap ? cap : kCapEntries); }
+
 void allocateTable() {
-  constexpr std::size_t kStartEntries = std::size_t(1) << 12, kCapEntries = std::size_t(1) << 26;
   const std::size_t cap = session.tableEntries ? session.tableEntries : kCapEntries;
-  state().cache.allocate(std::min(kStartEntries, cap), cap);
+  state().cache.allocate(tableStartEntries(cap), cap);
 }
 
 Cache &cache() { return state().cache; }

@@ -136,6 +136,39 @@ void growBuckets() {
 
 void growthChanged() { setGrowth(); }
 
+StartSizes startSizes(const ManagerOptions &options) {
+  // Every size a prime (see ManagerOptions); the C library judges the
+  // values it is given.
+  auto prime = [](int32_t n) { return n >= 2 ? Quorl_NextPrime(n) : n; };
+  StartSizes s;
+  s.buckets = prime(options.buckets > 0 ? options.buckets : std::min(options.blockSize, kStartBuckets));
+  const bool fixedBlocks = options.blockRecords >= 2 && options.blockRecords < options.blockSize;
+  s.growBlocks = options.blockRecords == 0 && options.blockSize > kFirstBlock;
+  s.records = fixedBlocks ? prime(options.blockRecords) : s.growBlocks ? kFirstBlock : prime(options.blockSize);
+  // Under a memory budget the default ITE table takes at most a sixteenth.
+  int64_t ite = options.iteCacheSize;
+  if (options.maxBytes > 0 && ite == ManagerOptions().iteCacheSize)
+    ite = std::clamp<int64_t>(options.maxBytes / 16 / int64_t(sizeof(Quorl_IteEntry)), 1, ite);
+  s.ite = prime(static_cast<int32_t>(ite));
+  s.eax = prime(options.eaxCacheSize);
+  s.tableEntries = tableStartEntries(tableEntriesFor(options.tableBytes));
+  return s;
+}
+
+int64_t startBytes(const ManagerOptions &options) {
+  const StartSizes s = startSizes(options);
+  const int64_t node = sizeof(Quorl_Node), pointer = sizeof(Quorl_Node *);
+  const int32_t buckets = s.buckets >= 2 ? s.buckets : s.records;
+  // As memoryInUse counts them right after the start: the first block and
+  // the constant, the buckets with the constant's slot and the block table,
+  // both computed tables (the EAx one has one entry at least) and the
+  // layer's table.
+  return (int64_t(s.records) + 1) * node + (int64_t(buckets) + 2) * pointer +
+         int64_t(s.ite) * int64_t(sizeof(Quorl_IteEntry)) +
+         int64_t(std::max(s.eax, 1)) * int64_t(sizeof(Quorl_EAxEntry)) +
+         static_cast<int64_t>(s.tableEntries * sizeof(CacheEntry));
+}
+
 void growTableNow() {
   if (quorlNodeTable.num > session.bucketsAt) growBuckets();
   if (quorlNodeTable.num > session.blockAt) {
@@ -375,20 +408,12 @@ Manager::Manager(const ManagerOptions &options)
                                 "at least 1 and finite");
   // Every size a prime (see ManagerOptions); the C library judges the
   // values it is given (an empty EAx table is allowed).
-  auto prime = [](int32_t n) { return n >= 2 ? Quorl_NextPrime(n) : n; };
-  const int32_t buckets =
-      prime(options.buckets > 0 ? options.buckets : std::min(options.blockSize, kStartBuckets));
-  const bool fixedBlocks = options.blockRecords >= 2 && options.blockRecords < options.blockSize;
-  const bool growBlocks = options.blockRecords == 0 && options.blockSize > kFirstBlock;
-  quorlBlockSize = fixedBlocks ? prime(options.blockRecords)
-                   : growBlocks ? kFirstBlock
-                                : prime(options.blockSize);
-  // Under a memory budget the default ITE table takes at most a sixteenth.
-  int64_t ite = options.iteCacheSize;
-  if (options.maxBytes > 0 && ite == ManagerOptions().iteCacheSize)
-    ite = std::clamp<int64_t>(options.maxBytes / 16 / int64_t(sizeof(Quorl_IteEntry)), 1, ite);
-  quorlIteCacheSize = prime(static_cast<int32_t>(ite));
-  quorlEAxCacheSize = prime(options.eaxCacheSize);
+  const StartSizes start = startSizes(options);
+  const int32_t buckets = start.buckets;
+  const bool growBlocks = start.growBlocks;
+  quorlBlockSize = start.records;
+  quorlIteCacheSize = start.ite;
+  quorlEAxCacheSize = start.eax;
   Quorl_Init();
   // Quorl_Init made as many buckets as records in the first block: the
   // bucket array is made again at its size while it holds the constant only

@@ -185,6 +185,16 @@ void growTableNow();
 // The thresholds of growth worked out again (the memory budget changed).
 void growthChanged();
 
+// The sizes a Manager with these options starts with (session.cpp), and
+// the bytes memoryInUse gives right after its start.
+struct StartSizes {
+  int32_t buckets = 0, records = 0, ite = 0, eax = 0;
+  bool growBlocks = false;
+  std::size_t tableEntries = 0; // the layer's table
+};
+StartSizes startSizes(const ManagerOptions &options);
+int64_t startBytes(const ManagerOptions &options);
+
 // Memory (memory.cpp): the bytes the manager's pool and tables take now;
 // whether a table may take extra bytes more within the memory budget; the
 // node budget worked out again after the pool or a table changed.

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+namespace quorl::detail {
+// The bytes a Manager with these options takes at the start (white box).
+int64_t startBytes(const ManagerOptions &options);
+} // namespace quorl::detail
+
 namespace {
 
 using quorl::Bdd;
@@ -78,6 +83,30 @@ TEST(Memory, ADefaultManagerStartsSmallAndItsPoolAndTablesGrowWithTheWork) {
   EXPECT_LE(Quorl_NodeTableNum(), 2 * Quorl_NodeTableSize());
   EXPECT_GT(quorl::memory_in_use(), start);
   EXPECT_QUORL_INVARIANTS();
+}
+
+// What the sizes promise at the start is what the manager takes.
+TEST(Memory, TheBytesAtTheStartAreThoseTheOptionsGive) {
+  struct Case {
+    int32_t blockSize, buckets, blockRecords, iteCacheSize;
+    int64_t tableBytes, maxBytes;
+  };
+  const quorl::ManagerOptions d;
+  for (const Case &c : {Case{d.blockSize, 0, 0, d.iteCacheSize, 0, 0}, Case{7, 0, 0, 5, 1, 0},
+                        Case{20000, 20000, 500, 4093, 0, 0}, Case{1000, 0, 0, 34952, 1 << 20, 0},
+                        Case{d.blockSize, 0, 0, d.iteCacheSize, 0, 1 << 20},
+                        Case{200003, 70001, 0, 1021, 1 << 16, 64 << 20}}) {
+    quorl::ManagerOptions o;
+    o.blockSize = c.blockSize;
+    o.buckets = c.buckets;
+    o.blockRecords = c.blockRecords;
+    o.iteCacheSize = c.iteCacheSize;
+    o.tableBytes = c.tableBytes;
+    o.maxBytes = c.maxBytes;
+    const int64_t promised = quorl::detail::startBytes(o);
+    quorl::Manager m(o);
+    EXPECT_EQ(quorl::memory_in_use(), promised) << c.blockSize << " " << c.buckets << " " << c.maxBytes;
+  }
 }
 
 TEST(Memory, ABudgetCapsThePoolAndTheTablesAndWorkBeyondItThrows) {
