@@ -29,10 +29,8 @@
 //     fifths of its pool of node records are in use, and no earlier than
 //     when ManagerOptions::collectMinimum nodes and a quarter of the
 //     survivors of the last collection have been made since. The pool is
-//     the largest of blockSize records, the records made so far (twice
-//     them while the blocks double: the next block comes before a
-//     collection, as it would with a pool allocated whole) and four times
-//     the survivors of the last collection. So the fixed cost of
+//     the largest of blockSize records, the records made so far and four
+//     times the survivors of the last collection. So the fixed cost of
 //     a collection (it scans the ITE table and this layer's table) and its
 //     hidden cost (the computed-table entries it purges, which the next
 //     steps of the work would have found) come once for many operations,

@@ -48,9 +48,7 @@ void setChecks() {
 // the pool of node records the layer works in is four fifths used, and no
 // earlier than collectMinimum and a quarter of the survivors made since. The
 // pool is the largest of the first pool (blockSize records), the records
-// made so far (they are never given back; twice them while the blocks
-// double, so that the pool's growth is not paid for with collections) and
-// four times the survivors. So
+// made so far (they are never given back) and four times the survivors. So
 // a collection, whose fixed cost is a scan of every computed table and whose
 // hidden cost is the entries it purges, comes once for many steps of the
 // work, never for each.
@@ -62,8 +60,7 @@ void rebase() {
   if (session.autoCollect) {
     const int64_t pool = session.recordLimit != INT32_MAX
                              ? session.recordLimit
-                             : std::max<int64_t>({session.poolRecords,
-                                                  (session.growBlocks ? 2 : 1) * int64_t(quorlNodeTable.generated),
+                             : std::max<int64_t>({session.poolRecords, quorlNodeTable.generated,
                                                   4 * int64_t(live)});
     const int64_t gap = std::max<int64_t>(session.collectMinimum, live / 4);
     session.collectAt = saturate(std::max<int64_t>(live + gap, pool * 4 / 5));
