@@ -224,8 +224,8 @@ private:
 
 // The table of the running manager (the layer must be attached).
 Cache &cache();
-// Allocates the table for a new manager: session.tableEntries entries, or
-// as many as the ITE table's bytes hold.
+// Allocates the table for a new manager: small, growing up to
+// session.tableEntries entries (0: the default cap).
 void allocateTable();
 // The entries the table starts with under a cap of cap entries (0: the
 // default cap).

@@ -12,6 +12,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace quorl {
 
 namespace detail {
@@ -371,8 +374,12 @@ void workPointSlow() {
     throw ResourceExhausted(ResourceExhausted::Budget::Time, secondsUsed(), session.maxSeconds);
 }
 
-void checkWork() {
+void throwIfInterrupted() {
   if (interruptFlag.exchange(0, std::memory_order_relaxed) != 0) throw Interrupted();
+}
+
+void checkWork() {
+  throwIfInterrupted();
   if (!session.ticking) return;
   const Session::Clock::time_point now = Session::Clock::now();
   if (session.polling && now >= session.nextPoll) {
@@ -389,6 +396,60 @@ using namespace detail;
 
 // --- Manager ---------------------------------------------------------------
 
+namespace {
+
+// The largest size of each table: the library counts in int32_t, and the
+// bucket array has one slot more than its buckets.
+constexpr int32_t kMostEntries = int32_t(1) << 30;
+
+void requireSize(const char *op, const char *name, int32_t value, int32_t least) {
+  if (value < least || value > kMostEntries)
+    throw std::invalid_argument(std::string("quorl::") + op + ": " + name + " is " +
+                                std::to_string(value) + ", must be from " + std::to_string(least) +
+                                " to " + std::to_string(kMostEntries));
+}
+
+void checkSizes(const ManagerOptions &o, const char *op) {
+  requireSize(op, "blockSize", o.blockSize, 2);
+  if (o.blockRecords != 0) requireSize(op, "blockRecords", o.blockRecords, 2);
+  requireSize(op, "iteCacheSize", o.iteCacheSize, 1);
+  requireSize(op, "eaxCacheSize", o.eaxCacheSize, 0);
+  if (o.tableBytes < 0)
+    throw std::invalid_argument(std::string("quorl::") + op + ": tableBytes cannot be negative");
+}
+
+// The bytes the process may still take: the least of its limits on address
+// space and data (less what it has mapped now) and the physical memory.
+int64_t memoryLeft() {
+  int64_t left = INT64_MAX;
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page > 0) left = int64_t(pages) * page;
+  int64_t mapped = 0;
+  if (FILE *f = fopen("/proc/self/statm", "r")) {
+    long long size = 0;
+    if (fscanf(f, "%lld", &size) == 1 && page > 0) mapped = size * page;
+    fclose(f);
+  }
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit r;
+    if (getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY)
+      left = std::min<int64_t>(left, std::max<int64_t>(0, int64_t(r.rlim_cur) - mapped));
+  }
+  return left;
+}
+
+} // namespace
+
+int64_t startup_bytes(const ManagerOptions &options) {
+  checkSizes(options, "startup_bytes");
+  // What memory_in_use counts right after the start (the tables, the first
+  // block and the constant node, the block table), the alignment of the
+  // layer's table, and the constant's variable-table entry and name and the
+  // purge registry's records.
+  return startBytes(options) + int64_t(sizeof(CacheBucket)) +
+         int64_t(sizeof(Quorl_VariableEntry) + 2 + 3 * sizeof(Quorl_CacheHook));
+}
+
 Manager::Manager() : Manager(ManagerOptions()) {}
 
 Manager::Manager(const ManagerOptions &options)
@@ -398,13 +459,14 @@ Manager::Manager(const ManagerOptions &options)
                            "manager per process: destroy the first Manager before making another)");
   checkBudgets(options.maxNodes, options.maxSeconds, "Manager");
   if (options.maxBytes < 0) throw std::invalid_argument("quorl::Manager: a budget cannot be negative");
-  if (options.tableBytes < 0 || options.blockRecords < 0)
-    throw std::invalid_argument("quorl::Manager: tableBytes and blockRecords cannot be negative");
+  checkSizes(options, "Manager");
   if (options.reorderFirst < 1 || !(options.maxGrowth >= 1) || std::isinf(options.maxGrowth))
     throw std::invalid_argument("quorl::Manager: reorderFirst must be at least 1 and maxGrowth "
                                 "at least 1 and finite");
-  // Every size a prime (see ManagerOptions); the C library judges the
-  // values it is given (an empty EAx table is allowed).
+  // Quorl_Init ends the process when memory runs out: tables that cannot
+  // fit are refused before anything is allocated.
+  if (startup_bytes(options) > memoryLeft()) throw std::bad_alloc();
+  // Every size a prime (see ManagerOptions).
   const StartSizes start = startSizes(options);
   const int32_t buckets = start.buckets;
   const bool growBlocks = start.growBlocks;
