@@ -38,6 +38,18 @@ class QuorlCxxPackage {
     o.eaxCacheSize = sizes_.eaxCacheSize;
     o.growTable = b.growTable;
     o.autoCollect = b.autoCollect;
+    start(o, nvars);
+  }
+
+ protected:
+  // A manager with the given options (the budget's sizes are only reported).
+  QuorlCxxPackage(const quorl::ManagerOptions &o, const Budget &b, int nvars)
+      : tableBytes_(o.tableBytes), sizes_(b) {
+    start(o, nvars);
+  }
+
+ private:
+  void start(const quorl::ManagerOptions &o, int nvars) {
     manager_ = std::make_unique<quorl::Manager>(o);
     char name[32];
     for (int k = 0; k < nvars; ++k) {
@@ -46,6 +58,7 @@ class QuorlCxxPackage {
     }
   }
 
+ public:
   Bdd top() const { return quorl::bdd_true(); }
   Bdd bot() const { return quorl::bdd_false(); }
   Bdd var(int k) const { return vars_[static_cast<size_t>(k)]; }

@@ -152,9 +152,9 @@ TEST_F(Program, VersionHelpAndQuietRuns) {
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, "");
-  // 4-queens stays below two nodes a bucket, so the table keeps its start size.
-  ChildResult sized = run({"queens", "4", "--nodes=211", "--cache=7"});
-  EXPECT_NE(sized.out.find("unique table: 211 buckets"), std::string::npos) << sized.out;
+  // 4-queens stays below one node a bucket, so the table keeps its start size.
+  ChildResult sized = run({"queens", "4", "--nodes=421", "--cache=7"});
+  EXPECT_NE(sized.out.find("unique table: 421 buckets"), std::string::npos) << sized.out;
   EXPECT_NE(sized.out.find("ITE cache: 7 entries"), std::string::npos) << sized.out;
   EXPECT_NE(sized.out.find("4-queens: 2 solutions"), std::string::npos) << sized.out;
 }
@@ -334,6 +334,8 @@ TEST_F(Program, BudgetsGiveUpWithStatusThreeAndSayHowFarTheyCame) {
       {"stats timeout", {"stats", "--timeout", "0.2", "--reorder", "none", write("long.bench", orChain(22))}},
       {"cnf json", {"stats", "--json", "--max-nodes", "200", cnfChain}},
       {"cnf", {"stats", "--max-nodes", "200", cnfChain}},
+      {"memory",
+       {"stats", "--max-memory", "2", "--reorder", "none", write("wide.bench", orChain(22))}},
       {"budget not spent", {"stats", "--max-nodes", "1000000", chain}},
   });
   for (const auto &[name, run] : r) {
@@ -390,6 +392,12 @@ TEST_F(Program, BudgetsGiveUpWithStatusThreeAndSayHowFarTheyCame) {
                                                      "exhausted: [0-9]+ nodes in use, budget 200; "
                                                      "[0-9]+ of 12 clauses finished\ntime: ")))
       << r.at("cnf").out;
+  // The memory budget: 2 MiB of nodes and tables hold the first outputs only.
+  EXPECT_TRUE(std::regex_search(r.at("memory").out,
+                                std::regex("\ngave up: memory budget exhausted: [0-9]+ bytes "
+                                           "in use, budget 2097152 bytes; [0-9]+ of 22 "
+                                           "outputs finished\n")))
+      << r.at("memory").out;
   // A budget that is not spent changes nothing.
   EXPECT_EQ(r.at("budget not spent").exitCode, 0) << r.at("budget not spent").err;
   EXPECT_EQ(reportedModels(r.at("budget not spent").out).size(), 16u);

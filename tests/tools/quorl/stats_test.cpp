@@ -224,17 +224,17 @@ TEST_F(StatsCommand, WideGatesGiveExactCounts) {
 TEST_F(StatsCommand, AnInterruptedStatsReportsTheOutputsItFinished) {
   // s_k has 2^(k+1) - 1 nodes: the first outputs are done at once, the last
   // ones take seconds.
-  const std::string chain = write("chain.bench", orChain(20));
+  const std::string chain = write("chain.bench", orChain(21));
   {
     Interrupted r = interruptedOnATerminal({"stats", "--reorder", "none", chain}, SIGTERM);
     EXPECT_EQ(r.status, 130) << r.screen;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\ninterrupted: ([0-9]+) of 20 outputs "
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\ninterrupted: ([0-9]+) of 21 outputs "
                                                        "finished\n")))
         << r.out;
     const int finished = std::stoi(m[1]);
     EXPECT_GE(finished, 1);
-    EXPECT_LT(finished, 20);
+    EXPECT_LT(finished, 21);
     // The rows of the finished outputs, s1 .. s_finished, with their sizes.
     std::map<std::string, std::string> rows = reportedModels(r.out);
     EXPECT_EQ(static_cast<int>(rows.size()), finished) << r.out;

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
 
 namespace quorl_cli {
 
@@ -27,7 +26,11 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
   if (o.nodes)
     m.blockSize = o.nodes;
   m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(work);
+  // Under a memory budget the layer sizes its default cache to fit.
+  if (o.maxBytes && !o.cache)
+    m.iteCacheSize = quorl::ManagerOptions().iteCacheSize;
   m.maxNodes = o.maxNodes;
+  m.maxBytes = o.maxBytes;
   // What the reading of the inputs left of the time budget.
   m.maxSeconds = o.timeout > 0 ? std::max(o.timeout - secondsSince(programStart()), 1e-3) : 0;
   // stats counts every node of its diagrams after the build.
@@ -59,11 +62,6 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
                     bytesText(available) +
                     " that physical memory and ulimit leave; give smaller sizes");
   }
-  for (const auto &[option, size] : {std::pair<const char *, int32_t>{"--nodes", o.nodes},
-                                     {"--cache", o.cache}})
-    if (size > kLargestSize)
-      throw ToolError(std::string(option) + " " + std::to_string(size) +
-                      ": the library takes at most " + std::to_string(kLargestSize));
   m.maxNodes = startBudgets(m, countBytes, o.timeout);
   return m;
 }
@@ -86,10 +84,11 @@ void setReordering(const Options &o, quorl::ManagerOptions &m) {
   }
 }
 
-long long managerStartBytes(quorl::ManagerOptions m) {
-  m.blockSize = std::min(m.blockSize, kLargestSize);
-  m.iteCacheSize = std::min(m.iteCacheSize, kLargestSize);
-  return quorl::startup_bytes(m);
+long long managerStartBytes(const quorl::ManagerOptions &m) {
+  return static_cast<long long>(m.blockSize) *
+             static_cast<long long>(sizeof(Quorl_Node) + sizeof(Quorl_Node *)) +
+         static_cast<long long>(m.iteCacheSize) * static_cast<long long>(sizeof(Quorl_IteEntry)) +
+         static_cast<long long>(m.eaxCacheSize) * static_cast<long long>(sizeof(Quorl_EAxEntry));
 }
 
 } // namespace quorl_cli

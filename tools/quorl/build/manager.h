@@ -30,14 +30,9 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work);
 // sift, or converge with --reorder converge; --reorder none turns it off.
 void setReordering(const Options &o, quorl::ManagerOptions &m);
 
-// The largest block size and if-then-else cache the library takes.
-constexpr int32_t kLargestSize = int32_t(1) << 30;
-
-// The bytes that a manager with m's sizes takes at its start, as the C++
-// layer tells them (quorl::startup_bytes): the buckets, the first node
-// block, the computed tables. A size beyond kLargestSize is counted at
-// kLargestSize: the need is then a lower bound, enough to refuse it.
-long long managerStartBytes(quorl::ManagerOptions m);
+// The bytes that the manager asks for at its start: the first node block,
+// the buckets and both computed tables.
+long long managerStartBytes(const quorl::ManagerOptions &m);
 
 } // namespace quorl_cli
 
