@@ -108,10 +108,21 @@ A syntax error raises ``ParseError`` with the offset of the fault
 
 constexpr const char *to_expr = R"(to_expr(u) -> str
 
-An expression of ``u`` that ``add_expr`` reads back as ``u``: ``TRUE``,
-``FALSE``, names, ``~``, ``/\``, ``\/``, ``->`` and ``ite``. Shared
-subdiagrams are written out wherever they occur, so the text can be much
-larger than the diagram.)";
+An expression of ``u`` that ``add_expr`` reads back as ``u``, in the form
+``dd`` writes: a node is its variable's name when its successors are the
+constants, else ``ite(x, high, low)``; a complemented edge is ``(~ e)``;
+the constants are ``TRUE`` and ``FALSE``. So ``x /\ y`` gives
+``ite(x, y, FALSE)`` and ``x /\ ~ y`` gives ``(~ ite(x, y, TRUE))`` (the high
+edge of a node is never complemented). ``to_infix`` writes the same diagram
+more readably. Shared subdiagrams are written out wherever they occur, so
+the text can be much larger than the diagram; the time and memory are
+linear in the text.)";
+
+constexpr const char *to_infix = R"(to_infix(u) -> str
+
+Like ``to_expr`` (not in ``dd``), with ``(x /\ high)``, ``(x \/ low)`` and
+``(x -> high)`` where a successor is a constant, ``ite`` elsewhere: ``x /\ y``
+gives ``(x /\ y)``.)";
 
 constexpr const char *support = R"(support(u, as_levels=False) -> set
 
@@ -306,6 +317,8 @@ constexpr const char *negated = R"(Whether the edge to the node carries a comple
 constexpr const char *fsupport = R"(The set of names of the variables the function depends on.)";
 
 constexpr const char *fto_expr = R"(to_expr() -> str: ``bdd.to_expr(self)``.)";
+
+constexpr const char *fto_infix = R"(to_infix() -> str: ``bdd.to_infix(self)``.)";
 
 constexpr const char *flet = R"(let(**definitions) -> Function: ``bdd.let(definitions, self)``.)";
 

@@ -179,6 +179,9 @@ PyObject *getSupport(PyObject *a, void *) {
 PyObject *toExprMethod(PyObject *a, PyObject *) {
   return getter(a, [](const Function &u) { return py::str(toExpr(*u.space, u.live())); });
 }
+PyObject *toInfixMethod(PyObject *a, PyObject *) {
+  return getter(a, [](const Function &u) { return py::str(toExpr(*u.space, u.live(), true)); });
+}
 
 PyGetSetDef getset[] = {
     {"bdd", getBdd, nullptr, doc::bdd, nullptr},
@@ -197,6 +200,7 @@ PyMethodDef methods[] = {
     {"implies", impliesMethod, METH_O, doc::implies},
     {"equiv", equivMethod, METH_O, doc::equiv},
     {"to_expr", toExprMethod, METH_NOARGS, doc::fto_expr},
+    {"to_infix", toInfixMethod, METH_NOARGS, doc::fto_infix},
     {"__copy__", copyMethod, METH_NOARGS, "The function itself (functions are immutable)."},
     {"__deepcopy__", copyMethod, METH_O, "The function itself (functions are immutable)."},
     {nullptr, nullptr, 0, nullptr},

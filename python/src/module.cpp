@@ -523,6 +523,11 @@ void bindVariables(py::class_<BDD> &cls) {
              ofSpace(s, u, "to_expr");
              return toExpr(s, u.live());
            }, py::arg("u"), doc::to_expr)
+      .def("to_infix", [](const py::object &self, const Function &u) {
+             Space &s = spaceOf(self);
+             ofSpace(s, u, "to_infix");
+             return toExpr(s, u.live(), true);
+           }, py::arg("u"), doc::to_infix)
       .def("support", [](const py::object &self, const Function &u, bool asLevels) -> py::set {
              Space &s = spaceOf(self);
              ofSpace(s, u, "support");

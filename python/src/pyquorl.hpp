@@ -231,7 +231,9 @@ std::vector<std::string> supportNames(Space &space, const quorl::Bdd &f);
 // --- Expressions (expr.cpp) ------------------------------------------------------
 
 quorl::Bdd parseExpr(Space &space, const std::string &text);
-std::string toExpr(Space &space, const quorl::Bdd &f);
+// dd's form (names, ite(x, high, low), (~ e), TRUE, FALSE), or with infix
+// the readable one (/\, \/ and -> where they fit).
+std::string toExpr(Space &space, const quorl::Bdd &f, bool infix = false);
 
 // --- Files (files.cpp) ------------------------------------------------------------
 

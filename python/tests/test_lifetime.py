@@ -71,7 +71,7 @@ def test_a_function_keeps_its_bdd_object():
     u = make()
     gc.collect()
     assert u.bdd.vars == {'x': 0, 'y': 1}
-    assert u.bdd.to_expr(u | u.bdd.var('y')) == r'(x \/ y)'
+    assert u.bdd.to_expr(u | u.bdd.var('y')) == 'ite(x, TRUE, y)'
 
 
 def test_functions_in_reference_cycles_are_freed():
