@@ -654,6 +654,9 @@ public:
   uint64_t to_uint64() const; // throws std::overflow_error when too large
   // The number of significant bits (0 for zero).
   unsigned bit_length() const noexcept;
+  // The digits in base 2^32, least significant first, without leading zero
+  // digits (empty for zero): for exact conversions into other integer types.
+  const std::vector<uint32_t> &digits() const noexcept { return limbs_; }
 
   BigUint &operator+=(const BigUint &b);
   BigUint &operator-=(const BigUint &b); // throws std::underflow_error if b > *this

@@ -21,6 +21,24 @@ const Function &functionArg(const py::handle &o, const char *op, const char *wha
   return functionOf(o.ptr());
 }
 
+long long intArg(const py::handle &value, const char *op, const char *name) {
+  if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
+    throw py::type_error(std::string(op) + ": " + name + " must be an int, not " + typeName(value));
+  int overflow = 0;
+  long long v = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+  if (overflow)
+    throw std::overflow_error(std::string(op) + ": " + name + " is too " + (overflow > 0 ? "large" : "small"));
+  return v;
+}
+
+int32_t int32Arg(const py::handle &value, const char *op, const char *name) {
+  long long v = intArg(value, op, name);
+  if (v < INT32_MIN || v > INT32_MAX)
+    throw std::overflow_error(std::string(op) + ": " + name + " is too " + (v > 0 ? "large" : "small") +
+                              " (" + std::to_string(v) + ")");
+  return static_cast<int32_t>(v);
+}
+
 py::set namesSet(const std::vector<std::string> &names) {
   py::set s;
   for (const std::string &n : names) s.add(py::str(n));
@@ -45,9 +63,16 @@ py::object highOf(const Function &u) {
 
 namespace {
 
+// Exact at any size: the int is made from the number's bytes (a decimal
+// string would meet Python's limit on the digits of int(str)).
 py::int_ bigToInt(const quorl::BigUint &n) {
-  std::string s = n.to_string();
-  return py::reinterpret_steal<py::int_>(PyLong_FromString(s.c_str(), nullptr, 10));
+  const std::vector<uint32_t> &d = n.digits();
+  if (d.size() <= 2) return py::int_(n.to_uint64());
+  std::string bytes(4 * d.size(), '\0');
+  for (std::size_t i = 0; i < d.size(); ++i)
+    for (int k = 0; k < 4; ++k) bytes[4 * i + k] = static_cast<char>(d[i] >> (8 * k));
+  py::handle intType(reinterpret_cast<PyObject *>(&PyLong_Type));
+  return intType.attr("from_bytes")(py::bytes(bytes), "little");
 }
 
 } // namespace
@@ -100,13 +125,17 @@ py::int_ count(const Function &u, const py::object &nvars) {
   if (!py::isinstance<py::int_>(nvars) || py::isinstance<py::bool_>(nvars))
     throw py::type_error("count: nvars must be an int, not " + typeName(nvars));
   py::int_ want = nvars.cast<py::int_>();
+  if (want > py::int_(INT32_MAX))
+    throw std::overflow_error("count: nvars is too large (at most " + std::to_string(INT32_MAX) + ")");
   const std::size_t support = quorl::support(f).size();
   if (want < py::int_(support))
     throw std::invalid_argument("count: nvars = " + py::str(want).cast<std::string>() +
                                 " is less than the " + std::to_string(support) +
                                 " variables the function depends on");
   py::object shift = want - py::int_(support);
-  return py::reinterpret_steal<py::int_>(PyNumber_Lshift(n.ptr(), shift.ptr()));
+  PyObject *r = PyNumber_Lshift(n.ptr(), shift.ptr());
+  if (!r) throw py::error_already_set();
+  return py::reinterpret_steal<py::int_>(r);
 }
 
 py::object pick(const Function &u, const py::object &careVars) {
@@ -271,19 +300,19 @@ int32_t addVar(const py::object &self, const std::string &name, const py::object
   Space &s = spaceOf(self);
   if (s.has(name)) {
     int32_t now = s.levelOf(name);
-    if (!level.is_none() && level.cast<int32_t>() != now)
+    if (!level.is_none() && intArg(level, "add_var", "level") != now)
       throw std::invalid_argument("add_var: \"" + name + "\" is already at level " + std::to_string(now) +
-                                  ", not " + std::to_string(level.cast<int32_t>()));
+                                  ", not " + std::to_string(intArg(level, "add_var", "level")));
     return now;
   }
   if (level.is_none()) {
     s.declare(name);
   } else {
-    int32_t l = level.cast<int32_t>();
+    long long l = intArg(level, "add_var", "level");
     if (l < 0 || l > s.numVars())
       throw std::invalid_argument("add_var: level " + std::to_string(l) + " is outside 0 to " +
                                   std::to_string(s.numVars()));
-    s.declareAt(name, l);
+    s.declareAt(name, static_cast<int32_t>(l));
   }
   return s.levelOf(name);
 }
@@ -303,9 +332,7 @@ py::dict managerOptions(const py::kwargs &changes) {
   quorl::ManagerOptions next = o;
   for (auto [k, val] : changes) {
     std::string key = k.cast<std::string>();
-    if (!py::isinstance<py::int_>(val) || py::isinstance<py::bool_>(val))
-      throw py::type_error("manager_options: " + key + " must be an int, not " + typeName(val));
-    long long n = val.cast<long long>();
+    long long n = intArg(val, "manager_options", key.c_str());
     auto within = [&](long long lo) {
       if (n < lo || n > INT32_MAX)
         throw std::invalid_argument("manager_options: " + key + " must be between " + std::to_string(lo) +
@@ -342,7 +369,10 @@ void reorder(const py::object &self, const py::object &order) {
   for (auto [k, l] : order.cast<py::dict>()) {
     if (!py::isinstance<py::str>(k)) throw py::type_error("reorder: a variable name must be a str, not " + typeName(k));
     std::size_t p = s.position(k.cast<std::string>());
-    long long level = py::isinstance<py::int_>(l) && !py::isinstance<py::bool_>(l) ? l.cast<long long>() : -1;
+    int overflow = 0;
+    long long level = PyLong_Check(l.ptr()) && !PyBool_Check(l.ptr())
+                          ? PyLong_AsLongLongAndOverflow(l.ptr(), &overflow) : -1;
+    if (overflow) level = -1;
     if (level < 0 || level >= static_cast<long long>(byLevel.size()) || byLevel[level] != SIZE_MAX)
       throw std::invalid_argument("reorder: the order must give every variable one of the levels 0 to " +
                                   std::to_string(byLevel.size() - 1) + ", each once");
@@ -373,14 +403,16 @@ py::dict configure(const py::kwargs &changes) {
       if (!py::isinstance<py::bool_>(val)) throw py::type_error("configure: reordering must be a bool, not " + typeName(val));
       next.reordering = val.cast<bool>();
     } else if (key == "max_nodes") {
-      if (!py::isinstance<py::int_>(val) || py::isinstance<py::bool_>(val))
-        throw py::type_error("configure: max_nodes must be an int, not " + typeName(val));
-      long long n = val.cast<long long>();
+      long long n = intArg(val, "configure", "max_nodes");
       if (n < 0) throw std::invalid_argument("configure: max_nodes must be 0 (no budget) or more, not " + std::to_string(n));
       next.maxNodes = n;
     } else {
       if (!number) throw py::type_error("configure: max_seconds must be a number, not " + typeName(val));
-      double t = val.cast<double>();
+      double t = PyFloat_AsDouble(val.ptr()); // OverflowError for a huge int
+      if (t == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        throw std::overflow_error("configure: max_seconds is too large");
+      }
       if (!(t >= 0)) throw std::invalid_argument("configure: max_seconds must be 0 (no budget) or more");
       next.maxSeconds = t;
     }
@@ -471,7 +503,12 @@ std::unique_ptr<BDD> makeBDD(const py::object &levels) {
   auto b = std::make_unique<BDD>();
   if (levels.is_none()) return b;
   std::vector<std::pair<int32_t, std::string>> byLevel;
-  for (auto [k, l] : levels.cast<py::dict>()) byLevel.emplace_back(l.cast<int32_t>(), k.cast<std::string>());
+  if (!py::isinstance<py::dict>(levels))
+    throw py::type_error("BDD: levels must be a dict of variable names to levels, not " + typeName(levels));
+  for (auto [k, l] : levels.cast<py::dict>()) {
+    if (!py::isinstance<py::str>(k)) throw py::type_error("BDD: a variable name must be a str, not " + typeName(k));
+    byLevel.emplace_back(int32Arg(l, "BDD", "a level"), k.cast<std::string>());
+  }
   std::sort(byLevel.begin(), byLevel.end());
   for (std::size_t i = 0; i < byLevel.size(); ++i)
     if (byLevel[i].first != static_cast<int32_t>(i))
@@ -505,8 +542,10 @@ void bindVariables(py::class_<BDD> &cls) {
       .def("level_of_var", [](const py::object &self, const std::string &name) {
              return spaceOf(self).levelOf(name);
            }, py::arg("var"), doc::level_of_var)
-      .def("var_at_level", [](const py::object &self, int32_t level) {
-             return spaceOf(self).varAtLevel(level);
+      .def("var_at_level", [](const py::object &self, const py::object &level) {
+             long long l = intArg(level, "var_at_level", "level");
+             Space &s = spaceOf(self);
+             return s.varAtLevel(l < 0 || l > s.numVars() ? (l < 0 ? -1 : s.numVars()) : static_cast<int32_t>(l));
            }, py::arg("level"), doc::var_at_level)
       .def("succ", [](const py::object &self, const Function &u) {
              Space &s = spaceOf(self);

@@ -204,6 +204,10 @@ void ofSpace(const Space &space, const Function &u, const char *op);
 // o as a Function; a TypeError naming op and what o is otherwise.
 const Function &functionArg(const py::handle &o, const char *op, const char *what);
 std::string typeName(const py::handle &o);
+// An int argument named name of op: TypeError for another type (bool too),
+// OverflowError outside the C type.
+long long intArg(const py::handle &value, const char *op, const char *name);
+int32_t int32Arg(const py::handle &value, const char *op, const char *name);
 
 // The space of a quorl.BDD object (module.cpp).
 Space &spaceOf(const py::object &self);

@@ -40,6 +40,8 @@ def test_configure_returns_the_settings_before_the_call(bdd):
     ({'max_nodes': 1.5}, TypeError, 'configure: max_nodes must be an int, not float'),
     ({'max_seconds': '1'}, TypeError, 'configure: max_seconds must be a number, not str'),
     ({'max_seconds': -2.0}, ValueError, 'configure: max_seconds must be 0 (no budget) or more'),
+    ({'max_nodes': 2 ** 64}, OverflowError, 'configure: max_nodes is too large'),
+    ({'max_seconds': 2 ** 2000}, OverflowError, 'configure: max_seconds is too large'),
 ])
 def test_bad_settings(bdd, settings, error, message):
     with pytest.raises(error) as e:

@@ -230,6 +230,31 @@ def test_count_is_exact(bdd):
         bdd.count(u, 1)
     with pytest.raises(TypeError, match=r'^count: nvars must be an int, not float$'):
         bdd.count(u, 2.0)
+    with pytest.raises(OverflowError, match=r'^count: nvars is too large \(at most 2147483647\)$'):
+        bdd.count(u, nvars=2 ** 64)
+
+
+def test_count_beyond_the_digits_of_int_from_str():
+    # 2**15000 - 1 has 4,516 decimal digits, more than int(str) accepts; the
+    # count is made from its bytes.
+    b = quorl.BDD()
+    names = [f'v{i}' for i in range(15000)]
+    b.declare(*names)
+    u = ~b.cube({n: False for n in names})
+    assert b.count(u) == 2 ** 15000 - 1 == u.count()
+    assert b.count(u, nvars=15003) == (2 ** 15000 - 1) * 8
+
+
+@pytest.mark.parametrize('call, message', [
+    (lambda b: b.add_var('w', level=2 ** 70), 'add_var: level is too large'),
+    (lambda b: b.var_at_level(2 ** 70), 'var_at_level: level is too large'),
+    (lambda b: b.var_at_level(-2 ** 70), 'var_at_level: level is too small'),
+    (lambda b: quorl.BDD({'a': 2 ** 40}), 'BDD: a level is too large (1099511627776)'),
+])
+def test_huge_ints_raise_overflow_error_naming_the_argument(bdd, call, message):
+    with pytest.raises(OverflowError) as e:
+        call(bdd)
+    assert str(e.value) == message
 
 
 def test_pick_and_pick_iter(bdd):

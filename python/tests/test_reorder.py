@@ -67,6 +67,8 @@ def test_a_given_order():
      'reorder: the order must give every variable one of the levels 0 to 2, each once'),
     ({'x': 0, 'y': 1, 'z': 3}, ValueError,
      'reorder: the order must give every variable one of the levels 0 to 2, each once'),
+    ({'x': 0, 'y': 1, 'z': 2 ** 64}, ValueError,
+     'reorder: the order must give every variable one of the levels 0 to 2, each once'),
     ({'x': 0, 'y': 1, 'q': 2}, quorl.UnknownVariableError, 'undeclared variable "q"'),
     (['x', 'y', 'z'], TypeError, 'reorder: order must be a dict of variable names to levels, not list'),
 ])
