@@ -627,7 +627,7 @@ void bindOperations(py::class_<BDD> &cls) {
 void bindManagerMethods(py::class_<BDD> &cls) {
   cls.def("dump", [](const py::object &self, const py::object &filename, const py::object &roots,
                       const py::object &filetype) { dump(spaceOf(self), filename, roots, filetype); },
-           py::arg("filename"), py::arg("roots"), py::arg("filetype") = py::none(), doc::dump)
+           py::arg("filename"), py::arg("roots") = py::none(), py::arg("filetype") = py::none(), doc::dump)
       .def("load", [](const py::object &self, const py::object &filename) {
              return load(self, spaceOf(self), filename);
            }, py::arg("filename"), doc::load)

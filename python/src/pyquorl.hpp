@@ -241,7 +241,18 @@ std::string toExpr(Space &space, const quorl::Bdd &f, bool infix = false);
 
 // --- Files (files.cpp) ------------------------------------------------------------
 
-// dump(filename, roots, filetype) and load(filename) of quorl.BDD.
+// The length of the UTF-8 character at s[i], or 0 when the bytes there are
+// not one (a stray byte, an overlong form, a surrogate, beyond U+10FFFF).
+std::size_t utf8Length(const std::string &s, std::size_t i);
+
+// The JSON format of dd (json.cpp): the text of the roots (named: an object
+// of their names), and the functions of a file's text, as a dict or a list.
+std::string jsonText(Space &space, const std::vector<quorl::NamedBdd> &roots, bool named);
+py::object loadJson(const py::object &self, Space &space, const std::string &filename,
+                    const std::string &text);
+
+// dump(filename, roots, filetype) and load(filename) of quorl.BDD; roots
+// None: every live function of the space.
 void dump(Space &space, const py::object &filename, const py::object &roots,
           const py::object &filetype);
 py::object load(const py::object &self, Space &space, const py::object &filename);
