@@ -61,6 +61,8 @@ when it is not declared.)";
 
 constexpr const char *vars = R"(A new dict of every declared variable's name to its level.)";
 
+constexpr const char *var_levels = R"(A new dict of every declared variable's name to its level (as ``vars``).)";
+
 constexpr const char *level_of_var = R"(level_of_var(var) -> int
 
 The level of the variable ``var``; ``UnknownVariableError`` when it is not
@@ -274,7 +276,37 @@ not finished raises ``RuntimeError`` at its next step after a reordering.)";
 constexpr const char *len = R"(The number of nodes that this object's live functions use, shared nodes
 and the constant node counted once.)";
 
-constexpr const char *contains = R"(``u in bdd``: whether the function ``u`` belongs to this object.)";
+constexpr const char *contains = R"(``u in bdd``: True for a function of this object; a function of
+another ``BDD`` object raises ``ValueError`` (``dd`` raises
+``AssertionError``), anything else ``TypeError``.)";
+
+constexpr const char *incref = R"(incref(u)
+
+Does nothing (``u`` must belong to this object): every ``Function`` keeps
+its diagram alive by itself, and the library frees what none holds. Here
+for programs written for ``dd``, which count references by hand in some
+places.)";
+
+constexpr const char *decref = R"(decref(u)
+
+Does nothing, like ``incref``: ``u`` keeps its diagram as long as Python
+holds it, whatever the calls of ``decref``.)";
+
+constexpr const char *assert_consistent = R"(assert_consistent()
+
+Checks the library's invariants (the unique table's chains, uniqueness and
+reduction of the nodes, the free and new-node lists, the node counts, the
+variable order) and this object's own (every live function's diagram in use
+and over this object's variables, one level for each variable), and raises
+``AssertionError`` naming the first that is broken. It reads every node in
+use: its time grows with the size of the manager.)";
+
+constexpr const char *add_int = R"(_add_int(i) -> Function
+
+The function whose ``int()`` is ``i`` (``int(u)`` and ``_add_int`` invert each
+other, as in ``dd``): 1 and -1 are true and false. ``ValueError`` when ``i`` is
+not the number of a node in use of this object; the look-up reads the
+unique table, so its time grows with the nodes in use.)";
 
 constexpr const char *Function = R"(A Boolean function of a ``BDD`` object.
 
@@ -295,8 +327,12 @@ constexpr const char *le = R"(``u <= v``: whether ``u`` implies ``v``.)";
 constexpr const char *lt = R"(``u < v``: whether ``u`` implies ``v`` and differs from it.)";
 
 constexpr const char *int_ = R"(A number that identifies the function among the live ones: equal
-functions have equal numbers, and a negated edge has the negative of its
-node's number.)";
+functions have equal numbers, a negated edge has the negative of its node's
+number, and true is 1 (false -1). ``bdd._add_int(int(u)) == u``.)";
+
+constexpr const char *ref = R"(The number of ``Function`` objects of this ``BDD`` that hold this node
+(``u`` and ``~ u`` included). In ``dd`` the node's reference count; here the
+functions keep their diagrams by themselves, so it only informs.)";
 
 constexpr const char *dag_size = R"(The number of nodes of the diagram, the constant node included.)";
 
@@ -343,6 +379,25 @@ constexpr const char *m_count_nodes = R"(count_nodes(functions) -> int
 
 The number of nodes of the functions together (of one ``BDD`` object), shared
 nodes and the constant node counted once.)";
+
+constexpr const char *m_image = R"(image(trans, source, rename, qvars, forall=False) -> Function
+
+The states reachable in one step from ``source`` under the relation
+``trans``, as in ``dd``: ``exist(qvars, trans & source)`` (``forall(qvars,
+trans & source)`` when ``forall``), with ``rename`` (a dict of variable
+names to variable names, usually primed to unprimed) applied afterwards.
+Without ``forall`` it is one pass over both diagrams that renames as it goes
+when ``rename`` keeps the order of the variables that remain.)";
+
+constexpr const char *m_preimage = R"(preimage(trans, target, rename, qvars, forall=False) -> Function
+
+The states from which ``trans`` reaches ``target`` in one step, as in
+``dd``: ``rename`` (unprimed to primed names) applied to ``target`` first,
+then ``exist(qvars, trans & target)`` (``forall`` likewise).)";
+
+constexpr const char *m_copy_bdd = R"(copy_bdd(u, target) -> Function
+
+``u.bdd.copy(u, target)``: the same function in the ``BDD`` object ``target``.)";
 
 constexpr const char *m_reorder = R"(reorder(bdd, order=None)
 

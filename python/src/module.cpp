@@ -251,6 +251,86 @@ py::object copyTo(const Function &u, const py::object &other) {
   return wrap(other, &to, quorl::substitute(f, map));
 }
 
+// rename of image and preimage: a dict of variable names to variable names.
+std::vector<std::pair<int, quorl::Bdd>> renaming(Space &s, const py::object &rename, const char *op) {
+  if (!py::isinstance<py::dict>(rename))
+    throw py::type_error(std::string(op) + ": rename must be a dict of variable names, not " + typeName(rename));
+  std::vector<std::pair<int, quorl::Bdd>> map;
+  for (auto [k, v] : rename.cast<py::dict>()) {
+    if (!py::isinstance<py::str>(k) || !py::isinstance<py::str>(v))
+      throw py::type_error(std::string(op) + ": rename must map variable names to variable names");
+    map.emplace_back(s.indexOf(k.cast<std::string>()), s.var(v.cast<std::string>()));
+  }
+  return map;
+}
+
+// image: the successors of source under trans, renamed (dd's image):
+// exist qvars (trans & source) with rename applied after.
+py::object image(const Function &trans, const Function &source, const py::object &rename,
+                 const py::object &qvars, bool forall) {
+  sameSpace(trans, source, "image");
+  Space &s = *trans.space;
+  std::vector<int> q = indicesOf(s, qvars);
+  auto map = renaming(s, rename, "image");
+  if (!forall) return wrapLike(trans, quorl::and_exists_substitute(trans.live(), source.live(), q, map));
+  return wrapLike(trans, quorl::substitute(quorl::forall(trans.live() & source.live(), q), map));
+}
+
+// preimage: the predecessors of target under trans (dd's preimage): rename
+// applied to target first, then exist qvars (trans & target).
+py::object preimage(const Function &trans, const Function &target, const py::object &rename,
+                    const py::object &qvars, bool forall) {
+  sameSpace(trans, target, "preimage");
+  Space &s = *trans.space;
+  std::vector<int> q = indicesOf(s, qvars);
+  quorl::Bdd t = quorl::substitute(target.live(), renaming(s, rename, "preimage"));
+  if (!forall) return wrapLike(trans, quorl::and_exists(trans.live(), t, q));
+  return wrapLike(trans, quorl::forall(trans.live() & t, q));
+}
+
+// _add_int: the function whose int() is i. The number must be that of a
+// node in use of this space (found among the nodes of the unique table, so
+// that no number can make the module read memory that is not a node).
+py::object addInt(const py::object &self, const py::object &number) {
+  Space &s = spaceOf(self);
+  long long i = intArg(number, "_add_int", "the number");
+  const unsigned char mark = i < 0;
+  const unsigned long long id = i < 0 ? 0ull - static_cast<unsigned long long>(i) : static_cast<unsigned long long>(i);
+  if (id == 1) return wrap(self, &s, mark ? quorl::bdd_false() : quorl::bdd_true());
+  const Quorl_NodeTable &nt = quorlNodeTable;
+  for (int32_t h = 1; id > 1 && h < nt.size; ++h)
+    for (Quorl_Node *n = nt.table[h]; n; n = n->next)
+      if ((reinterpret_cast<std::uintptr_t>(n) >> 3) == id && s.owns(n->v))
+        return wrap(self, &s, quorl::Bdd(Quorl_Edge{n, mark}));
+  throw std::invalid_argument("_add_int: " + std::to_string(i) + " is not the number of a node of this BDD");
+}
+
+// assert_consistent: the library's invariants and this space's own.
+void assertConsistent(const py::object &self) {
+  Space &s = spaceOf(self);
+  std::string why;
+  if (const char *v = Quorl_CheckInvariants()) why = v;
+  for (Space::Link *l = s.functions.next; why.empty() && l != &s.functions; l = l->next) {
+    const quorl::Bdd &f = static_cast<Function *>(l)->f;
+    if (f.is_null() || !f.is_valid()) why = "a live function's diagram is not in use";
+    else if (static_cast<Function *>(l)->space != &s) why = "a function in the list of another BDD";
+    else
+      for (int v : quorl::support(f))
+        if (!s.owns(v)) why = "a function depends on a variable of another BDD";
+  }
+  std::vector<bool> taken(s.vars.size(), false);
+  for (std::size_t p = 0; why.empty() && p < s.vars.size(); ++p) {
+    const int32_t level = s.levelOfIndex(s.vars[p].index);
+    if (level < 0 || level >= s.numVars() || taken[static_cast<std::size_t>(level)])
+      why = "the variable \"" + s.vars[p].name + "\" has no level of its own";
+    else taken[static_cast<std::size_t>(level)] = true;
+  }
+  if (!why.empty()) {
+    PyErr_SetString(PyExc_AssertionError, ("assert_consistent: " + why).c_str());
+    throw py::error_already_set();
+  }
+}
+
 // --- The manager's state ---------------------------------------------------------------
 
 std::size_t nodesInUse(Space &s) {
@@ -539,6 +619,7 @@ void bindVariables(py::class_<BDD> &cls) {
   cls.def("declare", &declareAll, doc::declare)
       .def("add_var", &addVar, py::arg("var"), py::arg("level") = py::none(), doc::add_var)
       .def_property_readonly("vars", &varsOf, doc::vars)
+      .def_property_readonly("var_levels", &varsOf, doc::var_levels)
       .def("level_of_var", [](const py::object &self, const std::string &name) {
              return spaceOf(self).levelOf(name);
            }, py::arg("var"), doc::level_of_var)
@@ -641,8 +722,15 @@ void bindManagerMethods(py::class_<BDD> &cls) {
       .def("statistics", &statistics, doc::statistics)
       .def("__len__", [](const py::object &self) { return nodesInUse(spaceOf(self)); }, doc::len)
       .def("__contains__", [](const py::object &self, const py::object &u) {
-             return py::bool_(&spaceOf(self) == functionArg(u, "in", "the left operand").space);
+             ofSpace(spaceOf(self), functionArg(u, "in", "the left operand"), "in");
+             return true;
            }, doc::contains)
+      .def("incref", [](const py::object &self, const Function &u) { ofSpace(spaceOf(self), u, "incref"); },
+           py::arg("u"), doc::incref)
+      .def("decref", [](const py::object &self, const Function &u) { ofSpace(spaceOf(self), u, "decref"); },
+           py::arg("u"), doc::decref)
+      .def("assert_consistent", &assertConsistent, doc::assert_consistent)
+      .def("_add_int", &addInt, py::arg("i"), doc::add_int)
       .def("__str__", &describe)
       .def("__repr__", &describe);
 }
@@ -671,6 +759,12 @@ void bindModuleFunctions(py::module_ &m) {
           return quorl::node_count(fs);
         }, py::arg("functions"), doc::m_count_nodes);
   m.def("manager_options", &managerOptions, doc::m_manager_options);
+  m.def("image", &image, py::arg("trans"), py::arg("source"), py::arg("rename"), py::arg("qvars"),
+        py::arg("forall") = false, doc::m_image);
+  m.def("preimage", &preimage, py::arg("trans"), py::arg("target"), py::arg("rename"), py::arg("qvars"),
+        py::arg("forall") = false, doc::m_preimage);
+  m.def("copy_bdd", [](const Function &u, const py::object &target) { return copyTo(u, target); },
+        py::arg("u"), py::arg("target"), doc::m_copy_bdd);
   m.def("reorder", [](const py::object &bdd, const py::object &order) {
           if (!py::isinstance<BDD>(bdd)) throw py::type_error("reorder: bdd must be a quorl.BDD, not " + typeName(bdd));
           reorder(bdd, order);
