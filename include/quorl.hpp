@@ -592,6 +592,9 @@ void reorder(ReorderMethod method = ReorderMethod::Sift);
 // Turns automatic reordering on (Sift, Converge) or off (None); the next
 // threshold is ManagerOptions::reorderFirst.
 void set_auto_reorder(ReorderMethod method);
+// The same with a new first threshold (ManagerOptions::reorderFirst, at least
+// 1, else std::invalid_argument), which later calls keep.
+void set_auto_reorder(ReorderMethod method, int32_t first);
 
 // The variables vars (indices) go to levels 0, 1, ... in this order; the
 // others keep their order below them. Throws std::invalid_argument for an

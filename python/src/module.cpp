@@ -470,6 +470,7 @@ py::dict configure(const py::kwargs &changes) {
   Running &r = shared().running;
   py::dict before;
   before["reordering"] = r.reordering;
+  before["reordering_threshold"] = r.reorderingThreshold;
   before["max_nodes"] = r.maxNodes;
   before["max_seconds"] = r.maxSeconds;
   Running next = r;
@@ -477,11 +478,17 @@ py::dict configure(const py::kwargs &changes) {
     std::string key = k.cast<std::string>();
     const bool number = (py::isinstance<py::int_>(val) || py::isinstance<py::float_>(val)) &&
                         !py::isinstance<py::bool_>(val);
-    if (key != "reordering" && key != "max_nodes" && key != "max_seconds")
+    if (key != "reordering" && key != "reordering_threshold" && key != "max_nodes" && key != "max_seconds")
       throw std::invalid_argument("configure: unknown setting \"" + key + "\"");
     if (key == "reordering") {
       if (!py::isinstance<py::bool_>(val)) throw py::type_error("configure: reordering must be a bool, not " + typeName(val));
       next.reordering = val.cast<bool>();
+    } else if (key == "reordering_threshold") {
+      long long n = intArg(val, "configure", "reordering_threshold");
+      if (n < 1 || n > INT32_MAX)
+        throw std::invalid_argument("configure: reordering_threshold must be between 1 and " +
+                                    std::to_string(INT32_MAX) + ", not " + std::to_string(n));
+      next.reorderingThreshold = static_cast<int32_t>(n);
     } else if (key == "max_nodes") {
       long long n = intArg(val, "configure", "max_nodes");
       if (n < 0) throw std::invalid_argument("configure: max_nodes must be 0 (no budget) or more, not " + std::to_string(n));
@@ -499,8 +506,9 @@ py::dict configure(const py::kwargs &changes) {
   }
   if (!changes.empty()) {
     quorl::set_budgets(next.maxNodes, next.maxSeconds);
-    if (next.reordering != r.reordering)
-      quorl::set_auto_reorder(next.reordering ? quorl::ReorderMethod::Sift : quorl::ReorderMethod::None);
+    if (next.reordering != r.reordering || next.reorderingThreshold != r.reorderingThreshold)
+      quorl::set_auto_reorder(next.reordering ? quorl::ReorderMethod::Sift : quorl::ReorderMethod::None,
+                              next.reorderingThreshold);
     r = next;
   }
   return before;

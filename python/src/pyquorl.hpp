@@ -63,6 +63,11 @@ struct ManagerSettings {
 // these defaults whenever the manager ends.
 struct Running {
   bool reordering = false; // automatic sifting
+  // The nodes in use (beyond the variables' own) that start the first
+  // automatic reordering; sizes that Python programs reach, far below the
+  // C++ layer's default.
+  int32_t reorderingThreshold = kReorderingThreshold;
+  static constexpr int32_t kReorderingThreshold = 5000;
   int64_t maxNodes = 0;    // node budget (0: none)
   double maxSeconds = 0;   // time budget from when it was set (0: none)
 };
