@@ -266,8 +266,11 @@ Counts of this object: ``n_vars``, ``n_nodes`` (as ``len(bdd)``),
 ``n_functions`` (live ``Function`` objects). Counts of the shared manager:
 ``total_nodes`` (nodes in use), ``peak_nodes``, ``node_records`` (allocated),
 ``unique_size`` (hash buckets), ``n_collections``, ``cache_size``,
-``cache_lookups`` and ``cache_hits`` (of the if-then-else table),
-``n_reorderings`` and ``reordering_time`` (seconds).)";
+``cache_lookups`` and ``cache_hits`` (of the computed table that the
+operators, quantification and substitution use, the one whose figures
+``dd`` users read), ``ite_cache_size``, ``ite_cache_lookups`` and
+``ite_cache_hits`` (of the if-then-else table, which ``ite`` and
+``find_or_add`` use), ``n_reorderings`` and ``reordering_time`` (seconds).)";
 
 constexpr const char *reorder = R"(reorder(order=None)
 

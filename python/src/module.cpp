@@ -352,9 +352,15 @@ py::dict statistics(const py::object &self) {
   d["node_records"] = quorlNodeTable.generated;
   d["unique_size"] = quorlNodeTable.size;
   d["n_collections"] = quorlNodeTable.garbage;
-  d["cache_size"] = quorlIteCache.size;
-  d["cache_lookups"] = quorlIteCache.search;
-  d["cache_hits"] = quorlIteCache.find;
+  // The table that does the work is the C++ layer's (the operators,
+  // quantification, substitution); the ITE table serves ite alone.
+  const quorl::TableStats t = quorl::table_stats();
+  d["cache_size"] = t.entries;
+  d["cache_lookups"] = t.lookups;
+  d["cache_hits"] = t.hits;
+  d["ite_cache_size"] = quorlIteCache.size;
+  d["ite_cache_lookups"] = quorlIteCache.search;
+  d["ite_cache_hits"] = quorlIteCache.find;
   quorl::ReorderStats r = quorl::reorder_stats();
   d["n_reorderings"] = r.reorderings;
   d["reordering_time"] = r.seconds;

@@ -281,6 +281,21 @@ def test_cube(bdd):
         bdd.cube({'x': 1})
 
 
+def test_statistics_show_the_table_that_does_the_work(bdd):
+    x, y, z = (bdd.var(n) for n in 'xyz')
+    s0 = bdd.statistics()
+    u = (x & y) | z
+    s1 = bdd.statistics()
+    again = (x & y) | z
+    s2 = bdd.statistics()
+    assert again == u
+    assert s1['cache_lookups'] > s0['cache_lookups']
+    assert (s2['cache_lookups'] - s1['cache_lookups'], s2['cache_hits'] - s1['cache_hits']) == (2, 2)
+    assert s2['ite_cache_lookups'] == s0['ite_cache_lookups']  # the operators leave it idle
+    bdd.ite(x, y, z)
+    assert bdd.statistics()['ite_cache_lookups'] > s0['ite_cache_lookups']
+
+
 def test_collect_garbage_keeps_every_held_function(bdd):
     x, y, z = (bdd.var(n) for n in 'xyz')
     kept = [(x ^ y) & z, x | ~z]

@@ -31,7 +31,10 @@ def small_pools():
 def test_manager_options(small_pools):
     assert quorl.manager_options() == {'block_size': 1009, 'ite_cache_size': 5003, 'collect_minimum': 2000}
     b = quorl.BDD()
-    assert b.statistics()['unique_size'] == 1009 and b.statistics()['cache_size'] == 5003
+    s = b.statistics()
+    # The layer's table: the largest power of two of entries within 1.5
+    # times the ITE table's.
+    assert (s['unique_size'], s['ite_cache_size'], s['cache_size']) == (1009, 5003, 4096)
     with pytest.raises(RuntimeError, match=r'^manager_options: the options can change only while '
                                            r'no quorl.BDD object exists \(1 do\)$'):
         quorl.manager_options(block_size=2000)
