@@ -285,8 +285,11 @@ variables of the other objects may move too (their functions, like these,
 keep their meaning; their sizes never grow). A ``pick_iter`` iterator that is
 not finished raises ``RuntimeError`` at its next step after a reordering.)";
 
-constexpr const char *len = R"(The number of nodes that this object's live functions use, shared nodes
-and the constant node counted once.)";
+constexpr const char *len = R"(The nodes in use: those that this object's live functions use, shared
+nodes and the constant node counted once. ``dd`` counts the nodes of its
+table, where a node that no function holds any more stays until a
+collection; here such nodes are not counted, so ``len(bdd)`` is what ``dd``
+gives right after ``collect_garbage()``. It walks the live diagrams.)";
 
 constexpr const char *contains = R"(``u in bdd``: True for a function of this object; a function of
 another ``BDD`` object raises ``ValueError`` (``dd`` raises
