@@ -201,10 +201,11 @@ bool, so there are ``count(u, nvars=len(support | care_vars))`` of them.
 Unlike ``dd``, which warns and yields partial assignments when ``care_vars``
 leaves out support variables, the support is always assigned.)";
 
-constexpr const char *dump = R"(dump(filename, roots, filetype=None)
+constexpr const char *dump = R"(dump(filename, roots=None, filetype=None)
 
-Writes the functions ``roots`` (a list, or a dict of names to functions) to
-a file whose type comes from ``filetype`` or the file name's extension:
+Writes the functions ``roots`` (a list, or a dict of names to functions;
+None: every live function of this object, each distinct one once, as a list)
+to a file whose type comes from ``filetype`` or the file name's extension:
 
 * ``'dot'``: a Graphviz picture in DOT text; ``'svg'``, ``'png'``, ``'pdf'``:
   the picture drawn by Graphviz's ``dot`` program (``FileNotFoundError`` when
@@ -214,17 +215,31 @@ a file whose type comes from ``filetype`` or the file name's extension:
 * ``'quorl'``: the library's text format, which ``load`` reads, also from the
   C++ interface (``quorl::load``); it holds the variable names and, for a
   dict, the root names.
+* ``'json'``: the JSON format of ``dd``, so that diagrams move between ``dd``
+  and this module both ways: one object whose ``"level_of_var"`` maps every
+  variable of this object to its level and whose ``"roots"`` holds the roots
+  (a list, or an object of the names for a dict); every other key is a node
+  id ``"k"`` with ``[level, low, high]``, children before their parents; a
+  reference is ``k``, ``-k`` for the complement of node k, or ``"T"`` and
+  ``"F"``. Nodes are in their regular form (the high edge not complemented).
 
-Another type raises ``ValueError``.)";
+Another type (``.jpg``, say, or no extension) raises ``ValueError`` and writes
+nothing.)";
 
 constexpr const char *load = R"(load(filename) -> dict or list
 
-Reads functions saved by ``dump`` in the ``'quorl'`` format. Variables of the
-file that are not declared are declared, below the others, in the file's
-order; declared ones keep their levels. Returns a dict of the root names to
-the functions when every root has a name of its own, else a list in the
-file's order. A malformed file raises ``ValueError`` naming the file and the
-line.)";
+Reads functions saved by ``dump`` in the ``'quorl'`` format, or in ``dd``'s
+JSON format (a file named ``*.json``, or whose text starts with ``{``).
+Variables of the file that are not declared are declared, below the others,
+in the file's order; declared ones keep their levels (``dd``'s ``levels``
+argument is not taken: the functions come out right under any order). A
+saved file gives a dict of the root names to the functions when every root
+has a name of its own, else a list in the file's order; a JSON file gives a
+dict when its roots are an object, else a list. A malformed file raises
+``ValueError`` naming the file and the line, and declares nothing: a JSON
+file is checked whole first (its syntax, the levels, every reference defined
+before it is used, each node below its children's levels and in regular
+form, numbers within range); a saved file must be UTF-8 text.)";
 
 constexpr const char *configure = R"(configure(**settings) -> dict
 
