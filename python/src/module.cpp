@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <cmath>
+#include <cstdio>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace pyquorl {
@@ -403,6 +407,24 @@ int32_t addVar(const py::object &self, const std::string &name, const py::object
   return s.levelOf(name);
 }
 
+// The bytes the process may still map under its limits of address space
+// and data (ulimit -v, -d), from what it maps now; infinity without limits.
+double addressSpaceLeft() {
+  double left = HUGE_VAL;
+  long pages = -1, resident = 0;
+  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) pages = -1;
+    std::fclose(f);
+  }
+  const double mapped = pages < 0 ? 0 : double(pages) * double(sysconf(_SC_PAGESIZE));
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit r;
+    if (getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY)
+      left = std::min(left, std::max(0.0, double(r.rlim_cur) - mapped));
+  }
+  return left;
+}
+
 // The shared manager's options: the ones before the call.
 py::dict managerOptions(const py::kwargs &changes) {
   Shared &sh = shared();
@@ -438,6 +460,11 @@ py::dict managerOptions(const py::kwargs &changes) {
     throw std::invalid_argument("manager_options: the tables would take " + std::to_string(long(bytes / 1048576)) +
                                 " MiB at start-up, more than the " + std::to_string(long(memory / 1048576)) +
                                 " MiB of memory");
+  const double room = addressSpaceLeft();
+  if (bytes > room)
+    throw std::invalid_argument("manager_options: the tables would take " + std::to_string(long(bytes / 1048576)) +
+                                " MiB at start-up, more than the " + std::to_string(long(room / 1048576)) +
+                                " MiB that the process's limit (ulimit -v or -d) leaves");
   o = next;
   return before;
 }
