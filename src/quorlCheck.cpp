@@ -33,6 +33,13 @@ bool ok(const Quorl_Node *n) {
   return n->count == 0 || n->count == quorlCount;
 }
 
+// A node's variable and successors, for the test of uniqueness. A type of
+// this file's own, so that the set's code stays inside the library.
+struct NodeKey {
+  std::tuple<int32_t, const void *, int, const void *, int> key;
+  bool operator<(const NodeKey &o) const { return key < o.key; }
+};
+
 // The variables' orders are the levels 0 .. n - 1, each once, and the
 // constant's entry holds n, below every level.
 std::string checkVariables() {
@@ -78,15 +85,16 @@ std::string checkChainNode(const Quorl_Node *n, const Quorl_Node *prev, int32_t 
 // uniqueness and reduction of their nodes; collects the nodes in use.
 std::string checkChains(std::set<const Quorl_Node *> &inUse) {
   const Quorl_NodeTable &nt = quorlNodeTable;
-  using Key = std::tuple<int32_t, const void *, int, const void *, int>;
-  std::set<Key> keys;
+  std::set<NodeKey> keys;
   for (int32_t h = 1; h < nt.size; ++h) {
     const Quorl_Node *prev = bucketNode(h);
     for (const Quorl_Node *n = nt.table[h]; n; prev = n, n = n->next) {
       if (inUse.size() > static_cast<size_t>(nt.generated)) return "the chains hold more nodes than the blocks";
       std::string why = checkChainNode(n, prev, h);
       if (!why.empty()) return why;
-      if (!keys.insert(Key(n->v, n->elseEdge.p, n->elseEdge.mark, n->thenEdge.p, n->thenEdge.mark)).second)
+      if (!keys.insert(NodeKey{std::make_tuple(n->v, n->elseEdge.p, n->elseEdge.mark, n->thenEdge.p,
+                                               n->thenEdge.mark)})
+               .second)
         return describe(n) + ": duplicate node";
       inUse.insert(n);
     }
