@@ -602,7 +602,8 @@ void registerExceptions(py::module_ &m) {
       PyErr_SetObject(parseError, err.ptr());
     } catch (const quorl::ResourceExhausted &e) {
       py::object err = py::handle(resourceExhausted)(e.what());
-      err.attr("budget") = e.budget() == quorl::ResourceExhausted::Budget::Nodes ? "nodes" : "time";
+      using Budget = quorl::ResourceExhausted::Budget;
+      err.attr("budget") = e.budget() == Budget::Nodes ? "nodes" : e.budget() == Budget::Time ? "time" : "memory";
       err.attr("used") = e.used();
       err.attr("limit") = e.limit();
       PyErr_SetObject(resourceExhausted, err.ptr());

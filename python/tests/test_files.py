@@ -269,9 +269,10 @@ from hypothesis import given, strategies as st  # noqa: E402
 from test_properties import NAMES, build, cases  # noqa: E402
 
 
+@pytest.mark.parametrize('ext', ['quorl', 'json'])
 @given(st.lists(cases(), min_size=1, max_size=4), st.permutations(NAMES))
-def test_random_functions_round_trip(tmp_path_factory, many, order):
-    path = tmp_path_factory.mktemp('rt') / 'f.quorl'
+def test_random_functions_round_trip(tmp_path_factory, ext, many, order):
+    path = tmp_path_factory.mktemp('rt') / f'f.{ext}'
     a = quorl.BDD()
     a.declare(*NAMES)
     us = {f'f{i}': build(a, e) for i, (_, e) in enumerate(many)}
