@@ -360,6 +360,8 @@ constexpr const char *int_ = R"(A number that identifies the function among the 
 functions have equal numbers, a negated edge has the negative of its node's
 number, and true is 1 (false -1). ``bdd._add_int(int(u)) == u``.)";
 
+constexpr const char *node = R"(``int(self)``, the node's number (as ``dd``'s ``Function.node``).)";
+
 constexpr const char *ref = R"(The number of ``Function`` objects of this ``BDD`` that hold this node
 (``u`` and ``~ u`` included). In ``dd`` the node's reference count; here the
 functions keep their diagrams by themselves, so it only informs.)";

@@ -128,6 +128,7 @@ long long idOf(const Function &u) {
 }
 
 PyObject *intSlot(PyObject *a) { return PyLong_FromLongLong(idOf(functionOf(a))); }
+PyObject *getNode(PyObject *a, void *) { return intSlot(a); }
 
 PyObject *reprSlot(PyObject *a) { return PyUnicode_FromFormat("@%lld", idOf(functionOf(a))); }
 
@@ -206,6 +207,7 @@ PyGetSetDef getset[] = {
     {"support", getSupport, nullptr, doc::fsupport, nullptr},
     {"dag_size", getDagSize, nullptr, doc::dag_size, nullptr},
     {"ref", getRef, nullptr, doc::ref, nullptr},
+    {"node", getNode, nullptr, doc::node, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -321,7 +321,7 @@ def test_the_names_dd_programs_use_beside_the_operations(bdd):
     assert (int(bdd.true), int(bdd.false)) == (1, -1)
     for f in (u, ~u, x, ~y, bdd.true, bdd.false, u.low, u.high):
         assert bdd._add_int(int(f)) == f
-    assert int(~u) == -int(u) and int(bdd.add_expr(r'x /\ ~ y')) == int(u)
+    assert int(~u) == -int(u) and int(bdd.add_expr(r'x /\ ~ y')) == int(u) == u.node
     # ref: the Function objects that hold the node, either edge.
     w = ~u
     assert (u.ref, w.ref, x.ref) == (2, 2, 1)
