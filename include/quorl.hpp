@@ -224,6 +224,13 @@ private:
   double used_, limit_;
 };
 
+// An interrupt was requested (request_interrupt): the operation that met it
+// was abandoned, as for a budget. what() is "interrupted".
+class Interrupted : public Error {
+public:
+  Interrupted();
+};
+
 // A saved file could not be loaded. what() is "line L: <fault>".
 class LoadError : public Error {
 public:
@@ -309,22 +316,50 @@ struct ManagerOptions {
 // collects there only when a sixteenth of the budget has been made since
 // the last collection, or when the budget was found spent since (the
 // client has met the exception and may have dropped diagrams): the nodes in
-// use that stop an operation may include that much garbage. Inside the
-// layer's own recursions (exists, forall, and_exists, substitute, restrict,
-// compose, load) the budgets are checked between the steps too: when the
-// nodes in use pass maxNodes there, the operation is abandoned, the layer
-// collects (garbage of earlier operations may be among those nodes) and runs
-// it once more, and throws when it passes the budget again; the clock is
-// read every 256 steps. A single Quorl_ITE call (the operators, ite) is not
-// interrupted: it is checked on entry only. After the exception the manager
-// stays usable and every Bdd keeps its diagram; the nodes of the abandoned
-// operation are garbage. The time budget stays spent: every later
-// operation that can make nodes throws again, until set_budgets gives a new
-// one (the operations that only read work as always).
+// use that stop an operation may include that much garbage. Inside every
+// long operation the budgets are checked between the steps too: the layer's
+// own recursions (the operators, exists, forall, and_exists, substitute,
+// restrict, compose, load) at each step that misses the computed table,
+// every Quorl_ITE call (ite, compose, and the library's steps inside the
+// others) every 256 misses of its computed table, through the library's
+// work hook (quorl.h, Quorl_SetWorkHook), and counting at each node. When
+// the nodes in use pass maxNodes there, the operation is abandoned, the
+// layer collects (garbage of earlier operations may be among those nodes)
+// and runs it once more, and throws when it passes the budget again; so
+// the nodes in use pass the budget by a few hundred at most. The clock is
+// read every 256 steps, about every few microseconds of work. Sifting ends
+// by the deadline, and as soon as the nodes in use pass maxNodes (it grows
+// the diagrams by maxGrowth at most while it moves a variable). After the
+// exception the manager stays usable and every Bdd keeps its diagram; the
+// nodes of the abandoned operation are garbage. The time budget stays
+// spent: every later operation that can make nodes throws again, until
+// set_budgets gives a new one (the operations that only read work as
+// always).
+//
+// Memory that runs out inside the library while one of these operations
+// runs (a new node block, a new variable) throws std::bad_alloc the same
+// way, with the manager usable (the library's out-of-memory hook, quorl.h).
 //
 // set_budgets replaces both budgets of the running manager (0: none) and
 // starts the clock of the time budget again.
 void set_budgets(int64_t maxNodes, double maxSeconds);
+
+// Interrupts. request_interrupt asks the running operation, or the next
+// one that can make nodes, to stop: at its next safe point (the same as the
+// budgets', so within microseconds, inside a single Quorl_ITE call,
+// counting and sifting too) it throws Interrupted, and the request is
+// consumed. The manager stays usable and every Bdd keeps its diagram, as
+// after a budget. It is async-signal-safe: a signal handler may call it.
+// clear_interrupt withdraws a request that no operation has met yet.
+void request_interrupt() noexcept;
+void clear_interrupt() noexcept;
+
+// A poll, called at the same safe points about every millisecond of work
+// (an empty function: none). It may throw any exception, which abandons the
+// operation as a budget does (the manager usable, every Bdd valid); while
+// the library sifts, an exception ends sifting and is thrown when it is
+// over. It must not make or change diagrams. It stays set across managers.
+void set_poll(std::function<void()> poll);
 
 // One manager per process (the C library's rule): at most one Manager may
 // exist at a time; constructing a second one while the first lives throws
@@ -595,6 +630,12 @@ void set_auto_reorder(ReorderMethod method);
 // The same with a new first threshold (ManagerOptions::reorderFirst, at least
 // 1, else std::invalid_argument), which later calls keep.
 void set_auto_reorder(ReorderMethod method, int32_t first);
+// Pauses automatic reordering (paused true) and resumes it (false) with its
+// method and its threshold as they were, for work that sifting in its
+// middle would only confuse; pauses nest (each true needs its false). While
+// paused, nothing is reordered automatically and no operation is abandoned
+// for it; set_auto_reorder still chooses the method for the resumption.
+void pause_auto_reorder(bool paused);
 
 // The variables vars (indices) go to levels 0, 1, ... in this order; the
 // others keep their order below them. Throws std::invalid_argument for an
@@ -867,7 +908,15 @@ std::vector<signed char> cube_values(const Cube &c);
 std::size_t for_each_cube(const Bdd &f, const std::function<bool(const Cube &)> &visit);
 
 // The same as an input range: for (const quorl::Cube &c : quorl::cubes(f)).
-// An iterator holds f, so f's diagram stays while it is used.
+// An iterator holds f, so f's diagram stays while it is used. The order may
+// change between two steps (reorder, set_order, new_var, automatic
+// reordering, or C code's Quorl_SetOrder and the like): the next step then
+// goes on with the assignments of f that no cube yielded so far covers,
+// taken from the diagram in the new order. So every cube is an implicant of
+// f, and the cubes together cover f exactly once, however often the order
+// changes; the step after a change makes nodes (like an operator, it may
+// throw ResourceExhausted). for_each_cube is the same walk, so visit may
+// change the order too.
 class CubeIterator {
 public:
   using iterator_category = std::input_iterator_tag;

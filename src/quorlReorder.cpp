@@ -53,18 +53,38 @@ Quorl_ReorderStats quorlReorderStats;
 // The client's node limit (Quorl_SetNodeLimit), which Quorl_ITE tests.
 int32_t quorl_detail::nodeLimit = INT32_MAX;
 
+// The client's work hook (Quorl_SetWorkHook): Quorl_ITE's misses counted
+// down from workEvery.
+int32_t quorl_detail::workCountdown = INT32_MAX;
+
+bool quorl_detail::reorderingRuns = false;
+
 namespace {
 void (*limitHandler)(void);
+void (*workHook)(void);
+int32_t workEvery = INT32_MAX;
+int (*stopTest)(void);
 } // namespace
 
 void quorl_detail::nodeLimitReached() {
   if (limitHandler) limitHandler();
 }
 
+void quorl_detail::workDue() {
+  workCountdown = workEvery;
+  if (workHook) workHook();
+}
+
+bool quorl_detail::stopRequested() { return stopTest && stopTest() != 0; }
+
 void quorl_detail::resetReordering() {
   memset(&quorlReorderStats, 0, sizeof quorlReorderStats);
   nodeLimit = INT32_MAX;
   limitHandler = nullptr;
+  workHook = nullptr;
+  workEvery = workCountdown = INT32_MAX;
+  stopTest = nullptr;
+  reorderingRuns = false;
 }
 
 namespace {
@@ -290,6 +310,7 @@ private:
 // with its reference count.
 Reordering::Reordering(const char *function, const Quorl_Edge *keep, int32_t nkeep)
     : function_(function), nvars_(quorlVariableTable.size - 1), start_(Clock::now()) {
+  quorl_detail::reorderingRuns = true;
   reclaimUnkept(keep, nkeep);
   stamp_ = quorlCount;
   tables_ = allocateZeroed<LevelTable>(static_cast<size_t>(nvars_) + 1, function_);
@@ -651,6 +672,7 @@ void Reordering::swap(int32_t level) {
   quorlVariableTable.table[x].order = level + 1;
   quorlVariableTable.table[y].order = level;
   ++swaps_;
+  ++quorl_detail::orderEpoch;
   if (!interacts(x, y)) return;
   LevelTable &tx = tables_[x];
   Quorl_Node *moving = nullptr;
@@ -870,12 +892,13 @@ void Reordering::siftUp(Block &b, Best &best, const Quorl_SiftOptions &options,
   }
 }
 
-// True once the limits are reached, or when a move of the given swaps
-// would pass the swap limit.
+// True once the limits are reached or the client's stop test says so, or
+// when a move of the given swaps would pass the swap limit.
 bool Reordering::limitReached(Limits &limits, int64_t swaps) const {
   if ((limits.maxSwaps > 0 && swaps_ - limits.swapsAtStart + swaps > limits.maxSwaps) ||
       (limits.maxSeconds > 0 &&
-       std::chrono::duration<double>(Clock::now() - limits.start).count() >= limits.maxSeconds))
+       std::chrono::duration<double>(Clock::now() - limits.start).count() >= limits.maxSeconds) ||
+      quorl_detail::stopRequested())
     limits.reached = true;
   return limits.reached;
 }
@@ -1022,6 +1045,7 @@ Reordering::~Reordering() {
   s.swaps += swaps_;
   s.seconds += std::chrono::duration<double>(Clock::now() - start_).count();
   s.sizeAfter = quorlNodeTable.num;
+  quorl_detail::reorderingRuns = false;
 }
 
 void checkKeep(const char *function, const Quorl_Edge *keep, int32_t nkeep) {
@@ -1086,10 +1110,22 @@ void Quorl_SetNodeLimit(int32_t limit, void (*reached)(void)) {
   limitHandler = reached;
 }
 
+void Quorl_SetWorkHook(int32_t every, void (*work)(void)) {
+  if (work && every < 1) fail("Quorl_SetWorkHook", "Bad every");
+  workHook = work;
+  workEvery = work ? every : INT32_MAX;
+  quorl_detail::workCountdown = workEvery;
+}
+
+void Quorl_SetStopTest(int (*stop)(void)) { stopTest = stop; }
+
+uint64_t Quorl_OrderEpoch(void) { return quorl_detail::orderEpoch; }
+
 // A new variable has no node but its own, whose successors are the
 // constants: moving it up shifts the levels at and below level by one and
 // changes no node.
 Quorl_Edge Quorl_FoaTerminalAt(const char *x, int32_t level) {
+  if (!x) badArgument("ERROR (Quorl_FoaTerminalAt): x = NULL!\n");
   Quorl_VariableTable &vt = quorlVariableTable;
   if (level < 0 || level > vt.size - 1) fail("Quorl_FoaTerminalAt", "Bad level");
   int32_t before = vt.size;
@@ -1099,10 +1135,12 @@ Quorl_Edge Quorl_FoaTerminalAt(const char *x, int32_t level) {
   for (int32_t v = 1; v < made; ++v)
     if (vt.table[v].order >= level) ++vt.table[v].order;
   vt.table[made].order = level;
+  ++quorl_detail::orderEpoch;
   return e;
 }
 
 void Quorl_GetOrder(int32_t *vars) {
+  if (!vars) badArgument("ERROR (Quorl_GetOrder): vars = NULL!\n");
   for (int32_t v = 1; v < quorlVariableTable.size; ++v)
     vars[quorlVariableTable.table[v].order] = v;
 }

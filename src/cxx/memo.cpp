@@ -267,11 +267,15 @@ const VarSet &varSet(std::vector<int32_t> vars) {
     if (s.sets.size() >= kMaxSets) s.sets.clear();
     VarSet set;
     set.id = newId(s);
-    for (int32_t v : vars) set.last = std::max(set.last, orderOf(v));
     it = s.sets.emplace(std::move(vars), std::move(set)).first;
   }
-  // Variables made since the set was registered are not in it.
   VarSet &set = it->second;
+  if (set.epoch != Quorl_OrderEpoch()) {
+    set.epoch = Quorl_OrderEpoch();
+    set.last = -1;
+    for (int32_t v : it->first) set.last = std::max(set.last, orderOf(v));
+  }
+  // Variables made since the set was registered are not in it.
   if (set.in.size() < static_cast<std::size_t>(quorlVariableTable.size)) {
     set.in.assign(static_cast<std::size_t>(quorlVariableTable.size), 0);
     for (int32_t v : it->first) set.in[static_cast<std::size_t>(v)] = 1;
@@ -287,18 +291,6 @@ uint32_t productKey(const VarSet &set, const SubstMap &map) {
   const uint32_t id = newId(s);
   s.products.emplace(std::make_pair(set.id, map.id), id);
   return id;
-}
-
-void orderChanged() {
-  State &s = state();
-  for (auto &[vars, set] : s.sets) {
-    set.last = -1;
-    for (int32_t v : vars) set.last = std::max(set.last, orderOf(v));
-  }
-  for (auto &[key, m] : s.maps) {
-    m.last = -1;
-    for (const auto &pair : key) m.last = std::max(m.last, orderOf(std::get<0>(pair)));
-  }
 }
 
 const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map) {
@@ -317,13 +309,15 @@ const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map) {
     SubstMap m;
     m.id = newId(s);
     m.with.assign(static_cast<std::size_t>(quorlVariableTable.size), quorl_termNull);
-    for (const auto &[v, g] : pairs) {
-      m.with[static_cast<std::size_t>(v)] = g.edge();
-      m.last = std::max(m.last, orderOf(v));
-    }
+    for (const auto &[v, g] : pairs) m.with[static_cast<std::size_t>(v)] = g.edge();
     it = s.maps.emplace(std::move(key), std::move(m)).first;
   }
   SubstMap &m = it->second;
+  if (m.epoch != Quorl_OrderEpoch()) {
+    m.epoch = Quorl_OrderEpoch();
+    m.last = -1;
+    for (const auto &pair : it->first) m.last = std::max(m.last, orderOf(std::get<0>(pair)));
+  }
   if (m.with.size() < static_cast<std::size_t>(quorlVariableTable.size))
     m.with.resize(static_cast<std::size_t>(quorlVariableTable.size), quorl_termNull);
   return m;

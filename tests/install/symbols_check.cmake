@@ -35,7 +35,8 @@ foreach(required Quorl_Init Quorl_Exit Quorl_FoaNode Quorl_ITE quorlNodeTable
                  quorlBlockSize quorl_termTrue quorl_termNull
                  Quorl_SiftDefaults Quorl_SwapLevels Quorl_Sift Quorl_SetOrder
                  Quorl_GetOrder Quorl_FoaTerminalAt Quorl_SetNodeLimit quorlReorderStats
-                 Quorl_CheckInvariants)
+                 Quorl_OrderEpoch Quorl_SetWorkHook Quorl_SetStopTest
+                 Quorl_SetOutOfMemoryHook Quorl_CheckInvariants)
   if(NOT required IN_LIST names)
     message(FATAL_ERROR "libquorl.so does not export ${required}")
   endif()

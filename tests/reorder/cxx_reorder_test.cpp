@@ -5,6 +5,7 @@
 // an operation), and never when it is off.
 #include "cxxTestSupport.h"
 
+#include <functional>
 #include <map>
 #include <numeric>
 
@@ -140,6 +141,45 @@ TEST_F(CxxReorder, ComputedTablesStayRightUnderANewOrder) {
   expectUnchanged();
 }
 
+// C code that changes the order or makes a variable at a level, after the
+// layer has registered a variable set or a substitution: the lowest level
+// the layer keeps for them must follow.
+TEST_F(CxxReorder, OrderChangesByCCodeAreSeenByTheLayer) {
+  struct Row {
+    const char *what;
+    std::function<void()> change;
+  } rows[] = {
+      {"Quorl_SetOrder, x1 to the bottom",
+       [] {
+         std::vector<int32_t> rest;
+         for (int32_t v = 2; v <= kVars; ++v) rest.push_back(v);
+         std::vector<Quorl_Edge> keep = quorl::root_edges();
+         Quorl_SetOrder(rest.data(), static_cast<int32_t>(rest.size()), keep.data(),
+                        static_cast<int32_t>(keep.size()));
+       }},
+      {"Quorl_SwapLevels of levels 0 and 1",
+       [] {
+         std::vector<Quorl_Edge> keep = quorl::root_edges();
+         Quorl_SwapLevels(0, keep.data(), static_cast<int32_t>(keep.size()));
+       }},
+      {"Quorl_FoaTerminalAt at level 0", [] { Quorl_FoaTerminalAt("w", 0); }},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    restart(false);
+    const std::vector<std::pair<int, quorl::Bdd>> map{{1, x[11]}};
+    ASSERT_EQ(quorl::exists(x[0] & x[1], {1}), x[1]);
+    ASSERT_EQ(quorl::substitute(x[0] & x[1], map), x[11] & x[1]);
+    r.change();
+    const quorl::Bdd w = quorl::var("w");
+    EXPECT_EQ(quorl::exists(x[0] & x[2], {1}), x[2]);
+    EXPECT_EQ(quorl::exists(w & x[0], {1}), w);
+    EXPECT_EQ(quorl::substitute(x[0] & x[2], map), x[11] & x[2]);
+    EXPECT_EQ(quorl::substitute(w & x[0], map), w & x[11]);
+    EXPECT_QUORL_INVARIANTS();
+  }
+}
+
 // f = x1 x7 + x2 x8 + ... + x6 x12 needs about 2^6 nodes in the order of
 // creation and 12 with each pair together.
 quorl::Bdd pairs(const std::vector<quorl::Bdd> &x) {
@@ -188,6 +228,35 @@ TEST_F(CxxAutoReorder, AnOperationThatGrowsTooLargeIsMadeAgainAfterSifting) {
   EXPECT_GT(quorl::reorder_stats().reorderings, before);
   EXPECT_EQ(tableOf(f), pairsTable());
   EXPECT_QUORL_INVARIANTS();
+}
+
+// A pause and its resumption keep the threshold that automatic reordering
+// had reached (twice the nodes after its latest sifting), instead of going
+// back to the first one.
+TEST_F(CxxAutoReorder, APauseKeepsTheThresholdReached) {
+  makeFunctions(17, 30);
+  // Results that are dropped at once, made again each time (a collection
+  // first forgets them), with the collections automatic reordering asks for.
+  auto smallWork = [&] {
+    quorl::new_generation();
+    quorl::collect();
+    for (int k = 0; k < 200; ++k) (void)(all[static_cast<size_t>(k % 30)] ^ x[static_cast<size_t>(k % kVars)]);
+  };
+  smallWork();
+  const int reorderings = quorl::reorder_stats().reorderings;
+  ASSERT_GT(reorderings, 0);
+  smallWork();
+  ASSERT_EQ(quorl::reorder_stats().reorderings, reorderings);
+  quorl::pause_auto_reorder(true);
+  quorl::pause_auto_reorder(true);
+  const quorl::Bdd f = pairs(x);
+  quorl::pause_auto_reorder(false);
+  EXPECT_EQ(quorl::reorder_stats().reorderings, reorderings);
+  quorl::pause_auto_reorder(false);
+  smallWork();
+  EXPECT_EQ(quorl::reorder_stats().reorderings, reorderings);
+  EXPECT_EQ(tableOf(f), pairsTable());
+  expectUnchanged();
 }
 
 TEST_F(CxxReorder, NothingIsReorderedWhenAutomaticReorderingIsOff) {

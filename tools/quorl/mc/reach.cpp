@@ -227,16 +227,14 @@ void backwardSearch(const TransitionSystem &ts, const RelationImage &preimage,
   }
 }
 
-// Automatic reordering off for a while, and back on after: sifting in the
-// middle of a conjunction built under a care set only confuses it.
+// Automatic reordering paused for a while, and resumed after with the
+// threshold it had reached: sifting in the middle of a conjunction built
+// under a care set only confuses it.
 struct NoReordering {
-  explicit NoReordering(quorl::ReorderMethod method) : method(method) {
-    quorl::set_auto_reorder(quorl::ReorderMethod::None);
-  }
-  ~NoReordering() { quorl::set_auto_reorder(method); }
+  explicit NoReordering(quorl::ReorderMethod) { quorl::pause_auto_reorder(true); }
+  ~NoReordering() { quorl::pause_auto_reorder(false); }
   NoReordering(const NoReordering &) = delete;
   NoReordering &operator=(const NoReordering &) = delete;
-  quorl::ReorderMethod method;
 };
 
 // The cube search goes back while every ring is at most this many cubes.

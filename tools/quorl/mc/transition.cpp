@@ -229,16 +229,17 @@ void TransitionSystem::buildProperties(const std::vector<int> &properties) {
   for (size_t k = 0; k < present_.size(); ++k)
     bound[static_cast<size_t>(net_.latches[k].node)] = quorl::var(present_[k]);
   // The two builds of a property take turns (buildProperty), which sifting
-  // in the middle of one would only confuse.
-  quorl::set_auto_reorder(quorl::ReorderMethod::None);
+  // in the middle of one would only confuse: automatic reordering pauses,
+  // and resumes with the threshold it had reached.
+  quorl::pause_auto_reorder(true);
   try {
     for (int p : properties)
       bad_.push_back(buildProperty(p, bound));
   } catch (...) {
-    quorl::set_auto_reorder(reorder_);
+    quorl::pause_auto_reorder(false);
     throw;
   }
-  quorl::set_auto_reorder(reorder_);
+  quorl::pause_auto_reorder(false);
 }
 
 // Property p where the constraints hold. Most properties build best as the
