@@ -30,9 +30,16 @@ Mistakes raise Python exceptions: ``UnknownVariableError`` (a ``ValueError``
 and a ``KeyError``) for an undeclared variable, ``ParseError`` (a
 ``ValueError``) for a malformed expression, ``ValueError`` for a bad argument
 or functions of different objects, ``TypeError`` for an argument of the wrong
-type, ``OSError`` for files that cannot be read or written, and
-``ResourceExhausted`` (a ``RuntimeError``) when a budget set with
-``BDD.configure`` is spent.)";
+type, ``OverflowError`` for an int too large for its argument, ``OSError``
+for files that cannot be read or written, ``ResourceExhausted`` (a
+``RuntimeError``) when a budget set with ``BDD.configure`` is spent, and
+``MemoryError`` when memory runs out (also under ``ulimit -v``; sizes of
+``manager_options`` that cannot fit are refused at once). Ctrl-C is seen
+inside a long operation too, within about a millisecond of its work:
+``KeyboardInterrupt`` (or whatever the SIGINT handler raises). After each of
+these the manager stays usable and every function keeps its diagram; the
+operation that was stopped leaves nothing behind. A Python signal handler
+that runs during an operation cannot use the module (``RuntimeError``).)";
 
 constexpr const char *BDD = R"(A set of variables in an order, and the functions over them.
 

@@ -7,10 +7,6 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include <cmath>
-#include <cstdio>
-
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace pyquorl {
@@ -151,7 +147,10 @@ py::object pick(const Function &u, const py::object &careVars) {
   }
 }
 
-Space &spaceOf(const py::object &self) { return *self.cast<BDD &>().space; }
+Space &spaceOf(const py::object &self) {
+  if (inSignalHandler) refuseInSignalHandler();
+  return *self.cast<BDD &>().space;
+}
 
 namespace {
 
@@ -407,24 +406,6 @@ int32_t addVar(const py::object &self, const std::string &name, const py::object
   return s.levelOf(name);
 }
 
-// The bytes the process may still map under its limits of address space
-// and data (ulimit -v, -d), from what it maps now; infinity without limits.
-double addressSpaceLeft() {
-  double left = HUGE_VAL;
-  long pages = -1, resident = 0;
-  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) pages = -1;
-    std::fclose(f);
-  }
-  const double mapped = pages < 0 ? 0 : double(pages) * double(sysconf(_SC_PAGESIZE));
-  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
-    struct rlimit r;
-    if (getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY)
-      left = std::min(left, std::max(0.0, double(r.rlim_cur) - mapped));
-  }
-  return left;
-}
-
 // The shared manager's options: the ones before the call.
 py::dict managerOptions(const py::kwargs &changes) {
   Shared &sh = shared();
@@ -453,18 +434,8 @@ py::dict managerOptions(const py::kwargs &changes) {
     else throw std::invalid_argument("manager_options: unknown option \"" + key + "\"");
   }
   // The start-up allocation must fit, or the library would end the process.
-  const double bytes = double(next.blockSize) * (sizeof(Quorl_Node) + sizeof(Quorl_Node *)) +
-                       double(next.iteCacheSize) * sizeof(Quorl_IteEntry);
-  const double memory = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
-  if (memory > 0 && bytes > memory)
-    throw std::invalid_argument("manager_options: the tables would take " + std::to_string(long(bytes / 1048576)) +
-                                " MiB at start-up, more than the " + std::to_string(long(memory / 1048576)) +
-                                " MiB of memory");
-  const double room = addressSpaceLeft();
-  if (bytes > room)
-    throw std::invalid_argument("manager_options: the tables would take " + std::to_string(long(bytes / 1048576)) +
-                                " MiB at start-up, more than the " + std::to_string(long(room / 1048576)) +
-                                " MiB that the process's limit (ulimit -v or -d) leaves");
+  std::string why = startupRefusal(next);
+  if (!why.empty()) throw std::invalid_argument("manager_options: " + why);
   o = next;
   return before;
 }
@@ -600,6 +571,8 @@ void registerExceptions(py::module_ &m) {
       py::object err = py::handle(parseError)(e.what());
       err.attr("position") = e.position;
       PyErr_SetObject(parseError, err.ptr());
+    } catch (const quorl::Interrupted &e) {
+      PyErr_SetString(PyExc_KeyboardInterrupt, e.what());
     } catch (const quorl::ResourceExhausted &e) {
       py::object err = py::handle(resourceExhausted)(e.what());
       using Budget = quorl::ResourceExhausted::Budget;
@@ -822,6 +795,7 @@ PYBIND11_MODULE(quorl, m) {
   m.attr("__version__") = std::to_string(QUORL_VERSION_MAJOR) + "." + std::to_string(QUORL_VERSION_MINOR) +
                           "." + std::to_string(QUORL_VERSION_PATCH);
   registerExceptions(m);
+  installPoll();
   bindBDD(m);
   bindFunction(m);
   bindModuleFunctions(m);

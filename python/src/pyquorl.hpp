@@ -83,6 +83,19 @@ struct Shared {
   uint64_t orderChanges = 0;
 };
 Shared &shared();
+// Why a manager with these options cannot start here (its tables would not
+// fit in memory or in what ulimit -v or -d leaves the process), or empty.
+std::string startupRefusal(const quorl::ManagerOptions &options);
+
+// True while Python's signal handlers run inside an operation (see
+// installPoll): the module refuses to be used from them then, since the
+// operation they interrupt is still under way.
+inline bool inSignalHandler = false;
+void refuseInSignalHandler();
+// Runs Python's signal handlers at the C++ layer's safe points, so that
+// Ctrl-C (KeyboardInterrupt) and any exception a handler raises end a long
+// operation within about a millisecond of work, the manager usable.
+void installPoll();
 
 // --- Spaces ------------------------------------------------------------------
 
