@@ -531,10 +531,12 @@ QUORL_API void Quorl_SwapLevels(int32_t level, const Quorl_Edge *keep,
 
 /* Sifting: each variable in turn, those with the most nodes first, is moved
  * through the levels and left where the nodes in use were fewest, within
- * the limits of options (null: the defaults). With options->symmetry, a
- * variable moves with the group of symmetric variables it belongs to, past
- * whole groups; groups are found among adjacent levels at the start of
- * each pass and last for the pass.
+ * the limits of options (null: the defaults). A variable of a client's
+ * group (Quorl_GroupVariables, below) moves with its whole group. With
+ * options->symmetry, a variable outside those moves with the group of
+ * symmetric variables it belongs to; groups of symmetric variables are
+ * found among adjacent levels at the start of each pass and last for the
+ * pass. Every variable moves past whole groups.
  * Ends the process with "ERROR (Quorl_Sift): Bad options" when a setting
  * is out of range. */
 QUORL_API void Quorl_Sift(const Quorl_Edge *keep, int32_t nkeep,
@@ -561,6 +563,36 @@ QUORL_API void Quorl_GetOrder(int32_t *vars);
  * collect. A variable that exists already keeps its level. Ends the process
  * with "ERROR (Quorl_FoaTerminalAt): Bad level" for a level out of range. */
 QUORL_API Quorl_Edge Quorl_FoaTerminalAt(const char *x, int32_t level);
+
+/* Groups of variables that reordering keeps together: a block of variables
+ * at adjacent levels (a present-state variable and its next-state partner,
+ * the bits of a word) that sifting moves through the levels as one unit,
+ * by swaps of whole adjacent blocks, so that the members stay at adjacent
+ * levels in their order among themselves. Groups are flat: a variable
+ * belongs to one group at most. Quorl_Sift keeps every group (with
+ * symmetry, only variables outside the groups join groups of symmetric
+ * variables). Quorl_SwapLevels, Quorl_SetOrder and Quorl_FoaTerminalAt
+ * keep every group whose members still lie at adjacent levels afterwards,
+ * in whatever order among themselves the call left them, and dissolve the
+ * others. Quorl_Init starts without groups; a variable made later belongs
+ * to none. A client that makes no group sees sifting as before. */
+
+/* Makes the variables vars[0 .. nvars - 1] (indices) a group. They must lie
+ * at nvars adjacent levels now (listed in any order), and none may belong
+ * to a group already. Ends the process with "ERROR (Quorl_GroupVariables):
+ * Bad vars" for nvars below 1, a null vars, an index that is not a
+ * variable's, one given twice or in a group, or variables that are not at
+ * adjacent levels. */
+QUORL_API void Quorl_GroupVariables(const int32_t *vars, int32_t nvars);
+
+/* The number of variable v's group (positive, the same for all its
+ * members), or 0 when v belongs to none. Ends the process with "ERROR
+ * (Quorl_VariableGroup): Bad variable" for an index that is not a
+ * variable's. */
+QUORL_API int32_t Quorl_VariableGroup(int32_t v);
+
+/* Dissolves every group. */
+QUORL_API void Quorl_UngroupVariables(void);
 
 /* A limit on the nodes in use, for reordering automatically while a large
  * diagram is being built. Whenever Quorl_ITE (also inside Quorl_Compose,

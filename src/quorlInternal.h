@@ -78,6 +78,8 @@ void insertInCreationOrder(Quorl_Node **table, int32_t size, Quorl_Node *n);
 // limit are reset by Quorl_Init; Quorl_ITE calls nodeLimitReached on a
 // computed-table miss while the nodes in use number at least nodeLimit.
 void resetReordering();
+// Frees the memory of the variable groups (Quorl_Exit).
+void releaseGroups();
 extern int32_t nodeLimit;
 void nodeLimitReached();
 

@@ -342,6 +342,7 @@ void Quorl_Exit(void) {
     free(quorlVariableTable.table[i].name);
   free(quorlVariableTable.table);
   dropNameIndex();
+  quorl_detail::releaseGroups();
 }
 
 void Quorl_AddCache(void (*gc)(void)) {

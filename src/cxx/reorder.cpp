@@ -243,6 +243,52 @@ void set_order(const std::vector<int> &vars) {
   session.synced = quorlCount;
 }
 
+void group_vars(const VarList &vars) { group_vars(indicesOf(vars.vars(), "group_vars")); }
+
+void group_vars(const std::vector<int> &vars) {
+  if (vars.empty()) throw std::invalid_argument("quorl::group_vars: no variables");
+  attach();
+  std::vector<char> seen(static_cast<std::size_t>(quorlVariableTable.size), 0);
+  int32_t top = INT32_MAX, bottom = -1;
+  for (int v : vars) {
+    requireIndex(v, "group_vars");
+    if (seen[static_cast<std::size_t>(v)]++)
+      throw std::invalid_argument("quorl::group_vars: variable " + std::to_string(v) +
+                                  " is given twice");
+    if (Quorl_VariableGroup(v) != 0)
+      throw std::invalid_argument("quorl::group_vars: variable " + std::to_string(v) +
+                                  " is in a group already");
+    top = std::min(top, orderOf(v));
+    bottom = std::max(bottom, orderOf(v));
+  }
+  if (bottom - top + 1 != static_cast<int32_t>(vars.size()))
+    throw std::invalid_argument("quorl::group_vars: the variables are not at adjacent levels");
+  std::vector<int32_t> members(vars.begin(), vars.end());
+  Quorl_GroupVariables(members.data(), static_cast<int32_t>(members.size()));
+}
+
+std::vector<std::vector<int>> var_groups() {
+  attach();
+  std::vector<std::vector<int>> groups;
+  int32_t last = 0;
+  for (int v : vars_in_order()) {
+    const int32_t g = Quorl_VariableGroup(v);
+    if (g == 0) {
+      last = 0;
+      continue;
+    }
+    if (g != last) groups.emplace_back();
+    groups.back().push_back(v);
+    last = g;
+  }
+  return groups;
+}
+
+void ungroup_vars() {
+  attach();
+  Quorl_UngroupVariables();
+}
+
 int var_at_level(int level) {
   if (level < 0 || level >= num_vars())
     throw std::invalid_argument("quorl::var_at_level: no level " + std::to_string(level));

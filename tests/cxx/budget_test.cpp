@@ -164,6 +164,25 @@ TEST_F(Budgets, ARecursionPastTheBudgetRunsAgainAfterACollection) {
   EXPECT_QUORL_INVARIANTS();
 }
 
+TEST_F(Budgets, TheCofactorsByACareSetStopInsideTheirRecursion) {
+  std::vector<Bdd> v;
+  for (int i = 0; i < 40; ++i) v.push_back(quorl::var("v" + std::to_string(i)));
+  const Bdd f = weightedSum(v, false), c = weightedSum(v, true) | v[0];
+  const int32_t kept = Quorl_NodeTableNum();
+  // Each one makes far more than a hundred nodes (restrict, to find that
+  // its result would be larger than f, which it then gives).
+  for (const auto &cofactor : {quorl::constrain, quorl::restrict}) {
+    quorl::set_budgets(kept + 100, 0);
+    const ResourceExhausted e = thrownBy([&] { (void)cofactor(f, c); });
+    EXPECT_EQ(e.what(), nodeMessage(e.used(), kept + 100));
+    quorl::set_budgets(0, 0);
+    const Bdd r = cofactor(f, c);
+    EXPECT_EQ(r & c, f & c);
+    EXPECT_GT(r.node_count(), 100u);
+  }
+  EXPECT_QUORL_INVARIANTS();
+}
+
 TEST_F(Budgets, ASpentTimeBudgetStopsEveryOperationUntilANewOne) {
   std::vector<Bdd> q;
   for (int i = 0; i < 81; ++i) q.push_back(quorl::var("q" + std::to_string(i)));

@@ -151,7 +151,6 @@ struct Rings {
 template <typename Stop>
 bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o,
              SearchResult &r, Stop stop) {
-  int reorderings = quorl::reorder_stats().reorderings;
   try {
     while (!stop()) {
       if (o.maxSteps && r.steps >= o.maxSteps) {
@@ -160,12 +159,6 @@ bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o
       }
       const Bdd next = relation.step(smaller(rings.ring.back(), rings.reached));
       ++r.steps;
-      // Renaming next- to present-state variables is cheapest with each pair
-      // adjacent, which sifting may have undone.
-      if (quorl::reorder_stats().reorderings != reorderings) {
-        relation.system().pairVariables();
-        reorderings = quorl::reorder_stats().reorderings;
-      }
       if (!rings.add(next))
         return true;
       if (o.progress)

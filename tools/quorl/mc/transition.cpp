@@ -153,8 +153,8 @@ TransitionSystem::TransitionSystem(const Netlist &net, const std::vector<int> &p
     toNext_.push_back({present_[k], vars_.back()});
     toPresent_.push_back({next_[k], vars_[vars_.size() - 2]});
   }
+  groupPairs();
   buildFunctions(properties);
-  pairVariables();
 }
 
 // ---------------------------------------------------------------------------
@@ -219,7 +219,6 @@ void TransitionSystem::buildNextFunctions() {
     nodes.push_back(l.next);
   nextFn_ = build(nodes);
   nextBuilt_ = true;
-  pairVariables();
 }
 
 void TransitionSystem::buildProperties(const std::vector<int> &properties) {
@@ -283,6 +282,15 @@ std::vector<int> TransitionSystem::signalsInOrder() const {
            quorl::var_order(var[static_cast<size_t>(b)]);
   });
   return positions;
+}
+
+// Each pair is made adjacent (unless a reordering while the variables were
+// made moved them apart, they are already), then a group, so that every
+// reordering afterwards keeps it together.
+void TransitionSystem::groupPairs() const {
+  pairVariables();
+  for (size_t k = 0; k < present_.size(); ++k)
+    quorl::group_vars({present_[k], next_[k]});
 }
 
 void TransitionSystem::pairVariables() const {
