@@ -87,3 +87,25 @@ def test_the_budgets_end_with_the_manager():
     quorl.BDD().configure(max_nodes=100)  # the only BDD object, gone at once
     gc.collect()
     assert quorl.BDD().configure() == {'reordering': False, 'reordering_threshold': 5000, 'max_nodes': 0, 'max_seconds': 0.0}
+
+
+@pytest.mark.parametrize('budget', [{'max_nodes': 200_000}, {'max_seconds': 0.2}])
+def test_a_budget_holds_inside_one_long_operation(budget):
+    # One substitution that would make millions of nodes: y0.. above z0..,
+    # the parity of the pairs. It stops at its budget, not at its end.
+    gc.collect()
+    b = quorl.BDD()
+    n = 24
+    b.declare(*[f'{v}{i}' for v in 'xyz' for i in range(n)])
+    parity = b.add_expr(' ^ '.join(f'x{i}' for i in range(n)))
+    pairs = {f'x{i}': b.var(f'y{i}') & b.var(f'z{i}') for i in range(n)}
+    b.configure(**budget)
+    with pytest.raises(quorl.ResourceExhausted) as e:  # checked on entry only, it would finish
+        b.let(pairs, parity)
+    assert e.value.budget == ('nodes' if 'max_nodes' in budget else 'time')
+    if 'max_nodes' in budget:
+        assert e.value.used <= 200_000 * 1.25 + 1000
+    del e
+    b.configure(max_nodes=0, max_seconds=0)
+    assert b.let({'x0': b.true}, parity) == ~b.add_expr(' ^ '.join(f'x{i}' for i in range(1, n)))
+    b.assert_consistent()
