@@ -24,7 +24,7 @@ void refuseInSignalHandler() {
 
 void installPoll() {
   quorl::set_poll([] {
-    if (inSignalHandler) return;
+    if (inSignalHandler || !Py_IsInitialized()) return;
     inSignalHandler = true;
     const int failed = PyErr_CheckSignals();
     inSignalHandler = false;
