@@ -422,15 +422,17 @@ py::dict managerOptions(const py::kwargs &changes) {
   for (auto [k, val] : changes) {
     std::string key = k.cast<std::string>();
     long long n = intArg(val, "manager_options", key.c_str());
-    auto within = [&](long long lo) {
-      if (n < lo || n > INT32_MAX)
+    auto within = [&](long long lo, long long hi) {
+      if (n < lo || n > hi)
         throw std::invalid_argument("manager_options: " + key + " must be between " + std::to_string(lo) +
-                                    " and " + std::to_string(INT32_MAX) + ", not " + std::to_string(n));
+                                    " and " + std::to_string(hi) + ", not " + std::to_string(n));
       return static_cast<int32_t>(n);
     };
-    if (key == "block_size") next.blockSize = Quorl_NextPrime(within(2));
-    else if (key == "ite_cache_size") next.iteCacheSize = Quorl_NextPrime(within(1));
-    else if (key == "collect_minimum") next.collectMinimum = within(0);
+    // The table sizes as the C++ layer takes them (up to 2^30).
+    constexpr long long kMaxSize = 1 << 30;
+    if (key == "block_size") next.blockSize = std::min<int32_t>(Quorl_NextPrime(within(2, kMaxSize)), kMaxSize);
+    else if (key == "ite_cache_size") next.iteCacheSize = std::min<int32_t>(Quorl_NextPrime(within(1, kMaxSize)), kMaxSize);
+    else if (key == "collect_minimum") next.collectMinimum = within(0, INT32_MAX);
     else throw std::invalid_argument("manager_options: unknown option \"" + key + "\"");
   }
   // The start-up allocation must fit, or the library would end the process.

@@ -57,14 +57,7 @@ std::string mib(double bytes) { return std::to_string(static_cast<long long>(byt
 } // namespace
 
 std::string startupRefusal(const quorl::ManagerOptions &o) {
-  // The unique table's buckets and first block of records, the ITE table,
-  // and the layer's table (a power of two of 32-byte entries, up to 1.5
-  // times the ITE table's entries).
-  double layerEntries = 256;
-  while (layerEntries * 2 <= 1.5 * o.iteCacheSize && layerEntries < double(1 << 26)) layerEntries *= 2;
-  const double bytes = double(o.blockSize) * (sizeof(Quorl_Node) + sizeof(Quorl_Node *)) +
-                       double(o.iteCacheSize) * sizeof(Quorl_IteEntry) +
-                       (o.tableBytes > 0 ? double(o.tableBytes) : layerEntries * 32);
+  const double bytes = double(quorl::startup_bytes(o));
   const double memory = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
   if (memory > 0 && bytes > memory)
     return "the tables would take " + mib(bytes) + " at start-up, more than the " + mib(memory) + " of memory";

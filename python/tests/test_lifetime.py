@@ -41,11 +41,14 @@ def test_manager_options(small_pools):
     del b
     with pytest.raises(ValueError, match=r'^manager_options: unknown option "nodes"$'):
         quorl.manager_options(nodes=5)
-    with pytest.raises(ValueError, match=r'^manager_options: block_size must be between 2 and 2147483647, not 1$'):
+    with pytest.raises(ValueError, match=r'^manager_options: block_size must be between 2 and 1073741824, not 1$'):
         quorl.manager_options(block_size=1)
+    with pytest.raises(ValueError, match=r'^manager_options: ite_cache_size must be between 1 and 1073741824, '
+                                         r'not 2147483647$'):
+        quorl.manager_options(ite_cache_size=2**31 - 1)
     with pytest.raises(ValueError, match=r'^manager_options: the tables would take \d+ MiB at start-up, '
                                          r'more than the \d+ MiB of memory$'):
-        quorl.manager_options(block_size=2**31 - 1)
+        quorl.manager_options(block_size=2**30, ite_cache_size=2**30)  # some 86 GB
     with pytest.raises(TypeError, match=r'^manager_options: collect_minimum must be an int, not str$'):
         quorl.manager_options(collect_minimum='5')
     assert quorl.manager_options()['block_size'] == 1009
