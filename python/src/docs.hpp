@@ -448,7 +448,10 @@ The options of the shared manager, as they were before the call:
 ``block_size`` (hash buckets, and node records per allocation), ``ite_cache_size``
 (entries of the if-then-else table), both rounded up to primes, and
 ``collect_minimum`` (the library collects by itself no earlier than when this
-many nodes were made since the last collection). Changes take effect when the manager next starts, so
+many nodes were made since the last collection), and ``max_bytes`` (a cap on the
+bytes the node pool and the tables take, which grow with the work up to it; 0:
+none; work that needs more raises ``ResourceExhausted`` with ``budget`` "memory").
+Changes take effect when the manager next starts, so
 they may be given only while no ``BDD`` object exists (else
 ``RuntimeError``). An unknown option or a value out of range raises
 ``ValueError``.)";

@@ -414,6 +414,7 @@ py::dict managerOptions(const py::kwargs &changes) {
   before["block_size"] = o.blockSize;
   before["ite_cache_size"] = o.iteCacheSize;
   before["collect_minimum"] = o.collectMinimum;
+  before["max_bytes"] = o.maxBytes;
   if (changes.empty()) return before;
   if (sh.liveSpaces > 0)
     throw std::runtime_error("manager_options: the options can change only while no quorl.BDD object exists (" +
@@ -433,6 +434,10 @@ py::dict managerOptions(const py::kwargs &changes) {
     if (key == "block_size") next.blockSize = std::min<int32_t>(Quorl_NextPrime(within(2, kMaxSize)), kMaxSize);
     else if (key == "ite_cache_size") next.iteCacheSize = std::min<int32_t>(Quorl_NextPrime(within(1, kMaxSize)), kMaxSize);
     else if (key == "collect_minimum") next.collectMinimum = within(0, INT32_MAX);
+    else if (key == "max_bytes") {
+      if (n < 0) throw std::invalid_argument("manager_options: max_bytes cannot be negative, not " + std::to_string(n));
+      next.maxBytes = n;
+    }
     else throw std::invalid_argument("manager_options: unknown option \"" + key + "\"");
   }
   // The start-up allocation must fit, or the library would end the process.
@@ -577,8 +582,9 @@ void registerExceptions(py::module_ &m) {
       PyErr_SetString(PyExc_KeyboardInterrupt, e.what());
     } catch (const quorl::ResourceExhausted &e) {
       py::object err = py::handle(resourceExhausted)(e.what());
-      using Budget = quorl::ResourceExhausted::Budget;
-      err.attr("budget") = e.budget() == Budget::Nodes ? "nodes" : e.budget() == Budget::Time ? "time" : "memory";
+      err.attr("budget") = e.budget() == quorl::ResourceExhausted::Budget::Nodes    ? "nodes"
+                           : e.budget() == quorl::ResourceExhausted::Budget::Memory ? "memory"
+                                                                                    : "time";
       err.attr("used") = e.used();
       err.attr("limit") = e.limit();
       PyErr_SetObject(resourceExhausted, err.ptr());

@@ -29,7 +29,8 @@ def small_pools():
 
 
 def test_manager_options(small_pools):
-    assert quorl.manager_options() == {'block_size': 1009, 'ite_cache_size': 5003, 'collect_minimum': 2000}
+    assert quorl.manager_options() == {'block_size': 1009, 'ite_cache_size': 5003, 'collect_minimum': 2000,
+                                       'max_bytes': 0}
     b = quorl.BDD()
     s = b.statistics()
     # The layer's table: the largest power of two of entries within 1.5
@@ -173,3 +174,24 @@ def test_millions_of_functions_come_and_go_in_bounded_memory(small_pools):
     # Nodes in use stay near what the pool holds: a few blocks of records.
     assert s['node_records'] <= 40 * 1009, s
     assert rss_kib() - rss_start < 16 * 1024
+
+
+def test_a_memory_budget_caps_the_manager_and_leaves_it_usable():
+    no_bdd_objects()
+    before = quorl.manager_options(max_bytes=2 << 20)
+    try:
+        b = quorl.BDD()
+        n = 18  # 2^19 nodes in this order, some 40 MB
+        b.declare(*[f'x{i}' for i in range(n)], *[f'y{i}' for i in range(n)])
+        with pytest.raises(quorl.ResourceExhausted) as e:
+            b.add_expr(r' \/ '.join(rf'(x{i} /\ y{i})' for i in range(n)))
+        assert e.value.budget == 'memory' and e.value.limit == 2 << 20
+        assert str(e.value).startswith('quorl: memory budget exhausted: ')
+        u = b.add_expr(r'x0 /\ y0')
+        assert u == b.add_expr(r'y0 /\ x0')
+        del u, b
+        with pytest.raises(ValueError, match=r'^manager_options: max_bytes cannot be negative, not -1$'):
+            quorl.manager_options(max_bytes=-1)
+    finally:
+        no_bdd_objects()
+        quorl.manager_options(**before)
