@@ -445,7 +445,9 @@ constexpr const char *m_reorder = R"(reorder(bdd, order=None)
 constexpr const char *m_manager_options = R"(manager_options(**changes) -> dict
 
 The options of the shared manager, as they were before the call:
-``block_size`` (hash buckets, and node records per allocation), ``ite_cache_size``
+``block_size`` (the pool of node records that automatic collection counts;
+below 4,096 also the hash buckets at the start and the records of each
+allocation), ``ite_cache_size``
 (entries of the if-then-else table), both rounded up to primes, and
 ``collect_minimum`` (the library collects by itself no earlier than when this
 many nodes were made since the last collection), and ``max_bytes`` (a cap on the

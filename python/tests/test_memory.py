@@ -22,14 +22,14 @@ def test_sizes_beyond_the_address_space_limit_are_refused_before_the_manager_sta
     r = run_limited('''
         import quorl
         try:
-            quorl.manager_options(block_size=100_000_000)
+            quorl.manager_options(ite_cache_size=100_000_000)
         except ValueError as e:
             print(e)
-        print(quorl.manager_options()['block_size'])
+        print(quorl.manager_options()['ite_cache_size'])
         # Sizes that fitted when they were set, and no longer do when the
         # manager starts: BDD() raises MemoryError.
         import resource
-        quorl.manager_options(block_size=4_000_000)
+        quorl.manager_options(ite_cache_size=10_000_000)
         resource.setrlimit(resource.RLIMIT_AS, (200 << 20, 1 << 30))
         try:
             quorl.BDD()
@@ -44,7 +44,7 @@ def test_sizes_beyond_the_address_space_limit_are_refused_before_the_manager_sta
     lines = r.stdout.splitlines()
     assert re.fullmatch(r"manager_options: the tables would take \d{4} MiB at start-up, more than the "
                         r"\d{3,4} MiB that the process's limit \(ulimit -v or -d\) leaves", lines[0]), lines[0]
-    assert lines[1] == '131071'
+    assert lines[1] == '65521'
     assert re.fullmatch(r"BDD: the tables would take \d{3} MiB at start-up, more than the "
                         r"\d{2,3} MiB that the process's limit \(ulimit -v or -d\) leaves", lines[2]), lines[2]
     assert lines[3] == '3'
