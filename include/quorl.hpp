@@ -801,6 +801,9 @@ void reorder(ReorderMethod method = ReorderMethod::Sift);
 // Turns automatic reordering on (Sift, Converge) or off (None); the next
 // threshold is ManagerOptions::reorderFirst.
 void set_auto_reorder(ReorderMethod method);
+// The same with a new first threshold (ManagerOptions::reorderFirst, at least
+// 1, else std::invalid_argument), which later calls keep.
+void set_auto_reorder(ReorderMethod method, int32_t first);
 // Pauses automatic reordering (paused true) and resumes it (false) with its
 // method and its threshold as they were, for work that sifting in its
 // middle would only confuse; pauses nest (each true needs its false). While
@@ -865,6 +868,19 @@ struct ReorderStats {
 };
 ReorderStats reorder_stats();
 
+// The layer's own computed table (see "Computed tables"), which the
+// operators, quantification, substitution and the relational products use
+// (Quorl_ITE keeps its own, quorlIteCache): its entries and bytes, and its
+// look-ups and hits (in the table or in the exact memo of a running call)
+// since the manager started.
+struct TableStats {
+  std::size_t entries = 0;
+  std::size_t bytes = 0;
+  uint64_t lookups = 0;
+  uint64_t hits = 0;
+};
+TableStats table_stats();
+
 // Watching long work, for a progress display: observe is called while one
 // operation makes many nodes (about every `every` nodes made, from inside
 // the library: it may read the layer's and the library's state but call
@@ -900,6 +916,9 @@ public:
   uint64_t to_uint64() const; // throws std::overflow_error when too large
   // The number of significant bits (0 for zero).
   unsigned bit_length() const noexcept;
+  // The digits in base 2^32, least significant first, without leading zero
+  // digits (empty for zero): for exact conversions into other integer types.
+  const std::vector<uint32_t> &digits() const noexcept { return limbs_; }
 
   BigUint &operator+=(const BigUint &b);
   BigUint &operator-=(const BigUint &b); // throws std::underflow_error if b > *this

@@ -110,6 +110,7 @@ void Cache::allocate(std::size_t entries, std::size_t cap) {
   cap_ = std::max(cap, this->entries());
   reviewIn_ = this->entries();
   hits_ = 0;
+  lookups_ = allHits_ = 0;
   addedAt_ = quorlNodeTable.add;
 }
 
@@ -178,6 +179,7 @@ void Cache::release() {
   cap_ = 0;
   reviewIn_ = 1;
   hits_ = 0;
+  lookups_ = allHits_ = 0;
   memo_.clear();
   epoch_ = 0;
   depth_ = 0;
@@ -396,3 +398,13 @@ const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map) {
 }
 
 } // namespace quorl::detail
+
+namespace quorl {
+
+TableStats table_stats() {
+  detail::attach();
+  const detail::Cache &c = detail::cache();
+  return TableStats{c.entries(), c.bytes(), c.lookups(), c.hits()};
+}
+
+} // namespace quorl
