@@ -282,6 +282,7 @@ QUORL_API void Quorl_Fortify(Quorl_Edge f);
  * judged by its stamp from before the selection. Returns at once, running
  * nothing, when there is nothing to examine (no Quorl_IncCounter since the
  * start or since the last collection). */
+/* Side effects: collects; counts the collections (garbage). */
 QUORL_API void Quorl_Garbage(void);
 
 /* ------------------------------------------------------------------------
@@ -295,6 +296,7 @@ QUORL_API void Quorl_Garbage(void);
  * Ends the process with "ERROR (Quorl_FoaNode): Bad pf" (then "Bad pt") when
  * an argument is null or not Quorl_isOK, and with an out-of-memory message on
  * standard error when a node block cannot be allocated. */
+/* Side effects: may collect; counts foa, compare, add. */
 QUORL_API Quorl_Edge Quorl_FoaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt);
 
 /* ------------------------------------------------------------------------
@@ -309,6 +311,7 @@ QUORL_API Quorl_Edge Quorl_FoaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt);
  * argument: "ERROR (Quorl_FoaTerminal): x = NULL!" on standard output, a
  * pause of 5 seconds, exit status 1 (Quorl_FindTerminal and
  * Quorl_FoaTerminalAt likewise, with their names). */
+/* Side effects: may collect; counts foa, compare, add and numf. */
 QUORL_API Quorl_Edge Quorl_FoaTerminal(const char *x);
 
 /* The diagram of the variable named x, or quorl_termNull if there is none.
@@ -335,12 +338,14 @@ QUORL_API const char *Quorl_GetIthVariableName(int32_t i);
  * ITE(f, NOT g, g). Results are cached in quorlIteCache. Ends the process
  * with "ERROR (Quorl_ITE): f = NULL!" (g, h likewise) for a null argument,
  * then "Bad f" (g, h) for one that is not Quorl_isOK. */
+/* Side effects: may collect; counts the ITE cache and foa, compare, add. */
 QUORL_API Quorl_Edge Quorl_ITE(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h);
 
 /* f with variable index v fixed to value (non-zero for true). Ends the process
  * with "ERROR (Quorl_Restrict): Bad f" for a null or invalid f (at every
  * level of its diagram) and "Bad v" for an index outside the variable table.
  * Its cost grows with the number of paths above v. */
+/* Side effects: may collect; counts foa, compare, add. */
 QUORL_API Quorl_Edge Quorl_Restrict(Quorl_Edge f, int32_t v, Quorl_Bool value);
 
 /* f with g put in the place of variable index v. Messages as Quorl_Restrict,
@@ -348,11 +353,13 @@ QUORL_API Quorl_Edge Quorl_Restrict(Quorl_Edge f, int32_t v, Quorl_Bool value);
  * the level of v ("ERROR (Quorl_ITE): f = NULL!" or "Bad f"); when no path of
  * f reaches v, g is never looked at. Its cost grows with the number of paths
  * above v. */
+/* Side effects: may collect; counts the ITE cache and foa, compare, add. */
 QUORL_API Quorl_Edge Quorl_Compose(Quorl_Edge f, int32_t v, Quorl_Edge g);
 
 /* Existential (Quorl_E) and universal (Quorl_A) quantification of f over
  * variable index v. Messages as Quorl_Restrict, with "Quorl_E" or "Quorl_A".
  * Their cost grows with the number of paths above v. */
+/* Side effects: may collect; counts the ITE cache and foa, compare, add. */
 QUORL_API Quorl_Edge Quorl_E(Quorl_Edge f, int32_t v);
 QUORL_API Quorl_Edge Quorl_A(Quorl_Edge f, int32_t v);
 
@@ -443,6 +450,17 @@ QUORL_API int32_t Quorl_NextPrime(int32_t n);
  * allocated. Call it between operations (not from a purge function). */
 QUORL_API int Quorl_ResizeUniqueTable(int32_t buckets);
 
+/* The figures of the unique table's hash chains that Quorl_ListUsed,
+ * Quorl_ListMaxLength and Quorl_ListAvgLength give, to the bit (average is
+ * NaN when no chain is used), from one pass over the table, where each of
+ * those walks every chain. */
+typedef struct Quorl_ListFigures {
+  int32_t used;    /* chains that are not empty */
+  int32_t longest; /* nodes in the longest chain */
+  float average;   /* nodes per chain that is not empty */
+} Quorl_ListFigures;
+QUORL_API Quorl_ListFigures Quorl_ListStats(void);
+
 /* ------------------------------------------------------------------------
  * Extensions: variable reordering
  * ------------------------------------------------------------------------
@@ -526,6 +544,7 @@ QUORL_API void Quorl_SiftDefaults(Quorl_SiftOptions *options);
  * node of the lower variable. Ends the process with "ERROR
  * (Quorl_SwapLevels): Bad level" unless 0 <= level < number of variables
  * - 1. Its cost is that of a collection plus the nodes of the two levels. */
+/* Side effects: collects; reorders; counts quorlReorderStats. */
 QUORL_API void Quorl_SwapLevels(int32_t level, const Quorl_Edge *keep,
                                 int32_t nkeep);
 
@@ -539,6 +558,7 @@ QUORL_API void Quorl_SwapLevels(int32_t level, const Quorl_Edge *keep,
  * pass. Every variable moves past whole groups.
  * Ends the process with "ERROR (Quorl_Sift): Bad options" when a setting
  * is out of range. */
+/* Side effects: collects; reorders; counts quorlReorderStats. */
 QUORL_API void Quorl_Sift(const Quorl_Edge *keep, int32_t nkeep,
                           const Quorl_SiftOptions *options);
 
@@ -547,6 +567,7 @@ QUORL_API void Quorl_Sift(const Quorl_Edge *keep, int32_t nkeep,
  * their relative order below them. Ends the process with "ERROR
  * (Quorl_SetOrder): Bad vars" for a negative nvars, a null vars with a
  * positive nvars, an index that is not a variable's, or one given twice. */
+/* Side effects: collects; reorders; counts quorlReorderStats. */
 QUORL_API void Quorl_SetOrder(const int32_t *vars, int32_t nvars,
                               const Quorl_Edge *keep, int32_t nkeep);
 
@@ -562,6 +583,7 @@ QUORL_API void Quorl_GetOrder(int32_t *vars);
  * node changes and nothing is collected beyond what Quorl_FoaTerminal may
  * collect. A variable that exists already keeps its level. Ends the process
  * with "ERROR (Quorl_FoaTerminalAt): Bad level" for a level out of range. */
+/* Side effects: may collect; moves the levels below; counts foa, compare, add and numf. */
 QUORL_API Quorl_Edge Quorl_FoaTerminalAt(const char *x, int32_t level);
 
 /* Groups of variables that reordering keeps together: a block of variables
@@ -651,6 +673,81 @@ QUORL_API void Quorl_SetStopTest(int (*stop)(void));
  * Quorl_SetOrder), whose exhausted memory always ends the process, nor at
  * Quorl_Init. Null: none; Quorl_Init removes it. */
 QUORL_API void Quorl_SetOutOfMemoryHook(void (*hook)(void));
+
+/* ------------------------------------------------------------------------
+ * Extensions: deep recursion
+ * ------------------------------------------------------------------------
+ * The operations recurse as deep as there are variables. Each recursion
+ * tests, before it recurses (Quorl_ITE: when its computed table missed),
+ * the room left on the stack it runs on: the calling thread's own stack,
+ * whose bounds the library asks the system for once per thread, or one of
+ * its own. When less than 512 KiB is left (on the thread's own stack 1.5
+ * MiB, which covers the gap the system keeps below the main thread's), the
+ * call goes on on a stack of the library's own: 64 MiB of address space (8
+ * MiB when that much cannot be had), reserved for the calling thread and
+ * backed by memory only where it is used, and from there on another, as
+ * deep as the work goes. The stacks are kept for the thread's later calls
+ * and released when the thread ends. So every operation works at any depth
+ * on any thread (the main thread with any stack limit included), on the
+ * thread it was called on. Should the address space for a further stack be
+ * missing, the operation ends the process as exhausted memory does, naming
+ * itself ("\nQUORL (Quorl_ITE): Out of memory error!\n" and the nodes in
+ * use on standard error, exit status 1), after the hook of
+ * Quorl_SetOutOfMemoryHook, which may leave instead: the test comes before
+ * the step has changed anything. A client's recursions over diagrams can
+ * use the same stacks through the two functions below. */
+
+/* Quorl_Init, except for the stack limit: instead of setting both limits
+ * to unlimited and ending the process when the system refuses, it raises
+ * the soft limit as far as the hard limit allows and goes on whatever the
+ * outcome. (A deeper stack of its own only spares a thread the change of
+ * stacks; the recursions keep within whatever stack they run on.) */
+QUORL_API void Quorl_InitWithinStackLimit(void);
+
+/* The part of the stack the calling thread runs on that a recursion may
+ * still enter: a frame whose stack pointer is sp has the library's reserve
+ * below it when sp - *floor < *span, as unsigned numbers. The window stays
+ * the same as long as the thread runs on that stack, so a client may keep
+ * it per thread and ask again when sp falls outside; *span is 0 on a stack
+ * whose bounds are unknown (a signal's, a coroutine's). A null pointer is
+ * not written. */
+QUORL_API void Quorl_StackWindow(uintptr_t *floor, uintptr_t *span);
+
+/* Calls fn(arg) on the calling thread on a fresh stack of the library's own
+ * (the next one after the stack the caller runs on) and returns 0 once fn
+ * has returned; returns -1, without calling fn, when the address space for
+ * that stack cannot be had. A C++ exception that leaves fn leaves this call
+ * too, on the caller's stack. fn may recurse into the library, and call this
+ * function again. Ends the process with "ERROR (Quorl_RunOnFreshStack): Bad
+ * fn" (standard output, a pause of 5 seconds, status 1) for a null fn. */
+QUORL_API int Quorl_RunOnFreshStack(void (*fn)(void *), void *arg);
+
+/* ------------------------------------------------------------------------
+ * Extensions: checking the manager
+ * ------------------------------------------------------------------------ */
+
+/* Checks the manager's invariants between two calls and returns null when
+ * all hold, else a description of the first that is broken (a string of the
+ * library's, valid until the next call of this function):
+ *   - slot 0 of the bucket array is empty, slot size holds the constant
+ *     node, and every chain is doubly linked;
+ *   - each node stands in the slot its hash gives, chains are ordered by
+ *     variable index, largest first, and the nodes of one variable by their
+ *     creation;
+ *   - no two nodes share variable, else edge and then edge, no node has
+ *     equal successors, no then edge has a mark, and marks are 0 or 1;
+ *   - quorlNodeTable.num counts the nodes in chains plus the constant node,
+ *     max is at least num, and the free list holds exactly the records not
+ *     in use;
+ *   - every node in use that is not permanent is on the new-node list, the
+ *     generation boundary lies on it, and no stamp is above quorlCount;
+ *   - the variables' orders are the levels 0 .. n - 1, each taken once, and
+ *     the constant's entry holds n;
+ *   - below every node that is OK, successors are OK (permanent below
+ *     permanent) and lie below it in the order.
+ * It reads the manager only; its time and memory grow as n log n in the
+ * nodes in use. Call it only while a manager runs. */
+QUORL_API const char *Quorl_CheckInvariants(void);
 
 #ifdef __cplusplus
 }

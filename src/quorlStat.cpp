@@ -2,6 +2,10 @@
 // computed table, the shape of the hash chains, and measures of one diagram.
 
 #include "quorlInternal.h"
+#include "quorlStack.h"
+
+using quorl_detail::onFreshStack;
+using quorl_detail::stackLow;
 
 // ---------------------------------------------------------------------------
 // Table counters
@@ -66,6 +70,49 @@ float Quorl_ListAvgLength(void) {
   return sum / static_cast<float>(used);
 }
 
+// The three figures above in one pass: lanes walk several chains at a time,
+// so that the waits for their nodes overlap; a lane that comes to the end of
+// its chain takes the next chain that is not empty.
+Quorl_ListFigures Quorl_ListStats(void) {
+  Quorl_ListFigures f = {0, 0, 0.0f};
+  const int32_t size = quorlNodeTable.size;
+  Quorl_Node *const *const table = quorlNodeTable.table;
+  constexpr int kLanes = 8;
+  const Quorl_Node *lane[kLanes];
+  int32_t length[kLanes];
+  int32_t next = 0;
+  int64_t nodes = 0;
+  auto take = [&](int k) {
+    while (next < size && !table[next]) ++next;
+    lane[k] = next < size ? table[next++] : nullptr;
+    length[k] = 0;
+    if (lane[k]) ++f.used;
+  };
+  int walking = 0;
+  for (int k = 0; k < kLanes; ++k) {
+    take(k);
+    walking += lane[k] != nullptr;
+  }
+  while (walking) {
+    for (int k = 0; k < kLanes; ++k) {
+      if (!lane[k]) continue;
+      ++length[k];
+      ++nodes;
+      lane[k] = lane[k]->next;
+      if (lane[k]) continue;
+      if (length[k] > f.longest) f.longest = length[k];
+      take(k);
+      walking -= lane[k] == nullptr;
+    }
+  }
+  // Quorl_ListAvgLength adds 1.0f per node, a sum that stays exact up to
+  // 2^24 and stays at 2^24 from there on.
+  constexpr int64_t exactUpTo = int64_t{1} << 24;
+  const float sum = static_cast<float>(nodes < exactUpTo ? nodes : exactUpTo);
+  f.average = sum / static_cast<float>(f.used);
+  return f;
+}
+
 // ---------------------------------------------------------------------------
 // Diagram measures. Traversals take the else side before the then side and
 // stop at the null edge, so the constant node is visited like any other.
@@ -74,6 +121,8 @@ float Quorl_ListAvgLength(void) {
 namespace {
 
 void NodeNumber(Quorl_Edge f, int32_t &counter) {
+  if (stackLow())
+    return onFreshStack("Quorl_NodeNumber", [=, &counter] { NodeNumber(f, counter); });
   if (!f.p) return;
   Quorl_SelectNode(f);
   ++counter;
@@ -84,6 +133,8 @@ void NodeNumber(Quorl_Edge f, int32_t &counter) {
 }
 
 void MaxLevel(Quorl_Edge f, int32_t &maximum, int32_t depth) {
+  if (stackLow())
+    return onFreshStack("Quorl_NodeMaxLevel", [=, &maximum] { MaxLevel(f, maximum, depth); });
   if (!f.p) return;
   ++depth;
   if (maximum < depth) maximum = depth;
@@ -92,6 +143,9 @@ void MaxLevel(Quorl_Edge f, int32_t &maximum, int32_t depth) {
 }
 
 void AvgLevel(Quorl_Edge f, float &sum, int32_t &count, int32_t depth) {
+  if (stackLow())
+    return onFreshStack("Quorl_NodeAvgLevel",
+                        [=, &sum, &count] { AvgLevel(f, sum, count, depth); });
   if (!f.p) return;
   ++depth;
   sum += static_cast<float>(depth);

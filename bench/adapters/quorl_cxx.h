@@ -2,8 +2,9 @@
 // quorl::Bdd values, kept by the layer's root set; quantification and
 // renaming use the layer's and_exists, exists, substitute and
 // and_exists_substitute with its computed table. The manager has the
-// layer's default options but for the table sizes that the budgets buy and
-// the node blocks they come in.
+// layer's default options but for the table sizes that the budgets buy, the
+// node blocks they come in, and the collection policy of the budget
+// (--grow-table, --auto-collect).
 #ifndef QUORL_BENCH_ADAPTERS_QUORL_CXX_H
 #define QUORL_BENCH_ADAPTERS_QUORL_CXX_H
 
@@ -35,6 +36,20 @@ class QuorlCxxPackage {
     o.blockRecords = std::max<int32_t>(sizes_.blockSize / 4, 1 << 20);
     o.iteCacheSize = sizes_.iteCacheSize;
     o.eaxCacheSize = sizes_.eaxCacheSize;
+    o.growTable = b.growTable;
+    o.autoCollect = b.autoCollect;
+    start(o, nvars);
+  }
+
+ protected:
+  // A manager with the given options (the budget's sizes are only reported).
+  QuorlCxxPackage(const quorl::ManagerOptions &o, const Budget &b, int nvars)
+      : tableBytes_(o.tableBytes), sizes_(b) {
+    start(o, nvars);
+  }
+
+ private:
+  void start(const quorl::ManagerOptions &o, int nvars) {
     manager_ = std::make_unique<quorl::Manager>(o);
     char name[32];
     for (int k = 0; k < nvars; ++k) {
@@ -43,6 +58,7 @@ class QuorlCxxPackage {
     }
   }
 
+ public:
   Bdd top() const { return quorl::bdd_true(); }
   Bdd bot() const { return quorl::bdd_false(); }
   Bdd var(int k) const { return vars_[static_cast<size_t>(k)]; }

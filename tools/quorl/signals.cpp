@@ -2,6 +2,8 @@
 // safe in a signal handler: write, kill, waitpid, unlink, _exit.
 #include "signals.h"
 
+#include "status.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -48,7 +50,7 @@ bool soonAfterTheRequest() {
   }
   if (haveTemporaryFile)
     unlink(temporaryFile);
-  _exit(kInterruptedStatus);
+  _exit(exitCode(ExitStatus::Interrupted));
 }
 
 void onSignal(int sig) {

@@ -2,12 +2,13 @@
 // inputs and outputs matched by name or by position; "equivalent" (status
 // 0) or a counterexample confirmed by simulation (status 1).
 #include "build/builder.h"
+#include "build/manager.h"
+#include "build/ordering.h"
 #include "build/simcheck.h"
 #include "command.h"
 #include "files.h"
 #include "memory.h"
 #include "signals.h"
-#include "build/ordering.h"
 #include "report.h"
 
 #include <iostream>
@@ -201,10 +202,10 @@ void printEquivText(const Options &o, const Netlist &a, const Netlist &b,
 
 // The report of a run that a budget, an interrupt or memory stopped while
 // it built A (stopB null) or B: how far each came. Returns its status.
-int printStopped(const Options &o, const Netlist &a, const Netlist &b, const Stopped &stopA,
-                 const Stopped *stopB, double seconds) {
+ExitStatus printStopped(const Options &o, const Netlist &a, const Netlist &b,
+                        const Stopped &stopA, const Stopped *stopB, double seconds) {
   const Stopped &last = stopB ? *stopB : stopA;
-  const int status = last.status();
+  const ExitStatus status = last.status();
   if (o.quiet && last.why != Stop::OutOfMemory)
     return status;
   const LibraryStats lib = libraryStats();
@@ -240,7 +241,7 @@ int printStopped(const Options &o, const Netlist &a, const Netlist &b, const Sto
   return status;
 }
 
-int runEquiv(const Options &o) {
+ExitStatus runEquiv(const Options &o) {
   const Netlist a = readCircuit(o.args[0], "equiv");
   const Netlist b = readCircuit(o.args[1], "equiv");
   const Pairing pair = pairSignals(o, a, b);
@@ -276,7 +277,7 @@ int runEquiv(const Options &o) {
     checkCircuit(a, indicesOf(varsA), outA, o.check, rng);
     checkCircuit(b, indicesOf(varsB), outB, o.check, rng);
   }
-  const int status = r.diff.output >= 0 ? 1 : 0;
+  const ExitStatus status = r.diff.output >= 0 ? ExitStatus::Negative : ExitStatus::Success;
   if (o.quiet)
     return status;
   r.lib = libraryStats();
