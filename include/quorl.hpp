@@ -110,7 +110,8 @@
 // table has a power of two of buckets of two 32-byte entries (a cache line
 // each; a new entry goes first and pushes the older one out of the second
 // place), keyed by node addresses and marks, the operation and the
-// variable set, substitution map or variable. A set is
+// variable set, substitution map or variable (for the cofactors by a care
+// set, the order of the variables). A set is
 // known by its variables (a list and the cube of the same variables share
 // the entries); a map by its pairs of variable and function edge. Since the
 // table loses entries, each call of the memoised operations (all but the
@@ -649,8 +650,10 @@ struct BddOrder {
 // wherever the recursion meets one); and it is never larger than f: when
 // the result would have more nodes than f, it is f itself.
 //
-// Both are memoised in the layer's computed table (see "Computed tables"),
-// linear in the pairs of nodes of f and c they meet; they make nodes, so
+// Both depend on the order of the variables: after a reordering they give
+// the cofactors under the new order (nothing found under an earlier order
+// is reused). Both are memoised in the layer's computed table (see
+// "Computed tables"), linear in the pairs of nodes of f and c they meet; they make nodes, so
 // their operands must be alive or permanent (else std::invalid_argument),
 // and they run under the budgets like the quantifiers. The one-variable
 // restriction is Bdd::restrict(v, value).

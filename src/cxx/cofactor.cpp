@@ -2,11 +2,15 @@
 // the restrict operator, after Coudert and Madre; and the implication test
 // behind Bdd's <=, which makes no node.
 //
+// Both depend on the order of the variables, so their entries in the
+// computed table are keyed by the number of the order (orderKey).
+//
 // Both cofactors commute with complements (constrain(~f, c) is
 // ~constrain(f, c), and so is restrict), so f's mark comes off before a
 // look-up and goes onto the result: the table holds one entry for f and ~f.
 #include "computedTable.hpp"
 #include "session.hpp"
+#include "variableSets.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -59,13 +63,14 @@ bool terminal(Quorl_Edge f, Quorl_Edge c, Quorl_Edge &r) {
 // its nearest point of c).
 struct Constrainer {
   Cache &c;
+  uint32_t order; // orderKey(): the result depends on the order
 
   Quorl_Edge run(Quorl_Edge f, Quorl_Edge care) {
     Quorl_Edge r;
     if (terminal(f, care, r)) return r;
     const unsigned char m = f.mark;
     f.mark = 0;
-    if (c.find(f, care, 0, kOpConstrain, r)) return withMark(r, m);
+    if (c.find(f, care, order, kOpConstrain, r)) return withMark(r, m);
     innerPoint();
     const Split s(f, care);
     if (isFalse(s.c0)) {
@@ -77,7 +82,7 @@ struct Constrainer {
       const Quorl_Edge hi = run(s.f1, s.c1);
       r = Quorl_FoaNode(s.v, lo, hi);
     }
-    c.store(f, care, 0, kOpConstrain, r);
+    c.store(f, care, order, kOpConstrain, r);
     return withMark(r, m);
   }
 };
@@ -88,13 +93,14 @@ struct Constrainer {
 // result.
 struct Restricter {
   Cache &c;
+  uint32_t order;
 
   Quorl_Edge run(Quorl_Edge f, Quorl_Edge care) {
     Quorl_Edge r;
     if (terminal(f, care, r)) return r;
     const unsigned char m = f.mark;
     f.mark = 0;
-    if (c.find(f, care, 0, kOpRestrictCare, r)) return withMark(r, m);
+    if (c.find(f, care, order, kOpRestrictCare, r)) return withMark(r, m);
     innerPoint();
     if (topOrder(care) < topOrder(f)) {
       r = run(f, orEdges(low(care), high(care)));
@@ -110,7 +116,7 @@ struct Restricter {
         r = Quorl_FoaNode(s.v, lo, hi);
       }
     }
-    c.store(f, care, 0, kOpRestrictCare, r);
+    c.store(f, care, order, kOpRestrictCare, r);
     return withMark(r, m);
   }
 };
@@ -150,7 +156,7 @@ Bdd constrain(const Bdd &f, const Bdd &c) {
   return budgeted([&] {
     Cache &t = cache();
     CallScope scope(t);
-    return Roots::adopt(Constrainer{t}.run(f.edge(), c.edge()));
+    return Roots::adopt(Constrainer{t, orderKey()}.run(f.edge(), c.edge()));
   });
 }
 
@@ -164,7 +170,7 @@ Bdd restrict(const Bdd &f, const Bdd &c) {
   Bdd r = budgeted([&] {
     Cache &t = cache();
     CallScope scope(t);
-    return Roots::adopt(Restricter{t}.run(f.edge(), care.edge()));
+    return Roots::adopt(Restricter{t, orderKey()}.run(f.edge(), care.edge()));
   });
   return r.node_count() > f.node_count() ? f : r;
 }
