@@ -515,13 +515,14 @@ public:
   // quorl::BddOrder, an arbitrary but fixed total order (see below). The
   // test makes no node: a recursion over the pairs of nodes of f and g,
   // which stops at the first model of f that is not one of g, memoised in
-  // the layer's computed table (at most the product of the two sizes). Throws
-  // std::invalid_argument for a null operand or one that is not alive or
-  // permanent.
+  // the layer's computed table (at most the product of the two sizes). Each
+  // throws std::invalid_argument for a null operand or one that is not
+  // alive or permanent, naming itself and the operand ("quorl::operator>:
+  // right operand is null").
   bool operator<=(const Bdd &g) const;
-  bool operator<(const Bdd &g) const { return *this != g && *this <= g; }
-  bool operator>=(const Bdd &g) const { return g <= *this; }
-  bool operator>(const Bdd &g) const { return g < *this; }
+  bool operator<(const Bdd &g) const;
+  bool operator>=(const Bdd &g) const;
+  bool operator>(const Bdd &g) const;
 
   // This diagram with a variable fixed to value; with g put in the place of
   // a variable; quantified over a variable. The variable is an index

@@ -175,13 +175,31 @@ Bdd restrict(const Bdd &f, const Bdd &c) {
   return r.node_count() > f.node_count() ? f : r;
 }
 
-bool Bdd::operator<=(const Bdd &g) const {
-  requireLive(*this, "operator<=", "left operand");
-  requireLive(g, "operator<=", "right operand");
+namespace {
+
+// Whether f implies g, for the comparison op whose operands, as written, are
+// left and right.
+bool implication(const Bdd &left, const Bdd &right, const char *op, const Bdd &f, const Bdd &g) {
+  requireLive(left, op, "left operand");
+  requireLive(right, op, "right operand");
   attach();
   Cache &t = cache();
   CallScope scope(t);
-  return ImplicationTest{t}.run(e_, g.e_);
+  return ImplicationTest{t}.run(f.edge(), g.edge());
+}
+
+} // namespace
+
+bool Bdd::operator<=(const Bdd &g) const { return implication(*this, g, "operator<=", *this, g); }
+
+bool Bdd::operator<(const Bdd &g) const {
+  return implication(*this, g, "operator<", *this, g) && *this != g;
+}
+
+bool Bdd::operator>=(const Bdd &g) const { return implication(*this, g, "operator>=", g, *this); }
+
+bool Bdd::operator>(const Bdd &g) const {
+  return implication(*this, g, "operator>", g, *this) && *this != g;
 }
 
 Bdd Bdd::constrain(const Bdd &c) const { return quorl::constrain(*this, c); }

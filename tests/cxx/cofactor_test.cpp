@@ -99,8 +99,19 @@ TEST_F(Comparisons, OrderOperatorsMeanImplication) {
   // Neither way: a partial order.
   EXPECT_FALSE(x[0] <= x[1]);
   EXPECT_FALSE(x[1] <= x[0]);
-  EXPECT_EQ(thrownMessage([&] { (void)(Bdd() <= x[0]); }), "quorl::operator<=: left operand is null");
-  EXPECT_EQ(thrownMessage([&] { (void)(x[0] > Bdd()); }), "quorl::operator<=: left operand is null");
+  // Each operator names itself and the operand as written.
+  const struct {
+    std::function<bool()> compare;
+    const char *message;
+  } nulls[] = {
+      {[&] { return Bdd() <= x[0]; }, "quorl::operator<=: left operand is null"},
+      {[&] { return x[0] > Bdd(); }, "quorl::operator>: right operand is null"},
+      {[&] { return Bdd() >= x[0]; }, "quorl::operator>=: left operand is null"},
+      {[&] { return x[0] < Bdd(); }, "quorl::operator<: right operand is null"},
+      {[&] { return Bdd() < Bdd(); }, "quorl::operator<: left operand is null"},
+      {[&] { return Bdd() > Bdd(); }, "quorl::operator>: left operand is null"},
+  };
+  for (const auto &c : nulls) EXPECT_EQ(thrownMessage([&] { (void)c.compare(); }), c.message);
 }
 
 TEST_F(Comparisons, ContainersAndSortingUseAFixedTotalOrder) {
