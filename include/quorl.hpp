@@ -679,7 +679,9 @@ inline Bdd implies(const Bdd &f, const Bdd &g) { return f.implies(g); }
 // std::sort(v.begin(), v.end(), quorl::BddOrder()) sorts. (Bdd's own <, <=,
 // > and >= are implication, which is not a total order.) The order of two
 // diagrams stays while both exist, but it can differ from run to run; a
-// null Bdd comes first.
+// null Bdd comes first. std::hash<quorl::Bdd> hashes the edge (equal
+// functions, equal hashes), so std::unordered_map<Bdd, T> and
+// std::unordered_set<Bdd> work as they are too.
 struct BddOrder {
   bool operator()(const Bdd &f, const Bdd &g) const noexcept;
 };
