@@ -1,9 +1,12 @@
 // quorl.hpp - the C++ interface of libquorl.
 //
-// A thin value layer over the C interface of quorl.h (library target
-// quorl::quorlxx). It only calls Quorl_ functions and reads the public
-// records; the C library stays exactly as it is, and C and C++ code can share
-// one manager.
+// A layer of its own over the manager of quorl.h (library target
+// quorl::quorlxx): diagrams as quorl::Bdd values that a root set keeps
+// alive, its own binary operators, quantification, substitution, counting
+// and computed table, budgets on nodes and time, and automatic reordering by
+// sifting over the root set. It works through the public C interface and its
+// extensions alone: the C library stays exactly as it is, and C and C++ code
+// can share one manager.
 //
 //   #include <quorl.hpp>
 //   quorl::Manager m;                        // Quorl_Init ... Quorl_Exit
@@ -546,6 +549,7 @@ public:
   // Boolean operations (the layer's conjunction or exclusive or, with
   // complements; ~ only flips the mark).
   Bdd operator~() const;
+  // Side effects: may collect, may reorder (when automatic), counts (statistics).
   Bdd operator&(const Bdd &g) const;
   Bdd operator|(const Bdd &g) const;
   Bdd operator^(const Bdd &g) const;
@@ -588,6 +592,7 @@ public:
   // the free functions do. Memoised in the layer's computed table (linear
   // in the nodes). Throw std::invalid_argument for an index out of range or
   // a Bdd that is not a variable (nor, for the quantifiers, a cube).
+  // Side effects: may collect, may reorder (when automatic), counts (statistics).
   Bdd restrict(int v, bool value) const;
   Bdd restrict(const Bdd &x, bool value) const;
   Bdd compose(int v, const Bdd &g) const;
@@ -599,6 +604,7 @@ public:
 
   // The generalised cofactors by a care set c (see constrain and restrict
   // below, the free functions).
+  // Side effects: may collect, may reorder (when automatic), counts (statistics).
   Bdd constrain(const Bdd &c) const;
   Bdd restrict(const Bdd &c) const;
 
@@ -649,6 +655,7 @@ inline Bdd constant(bool value) { return value ? bdd_true() : bdd_false(); }
 // The variable named name, created below every existing variable if absent.
 // Throws std::invalid_argument for the name "1" (the constant's) and for a
 // name containing '\0'.
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd var(const std::string &name);
 // The variable of index i (1 .. num_vars()); throws std::invalid_argument
 // for any other index.
@@ -670,6 +677,7 @@ int num_vars();
 // Every variable index, top first.
 std::vector<int> vars_in_order();
 
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd ite(const Bdd &f, const Bdd &g, const Bdd &h);
 inline Bdd implies(const Bdd &f, const Bdd &g) { return f.implies(g); }
 
@@ -717,6 +725,7 @@ struct BddOrder {
 // their operands must be alive or permanent (else std::invalid_argument),
 // and they run under the budgets like the quantifiers. The one-variable
 // restriction is Bdd::restrict(v, value).
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd constrain(const Bdd &f, const Bdd &c);
 Bdd restrict(const Bdd &f, const Bdd &c);
 
@@ -740,6 +749,7 @@ void refresh(const Bdd &f);
 void fortify(const Bdd &f);
 // Quorl_Garbage: free the obsolete nodes now (the registered diagrams are
 // refreshed first, as in every collection).
+// Side effects: collects; counts the collections.
 void collect();
 
 // The root set, for code that rebuilds diagrams in place (variable
@@ -792,6 +802,7 @@ std::size_t root_count();
 // most the 1,000 variables with the largest levels (all of them when there
 // are fewer), so that a reordering among a hundred thousand variables stays
 // far from quadratic; automatic reordering sifts the same way.
+// Side effects: collects; reorders; counts reorder_stats().
 void reorder(ReorderMethod method = ReorderMethod::Sift);
 // Turns automatic reordering on (Sift, Converge) or off (None); the next
 // threshold is ManagerOptions::reorderFirst.
@@ -812,6 +823,7 @@ void pause_auto_reorder(bool paused);
 // variables (below) stays a group when its members still lie at adjacent
 // levels afterwards (in the order among themselves that vars gives them),
 // and is dissolved otherwise.
+// Side effects: collects; reorders; counts reorder_stats().
 void set_order(const std::vector<int> &vars);
 
 // Groups of variables that reordering keeps together: a present-state
@@ -846,6 +858,7 @@ int var_at_level(int level);
 // variables at that level and below move one level down. Throws
 // std::invalid_argument when the name exists or is not a valid name (as
 // var), and for a level out of range.
+// Side effects: may collect; moves the levels below; counts the unique table.
 Bdd new_var(const std::string &name, int level);
 
 // What the reorderings of this manager did (quorlReorderStats): their
@@ -964,6 +977,7 @@ private:
 // is not a variable, an index outside 1 .. num_vars() and a Bdd that is not
 // a positive cube throw std::invalid_argument.
 
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd exists(const Bdd &f, const VarList &vars);
 Bdd exists(const Bdd &f, const std::vector<int> &vars);
 Bdd exists(const Bdd &f, const Bdd &cube);
@@ -972,6 +986,7 @@ Bdd forall(const Bdd &f, const std::vector<int> &vars);
 Bdd forall(const Bdd &f, const Bdd &cube);
 // exists vars . f AND g, in one recursion (f AND g is never built). These
 // and substitute keep their results across calls (see "Computed tables").
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd and_exists(const Bdd &f, const Bdd &g, const VarList &vars);
 Bdd and_exists(const Bdd &f, const Bdd &g, const std::vector<int> &vars);
 Bdd and_exists(const Bdd &f, const Bdd &g, const Bdd &cube);
@@ -985,6 +1000,7 @@ Bdd and_exists(const Bdd &f, const Bdd &g, const Bdd &cube);
 // once, so the image over the old variables is never built; otherwise
 // and_exists and substitute run one after the other. Throws as and_exists
 // and substitute do.
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const VarList &vars,
                           const std::vector<std::pair<Bdd, Bdd>> &map);
 Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const std::vector<int> &vars,
@@ -995,6 +1011,7 @@ Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const Bdd &cube,
                           const std::vector<std::pair<int, Bdd>> &map);
 
 // The positive cube of a list of variables (true for an empty list).
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd cube(const VarList &vars);
 Bdd cube(const std::vector<int> &vars);
 
@@ -1003,6 +1020,7 @@ Bdd cube(const std::vector<int> &vars);
 // b). Variables not in the map stay. Useful for renaming next-state to
 // present-state variables. Throws std::invalid_argument when a variable
 // appears twice in the map, or when a key is not a variable.
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd substitute(const Bdd &f, const std::vector<std::pair<Bdd, Bdd>> &map);
 Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map);
 
@@ -1013,6 +1031,7 @@ Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map);
 // nodes and time, no if-then-else. A negative k gives false, true and false
 // (and k above the number of variables true, false, false). A variable given
 // twice throws std::invalid_argument.
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd at_most(int k, const VarList &vars);
 Bdd at_most(int k, const std::vector<int> &vars);
 Bdd at_least(int k, const VarList &vars);
@@ -1084,6 +1103,7 @@ using Literal = std::pair<int, bool>;
 using Cube = std::vector<Literal>;
 
 // The conjunction of a cube's literals (true for the empty cube).
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd cube(const Cube &literals);
 
 // One satisfying path of f (a partial assignment: every completion satisfies
@@ -1187,12 +1207,24 @@ using NamedBdd = std::pair<std::string, Bdd>;
 void write_dot(std::ostream &os, const std::vector<NamedBdd> &roots);
 void write_dot(std::ostream &os, const Bdd &f, const std::string &name = "f");
 
+// What write_dot may do beyond that.
+struct DotOptions {
+  // The label of the nodes of variable index v: labels[v] where that entry
+  // exists and is not empty, the variable's name otherwise.
+  std::vector<std::string> labels;
+  // A comment line "  // N nodes" after the first line: the nodes drawn,
+  // the constant's box included (node_count of the roots).
+  bool countLine = false;
+};
+void write_dot(std::ostream &os, const std::vector<NamedBdd> &roots, const DotOptions &options);
+
 // Writes the diagrams in the format described at the top of this header.
 // Throws std::invalid_argument for a null root or a root name containing
 // '\n' or '\r' (nothing is written then), quorl::Error when a variable name
 // cannot be written or the stream fails.
 void save(std::ostream &os, const std::vector<NamedBdd> &roots);
 // Reads the diagrams back (see above); throws quorl::LoadError.
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 std::vector<NamedBdd> load(std::istream &is);
 
 // ---------------------------------------------------------------------------
