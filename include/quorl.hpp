@@ -113,7 +113,8 @@
 // table has a power of two of buckets of two 32-byte entries (a cache line
 // each; a new entry goes first and pushes the older one out of the second
 // place), keyed by node addresses and marks, the operation and the
-// variable set, substitution map or variable. A set is
+// variable set, substitution map or variable (for the cofactors by a care
+// set, the order of the variables). A set is
 // known by its variables (a list and the cube of the same variables share
 // the entries); a map by its pairs of variable and function edge. Since the
 // table loses entries, each call of the memoised operations (all but the
@@ -575,13 +576,14 @@ public:
   // quorl::BddOrder, an arbitrary but fixed total order (see below). The
   // test makes no node: a recursion over the pairs of nodes of f and g,
   // which stops at the first model of f that is not one of g, memoised in
-  // the layer's computed table (at most the product of the two sizes). Throws
-  // std::invalid_argument for a null operand or one that is not alive or
-  // permanent.
+  // the layer's computed table (at most the product of the two sizes). Each
+  // throws std::invalid_argument for a null operand or one that is not
+  // alive or permanent, naming itself and the operand ("quorl::operator>:
+  // right operand is null").
   bool operator<=(const Bdd &g) const;
-  bool operator<(const Bdd &g) const { return *this != g && *this <= g; }
-  bool operator>=(const Bdd &g) const { return g <= *this; }
-  bool operator>(const Bdd &g) const { return g < *this; }
+  bool operator<(const Bdd &g) const;
+  bool operator>=(const Bdd &g) const;
+  bool operator>(const Bdd &g) const;
 
   // This diagram with a variable fixed to value; with g put in the place of
   // a variable; quantified over a variable. The variable is an index
@@ -685,7 +687,9 @@ inline Bdd implies(const Bdd &f, const Bdd &g) { return f.implies(g); }
 // std::sort(v.begin(), v.end(), quorl::BddOrder()) sorts. (Bdd's own <, <=,
 // > and >= are implication, which is not a total order.) The order of two
 // diagrams stays while both exist, but it can differ from run to run; a
-// null Bdd comes first.
+// null Bdd comes first. std::hash<quorl::Bdd> hashes the edge (equal
+// functions, equal hashes), so std::unordered_map<Bdd, T> and
+// std::unordered_set<Bdd> work as they are too.
 struct BddOrder {
   bool operator()(const Bdd &f, const Bdd &g) const noexcept;
 };
@@ -714,8 +718,10 @@ struct BddOrder {
 // wherever the recursion meets one); and it is never larger than f: when
 // the result would have more nodes than f, it is f itself.
 //
-// Both are memoised in the layer's computed table (see "Computed tables"),
-// linear in the pairs of nodes of f and c they meet; they make nodes, so
+// Both depend on the order of the variables: after a reordering they give
+// the cofactors under the new order (nothing found under an earlier order
+// is reused). Both are memoised in the layer's computed table (see
+// "Computed tables"), linear in the pairs of nodes of f and c they meet; they make nodes, so
 // their operands must be alive or permanent (else std::invalid_argument),
 // and they run under the budgets like the quantifiers. The one-variable
 // restriction is Bdd::restrict(v, value).

@@ -31,6 +31,9 @@ struct State {
   std::map<MapKey, SubstMap> maps;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> products; // (set, map) -> number
   uint32_t nextId = 1;
+  // The number of the order that orderKey last saw, and its epoch.
+  uint32_t orderId = 0;
+  uint64_t orderEpoch = 0;
 };
 
 State &state() {
@@ -43,6 +46,7 @@ void resetRegistries(State &s) {
   s.maps.clear();
   s.products.clear();
   s.nextId = 1;
+  s.orderId = 0;
 }
 
 uint32_t newId(State &s) {
@@ -395,6 +399,15 @@ const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map) {
   if (m.with.size() < static_cast<std::size_t>(quorlVariableTable.size))
     m.with.resize(static_cast<std::size_t>(quorlVariableTable.size), quorl_termNull);
   return m;
+}
+
+uint32_t orderKey() {
+  State &s = state();
+  if (s.orderId == 0 || s.orderEpoch != Quorl_OrderEpoch()) {
+    s.orderId = newId(s);
+    s.orderEpoch = Quorl_OrderEpoch();
+  }
+  return s.orderId;
 }
 
 } // namespace quorl::detail

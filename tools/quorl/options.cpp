@@ -106,17 +106,18 @@ const OptionEntry kOptions[] = {
        p.o.check = parseNumber("--check", v, 1, 1000000000, "the number of vectors");
      }},
     {"--nodes", nullptr, true, nullptr,
-     "  --nodes N         nodes per block and hash buckets at the start\n"
-     "                    (quorlBlockSize; the table grows with the work);\n"
-     "                    default 131071\n",
+     "  --nodes N         the pool of node records that automatic collection\n"
+     "                    counts (the tables start small and grow with the\n"
+     "                    work); default 131071, at most 1073741824\n",
      [](Parse &p, const std::string &v) {
-       p.o.nodes = static_cast<int32_t>(parseNumber("--nodes", v, 2, INT32_MAX, "N"));
+       p.o.nodes = static_cast<int32_t>(parseNumber("--nodes", v, 2, 1 << 30, "N"));
      }},
     {"--cache", nullptr, true, nullptr,
      "  --cache N         entries of the if-then-else cache (quorlIteCacheSize);\n"
-     "                    default derived from the input's size\n",
+     "                    default derived from the input's size, at most\n"
+     "                    1073741824\n",
      [](Parse &p, const std::string &v) {
-       p.o.cache = static_cast<int32_t>(parseNumber("--cache", v, 1, INT32_MAX, "N"));
+       p.o.cache = static_cast<int32_t>(parseNumber("--cache", v, 1, 1 << 30, "N"));
      }},
     {"--max-nodes", nullptr, true, nullptr,
      "  --max-nodes N     give up when more than N nodes are in use (after a\n"

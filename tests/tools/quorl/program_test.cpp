@@ -93,9 +93,9 @@ TEST_F(Program, ErrorsPrintOneMessageOnStandardErrorAndExitWithTwo) {
       {{"stats"}, "quorl: stats needs a FILE\n"},
       {{"equiv", "a"}, "quorl: equiv needs two files, A and B\n"},
       {{"queens", "--nodes", "1"},
-       "quorl: --nodes: N must be a whole number from 2 to 2147483647, not '1'\n"},
+       "quorl: --nodes: N must be a whole number from 2 to 1073741824, not '1'\n"},
       {{"queens", "--cache=big"},
-       "quorl: --cache: N must be a whole number from 1 to 2147483647, not 'big'\n"},
+       "quorl: --cache: N must be a whole number from 1 to 1073741824, not 'big'\n"},
       {{"queens", "--check"}, "quorl: option --check needs a value\n"},
       {{"stats", "x", "--reorder", "fast"},
        "quorl: --reorder: the method must be 'none', 'sift' or 'converge', not 'fast'\n"},
@@ -269,24 +269,29 @@ TEST_F(Program, SmallThingsUsersMet) {
 }
 
 TEST_F(Program, RunningOutOfMemoryIsAnErrorNeverAVerdict) {
-  // Sizes beyond the machine's memory are refused before they are asked for.
+  // Sizes beyond the library's range, or whose tables cannot fit in the
+  // machine's memory, are refused before they are asked for.
   const std::string c17 = write("c17.bench", readText(data("gates.bench")));
   ChildResult huge = run({"--nodes", "2147483647", "queens", "4"});
   EXPECT_EQ(huge.exitCode, 2);
-  EXPECT_TRUE(std::regex_match(huge.err,
-                               std::regex("quorl: --nodes 2147483647 needs [0-9.]+ GiB at the "
+  EXPECT_EQ(huge.err, "quorl: --nodes: N must be a whole number from 2 to 1073741824, not "
+                      "'2147483647'\n");
+  ChildResult tables = run({"--cache", "1073741824", "queens", "4"});
+  EXPECT_EQ(tables.exitCode, 2);
+  EXPECT_TRUE(std::regex_match(tables.err,
+                               std::regex("quorl: --cache 1073741824 needs [0-9.]+ GiB at the "
                                           "start \\(.*\\), more than the [0-9.]+ [GM]iB that "
                                           "physical memory and ulimit leave; give smaller "
                                           "sizes\n")))
-      << huge.err;
+      << tables.err;
 #ifndef QUORL_TEST_ASAN // AddressSanitizer's shadow memory needs an unlimited address space
   // The same under ulimit -v, for equiv: status 2, not 1.
   auto limited = [&](const std::vector<std::string> &args, unsigned long long bytes) {
     return quorl_test::runInChild(tool(args), bytes);
   };
-  ChildResult refused = limited({"--nodes", "100000000", "equiv", c17, c17}, 400ULL << 20);
+  ChildResult refused = limited({"--cache", "100000000", "equiv", c17, c17}, 400ULL << 20);
   EXPECT_EQ(refused.exitCode, 2) << refused.err;
-  EXPECT_NE(refused.err.find("quorl: --nodes 100000000 needs "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("quorl: --cache 100000000 needs "), std::string::npos) << refused.err;
   // Memory that runs low while the diagrams grow: the run gives up as for
   // a budget, status 3 (equiv of a circuit with itself would be 0), never
   // ends in the kernel's or the allocator's hands.

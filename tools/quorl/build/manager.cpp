@@ -6,6 +6,7 @@
 #include "status.h"
 
 #include <quorl.h>
+#include <quorl.hpp>
 
 #include <algorithm>
 #include <string>
@@ -42,11 +43,11 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
   }
   // Default sizes shrink to take at most a quarter of what is left; sizes
   // the user gave are refused when they cannot fit at all.
-  while (!o.nodes && managerStartBytes(m) > available / 4 && m.blockSize > 1021)
+  while (!o.nodes && quorl::startup_bytes(m) > available / 4 && m.blockSize > 1021)
     m.blockSize = Quorl_NextPrime(m.blockSize / 2);
-  while (!o.cache && managerStartBytes(m) > available / 4 && m.iteCacheSize > 1021)
+  while (!o.cache && quorl::startup_bytes(m) > available / 4 && m.iteCacheSize > 1021)
     m.iteCacheSize = Quorl_NextPrime(m.iteCacheSize / 2);
-  const long long need = managerStartBytes(m);
+  const long long need = quorl::startup_bytes(m);
   if (need > available) {
     std::string given;
     if (o.nodes)
@@ -57,7 +58,7 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
     throw ToolError((given.empty() ? std::string("the library's tables") : given) +
                     (given.empty() || both ? " need " : " needs ") +
                     bytesText(need) +
-                    " at the start (a block of nodes with as many buckets, and the caches), "
+                    " at the start (the first node block, the buckets and the caches), "
                     "more than the " +
                     bytesText(available) +
                     " that physical memory and ulimit leave; give smaller sizes");
@@ -82,13 +83,6 @@ void setReordering(const Options &o, quorl::ManagerOptions &m) {
     m.reorderFirst = kDefaultReorderFirst;
     break;
   }
-}
-
-long long managerStartBytes(const quorl::ManagerOptions &m) {
-  return static_cast<long long>(m.blockSize) *
-             static_cast<long long>(sizeof(Quorl_Node) + sizeof(Quorl_Node *)) +
-         static_cast<long long>(m.iteCacheSize) * static_cast<long long>(sizeof(Quorl_IteEntry)) +
-         static_cast<long long>(m.eaxCacheSize) * static_cast<long long>(sizeof(Quorl_EAxEntry));
 }
 
 } // namespace quorl_cli

@@ -30,10 +30,6 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work);
 // sift, or converge with --reorder converge; --reorder none turns it off.
 void setReordering(const Options &o, quorl::ManagerOptions &m);
 
-// The bytes that the manager asks for at its start: the first node block,
-// the buckets and both computed tables.
-long long managerStartBytes(const quorl::ManagerOptions &m);
-
 } // namespace quorl_cli
 
 #endif
