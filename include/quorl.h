@@ -504,9 +504,10 @@ typedef struct Quorl_SiftOptions {
   /* A variable stops moving in one direction once the nodes in use exceed
    * maxGrowth times the fewest seen while moving it (at least 1; 1.2). */
   double maxGrowth;
-  /* Sifting stops after this many swaps in the call, or after this many
-   * seconds, and leaves the variable it is moving at its best place so far
-   * (0: no limit; 0 and 0). */
+  /* Sifting stops after this many swaps in the call, and leaves the
+   * variable it is moving at its best place so far, or after this many
+   * seconds, and leaves that variable where it is then (moving it back
+   * could take as long again) (0: no limit; 0 and 0). */
   int64_t maxSwaps;
   double maxSeconds;
   /* At most this many variables are sifted in each pass, the largest
@@ -656,8 +657,7 @@ QUORL_API void Quorl_SetWorkHook(int32_t every, void (*work)(void));
 
 /* A test that Quorl_Sift asks between two moves of a variable, with its
  * other limits: once stop returns non-zero, sifting ends as when its
- * maxSeconds are up (the variable it is moving goes back to its best level
- * so far). stop must not call the library. Null: none; Quorl_Init removes
+ * maxSeconds are up (the variable it is moving stays where it is). stop must not call the library. Null: none; Quorl_Init removes
  * it. */
 QUORL_API void Quorl_SetStopTest(int (*stop)(void));
 

@@ -691,6 +691,10 @@ struct Reordering::Limits {
   Clock::time_point start;
   int64_t swapsAtStart;
   bool reached = false;
+  // Reached by the time limit or the stop test rather than the swaps: no
+  // time is left to bring a variable back (moving it back past large
+  // levels can take as long as moving it there).
+  bool outOfTime = false;
 };
 
 // Sifting (Rudell) moves blocks of adjacent levels: the groups of one pass.
@@ -701,7 +705,9 @@ struct Reordering::Limits {
 // fewest seen. Converging, passes go on while they still make the diagrams
 // smaller.
 void Reordering::sift(const Quorl_SiftOptions &options) {
-  Limits limits{options.maxSwaps, options.maxSeconds, Clock::now(), swaps_};
+  // The time limit counts from the start of the call: the collection and
+  // the filing of the nodes take their share of it.
+  Limits limits{options.maxSwaps, options.maxSeconds, start_, swaps_};
   leader_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_) + 1, function_);
   groupSize_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_) + 1, function_);
   // With symmetry, converging passes alternate between plain and grouped
@@ -781,7 +787,9 @@ Reordering::Block Reordering::siftGroup(int32_t g, const Quorl_SiftOptions &opti
     siftUp(b, best, options, limits);
     siftDown(b, best, options, limits);
   }
-  // Back to the best level, whatever the limits say.
+  // Back to the best level, whatever the swap limit says; out of time, the
+  // variable stays where it is, which is as valid an order.
+  if (limits.outOfTime) return b;
   while (b.top < best.level) moveDown(b);
   while (b.top > best.level) moveUp(b);
   return b;
@@ -872,10 +880,12 @@ void Reordering::siftUp(Block &b, Best &best, const Quorl_SiftOptions &options,
 // True once the limits are reached or the client's stop test says so, or
 // when a move of the given swaps would pass the swap limit.
 bool Reordering::limitReached(Limits &limits, int64_t swaps) const {
-  if ((limits.maxSwaps > 0 && swaps_ - limits.swapsAtStart + swaps > limits.maxSwaps) ||
-      (limits.maxSeconds > 0 &&
+  if (limits.reached) return true;
+  if ((limits.maxSeconds > 0 &&
        std::chrono::duration<double>(Clock::now() - limits.start).count() >= limits.maxSeconds) ||
       quorl_detail::stopRequested())
+    limits.reached = limits.outOfTime = true;
+  else if (limits.maxSwaps > 0 && swaps_ - limits.swapsAtStart + swaps > limits.maxSwaps)
     limits.reached = true;
   return limits.reached;
 }

@@ -63,6 +63,9 @@ void limitReached() {
 // are refreshed into the new generation that the library starts. The
 // watcher hears of it before and after.
 void siftRoots(ReorderMethod method, bool automatic) {
+  // Past the deadline there is no time to sift in (collecting and setting
+  // up alone take time in proportion to the nodes).
+  if (session.timed && Session::Clock::now() >= session.deadline) return;
   Working working;
   if (session.observe) session.observe(WorkEvent{WorkEvent::Kind::ReorderStart, quorlNodeTable.num});
   const double seconds = quorlReorderStats.seconds;

@@ -700,6 +700,50 @@ TEST_F(Reorder, WorkHookStopTestAndOrderEpoch) {
   EXPECT_QUORL_INVARIANTS();
 }
 
+// A stop test that says stop at its n-th question, noting the levels of
+// the variables then.
+int stopQuestions, stopAt;
+std::vector<int32_t> levelsAtStop;
+std::vector<int32_t> levels() {
+  std::vector<int32_t> l;
+  for (int32_t v = 1; v < quorlVariableTable.size; ++v) l.push_back(quorlVariableTable.table[v].order);
+  return l;
+}
+int stopAtQuestion() {
+  if (++stopQuestions < stopAt) return 0;
+  if (stopQuestions == stopAt) levelsAtStop = levels();
+  return 1;
+}
+
+// Stopped in the middle of moving a variable (as by its time limit), sifting
+// makes no swap more: the variable stays where it is, and the diagrams stay
+// exact, canonical and within the invariants there.
+TEST_F(Reorder, SiftingStoppedLeavesTheVariableWhereItIs) {
+  bool movedAway = false;
+  for (int at : {2, 3, 5, 9, 20}) {
+    SCOPED_TRACE(at);
+    Kept k = prepare(12, 60, 17, 257, 509, at % 2 == 1);
+    Quorl_SwapLevels(0, k.edges.data(), static_cast<int32_t>(k.edges.size()));
+    stopQuestions = 0;
+    stopAt = at;
+    levelsAtStop.clear();
+    const std::vector<int32_t> before = levels();
+    Quorl_SetStopTest(stopAtQuestion);
+    Quorl_SiftOptions options;
+    Quorl_SiftDefaults(&options);
+    options.converge = 1;
+    Quorl_Sift(k.edges.data(), static_cast<int32_t>(k.edges.size()), &options);
+    Quorl_SetStopTest(nullptr);
+    ASSERT_EQ(stopQuestions, at) << "sifting went on asking after the stop";
+    EXPECT_EQ(levels(), levelsAtStop);
+    movedAway = movedAway || levels() != before;
+    expectIntact(k);
+    expectCanonical(k);
+    if (at != 20) Quorl_Exit(); // the next prepare starts a manager again
+  }
+  EXPECT_TRUE(movedAway) << "no stop came while a variable was away from its level";
+}
+
 TEST(ReorderErrors, InvalidArgumentsEndTheProcessWithTheirMessage) {
   auto withManager = [](std::function<void()> body) {
     return [body] {
