@@ -143,7 +143,7 @@ void printCnfText(const Options &o, const Cnf &cnf, const CnfResult &r) {
 ExitStatus statsCnf(const Options &o, const Cnf &cnf) {
   quorl::ManagerOptions mo =
       managerOptions(o, static_cast<long long>(cnf.clauses.size()) + cnf.numVars);
-  quorl::Manager manager(mo);
+  runManager(mo);
   const Clock::time_point start = Clock::now();
   Progress progress(o.quiet);
   CnfResult r;
@@ -302,7 +302,7 @@ void printCircuitText(const Options &o, const Netlist &net, const CircuitResult 
 ExitStatus statsCircuit(const Options &o, const Netlist &net) {
   quorl::ManagerOptions mo = managerOptions(
       o, static_cast<long long>(net.nodes.size()) + static_cast<long long>(net.outputs.size()));
-  quorl::Manager manager(mo);
+  runManager(mo);
   const Clock::time_point start = Clock::now();
   Progress progress(o.quiet);
   CircuitResult r;
@@ -321,9 +321,13 @@ ExitStatus statsCircuit(const Options &o, const Netlist &net) {
   // in it leaves the rows out.
   Stop countStop = Stop::None;
   std::string countReason;
-  memoryForCounts();
+  // The last sifting gets only what is left of the time budget, the counts
+  // after it at least a second.
+  bool counting = false;
   try {
     finishReordering(o, built);
+    memoryForCounts();
+    counting = true;
     quorl::Counts counts = quorl::counts(built, static_cast<int>(net.inputs.size()));
     r.nodes = std::move(counts.nodes);
     r.models = std::move(counts.models);
@@ -337,6 +341,8 @@ ExitStatus statsCircuit(const Options &o, const Netlist &net) {
   } catch (const std::bad_alloc &) {
     countStop = Stop::OutOfMemory;
   }
+  if (!counting)
+    memoryForCounts();
   if (countStop != Stop::None) {
     r.finished.clear();
     if (r.stopped.why == Stop::None) {
