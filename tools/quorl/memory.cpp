@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -317,6 +318,12 @@ void memoryForCounts() {
 bool isMemoryStop(const quorl::ResourceExhausted &e) {
   return e.budget() == quorl::ResourceExhausted::Budget::Nodes &&
          (!state.userNodes || e.limit() < static_cast<double>(state.userNodes));
+}
+
+double userSecondsLeft() {
+  if (state.userSeconds <= 0)
+    return std::numeric_limits<double>::infinity();
+  return state.userSeconds - secondsSince(state.userStart);
 }
 
 void checkTimeBudget() {

@@ -86,6 +86,10 @@ std::string memoryReason(const quorl::ResourceExhausted &e);
 // time budget is spent: for work outside the manager's operations.
 void checkTimeBudget();
 
+// The seconds left of the command line's time budget (negative once it is
+// spent), or infinity without one.
+double userSecondsLeft();
+
 // A spent time budget as the command line gave it: "time budget exhausted:
 // U s used, budget L s", U the whole time since the program's start (the
 // manager's own figures count from the last setBudgets).

@@ -1,6 +1,8 @@
 // report.cpp - the parts that every report shares.
 #include "report.h"
 
+#include "memory.h"
+
 #include <quorl.h>
 
 #include <cstdarg>
@@ -25,10 +27,18 @@ LibraryStats libraryStats() {
   s.search = quorlIteCache.search;
   s.find = Quorl_IteCacheFind();
   s.overwrite = Quorl_IteCacheOverwrite();
-  const Quorl_ListFigures chains = Quorl_ListStats();
-  s.chainsUsed = chains.used;
-  s.longestChain = chains.longest;
-  s.averageChain = chains.average;
+  // Once the time budget is (nearly) spent, the chains of a large table are
+  // not walked: the walk waits on every node in use, and would end the run
+  // seconds past its budget.
+  s.chainsWalked = s.num <= kChainWalkNodes || userSecondsLeft() >= 1.0;
+  s.chainsUsed = s.longestChain = 0;
+  s.averageChain = 0;
+  if (s.chainsWalked) {
+    const Quorl_ListFigures chains = Quorl_ListStats();
+    s.chainsUsed = chains.used;
+    s.longestChain = chains.longest;
+    s.averageChain = chains.average;
+  }
   return s;
 }
 
@@ -50,7 +60,9 @@ std::string libraryText(const LibraryStats &s) {
   t += fmt("  node memory: %d %s, %d node places, %d %s\n", s.blocks,
            s.blocks == 1 ? "block" : "blocks", s.generated, s.garbage,
            s.garbage == 1 ? "collection" : "collections");
-  if (s.chainsUsed > 0)
+  if (!s.chainsWalked)
+    t += "  hash chains: not walked, the time budget is spent\n";
+  else if (s.chainsUsed > 0)
     t += fmt("  hash chains: %d used, longest %d, average length %.2f\n", s.chainsUsed,
              s.longestChain, static_cast<double>(s.averageChain));
   else
@@ -72,9 +84,10 @@ Json libraryJson(const LibraryStats &s) {
   j.set("collections", Json::number(static_cast<long long>(s.garbage)));
   j.set("node_places", Json::number(static_cast<long long>(s.generated)));
   j.set("node_blocks", Json::number(static_cast<long long>(s.blocks)));
-  j.set("chains_used", Json::number(static_cast<long long>(s.chainsUsed)));
-  j.set("longest_chain", Json::number(static_cast<long long>(s.longestChain)));
-  j.set("average_chain", s.chainsUsed > 0
+  j.set("chains_used", s.chainsWalked ? Json::number(static_cast<long long>(s.chainsUsed)) : Json());
+  j.set("longest_chain",
+        s.chainsWalked ? Json::number(static_cast<long long>(s.longestChain)) : Json());
+  j.set("average_chain", s.chainsWalked && s.chainsUsed > 0
                              ? Json::number(static_cast<double>(s.averageChain))
                              : Json());
   j.set("ite_cache_entries", Json::number(static_cast<long long>(s.cacheSize)));

@@ -21,7 +21,11 @@ struct LibraryStats {
   int32_t cacheSize, search, find, overwrite;
   int32_t chainsUsed, longestChain;
   float averageChain;
+  bool chainsWalked = true; // false: the chains were left unwalked, see libraryStats
 };
+
+// Walking the hash chains of kChainWalkNodes nodes takes about a second.
+constexpr int32_t kChainWalkNodes = 4000000;
 
 LibraryStats libraryStats();
 std::string libraryText(const LibraryStats &s);
