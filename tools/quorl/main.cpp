@@ -15,7 +15,6 @@
 // memory runs out), 3 a budget gave up (--max-nodes, --timeout, check's
 // --max-steps), 130 interrupted by SIGINT or SIGTERM.
 #include "build/builder.h"
-#include "build/manager.h"
 #include "command.h"
 #include "commands/commands.h"
 #include "memory.h"
@@ -158,6 +157,5 @@ int main(int argc, char **argv) {
     status = ExitStatus::Error;
   }
   quorl_cli::exitingNormally();
-  quorl_cli::endRun(quorl_cli::exitCode(status));
   return quorl_cli::exitCode(status);
 }

@@ -320,56 +320,6 @@ TEST_F(Program, AnInterruptEndsWithStatus130AndClearsTheProgressLine) {
   }
 }
 
-// A run with a large manager ends without taking it apart after its
-// report; what it writes (the report, JSON, a witness file) and its status
-// are those of the same run with a small one.
-TEST_F(Program, LargeManagersEndWithTheWholeReport) {
-  const std::string chain = write("chain.bench", orChain(12));
-  struct Case {
-    std::string name;
-    std::vector<std::string> args;
-    int status;
-    std::string file; // written by the run, when not empty
-  };
-  const std::vector<Case> cases = {
-      {"stats", {"stats", chain}, 0, ""},
-      {"stats json", {"stats", "--json", chain}, 0, ""},
-      {"stats budget", {"stats", "--max-nodes", "3000", chain}, 3, ""},
-      {"check", {"check", "--witness", "@", data("multi.aag")}, 1, "witness"},
-      {"check safe", {"check", data("toggle.aag")}, 0, ""},
-  };
-  std::vector<NamedRun> runs;
-  for (const Case &c : cases)
-    for (const char *pool : {"small", "large"}) {
-      std::vector<std::string> args = c.args;
-      const std::string file = dir_ + "/" + pool + "-" + c.file;
-      for (std::string &a : args)
-        if (a == "@") a = file;
-      args.insert(args.begin() + 1, {"--nodes", pool == std::string("small") ? "4099" : "3000000"});
-      runs.push_back({c.name + " " + pool, args});
-    }
-  const Results r = runAll(runs);
-  // The report up to its time, which differs from run to run.
-  auto report = [](const std::string &out) {
-    static const std::regex timed("\n(time: |  \"seconds\": )");
-    std::smatch m;
-    return std::regex_search(out, m, timed) ? out.substr(0, static_cast<size_t>(m.position(0))) : out;
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    const ChildResult &small = r.at(c.name + " small"), &large = r.at(c.name + " large");
-    EXPECT_EQ(large.exitCode, c.status) << large.out << large.err;
-    EXPECT_EQ(small.exitCode, c.status) << small.out << small.err;
-    EXPECT_EQ(large.err, "");
-    EXPECT_NE(large.out.find(c.name.rfind("stats json", 0) == 0 ? "\n}" : "ITE cache:"), std::string::npos)
-        << large.out;
-    EXPECT_EQ(report(large.out), report(small.out));
-    if (!c.file.empty()) {
-      EXPECT_EQ(readText(dir_ + "/large-" + c.file), readText(dir_ + "/small-" + c.file));
-    }
-  }
-}
-
 TEST_F(Program, BudgetsGiveUpWithStatusThreeAndSayHowFarTheyCame) {
   const std::string chain = write("chain.bench", orChain(16));
   const std::string copy = write("copy.bench", orChain(16));

@@ -9,21 +9,7 @@
 #include <quorl.hpp>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORL_CLI_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORL_CLI_LEAK_CHECKED 1
-#endif
-#endif
-#ifndef QUORL_CLI_LEAK_CHECKED
-#define QUORL_CLI_LEAK_CHECKED 0
-#endif
 
 namespace quorl_cli {
 
@@ -32,8 +18,6 @@ namespace {
 // The C++ layer's unique table grows with the work, so nodes start at its
 // default; a larger input gets the larger if-then-else cache.
 int32_t defaultCacheSize(long long work) { return work > 1000 ? 1000003 : 500057; }
-
-std::unique_ptr<quorl::Manager> theManager;
 
 } // namespace
 
@@ -99,22 +83,6 @@ void setReordering(const Options &o, quorl::ManagerOptions &m) {
     m.reorderFirst = kDefaultReorderFirst;
     break;
   }
-}
-
-quorl::Manager &runManager(const quorl::ManagerOptions &m) {
-  theManager.reset();
-  theManager = std::make_unique<quorl::Manager>(m);
-  return *theManager;
-}
-
-void endRun(int status) {
-  if (!theManager)
-    return;
-  if (!QUORL_CLI_LEAK_CHECKED && quorlNodeTable.generated > kQuickEndNodes) {
-    std::fflush(nullptr);
-    std::_Exit(status);
-  }
-  theManager.reset();
 }
 
 } // namespace quorl_cli

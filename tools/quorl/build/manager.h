@@ -30,19 +30,6 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work);
 // sift, or converge with --reorder converge; --reorder none turns it off.
 void setReordering(const Options &o, quorl::ManagerOptions &m);
 
-// The manager of the run: made here (ending the one made before, if any)
-// and kept until endRun, so that the report can be written before it ends.
-quorl::Manager &runManager(const quorl::ManagerOptions &m);
-
-// Called once standard output is written and checked: with a manager
-// of more than kQuickEndNodes node records, ends the process at
-// once with the given status, leaving its memory to the system (taking
-// apart tens of millions of nodes one by one can take seconds); otherwise,
-// or in a build with AddressSanitizer (whose leak check runs at exit),
-// ends the manager and returns.
-constexpr long long kQuickEndNodes = 2000000;
-void endRun(int status);
-
 } // namespace quorl_cli
 
 #endif

@@ -121,7 +121,7 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   const std::vector<int> order = startingOrder(o, net, nodes);
   quorl::ManagerOptions mo = managerOptions(o, static_cast<long long>(net.nodes.size()));
   mo.reorderFirst = kReorderFirst;
-  runManager(mo);
+  quorl::Manager manager(mo);
   SearchOptions so;
   so.backward = o.backward;
   so.maxSteps = o.maxSteps;

@@ -143,7 +143,7 @@ void printCnfText(const Options &o, const Cnf &cnf, const CnfResult &r) {
 ExitStatus statsCnf(const Options &o, const Cnf &cnf) {
   quorl::ManagerOptions mo =
       managerOptions(o, static_cast<long long>(cnf.clauses.size()) + cnf.numVars);
-  runManager(mo);
+  quorl::Manager manager(mo);
   const Clock::time_point start = Clock::now();
   Progress progress(o.quiet);
   CnfResult r;
@@ -302,7 +302,7 @@ void printCircuitText(const Options &o, const Netlist &net, const CircuitResult 
 ExitStatus statsCircuit(const Options &o, const Netlist &net) {
   quorl::ManagerOptions mo = managerOptions(
       o, static_cast<long long>(net.nodes.size()) + static_cast<long long>(net.outputs.size()));
-  runManager(mo);
+  quorl::Manager manager(mo);
   const Clock::time_point start = Clock::now();
   Progress progress(o.quiet);
   CircuitResult r;
