@@ -323,6 +323,76 @@ Bdd andExistsSubstituteOver(const Bdd &f, const Bdd &g, const VarSet &s,
   });
 }
 
+// The relational product with the first operand renamed: exists set .
+// f' AND g, where f' is f with each node read at the new variable to[] of
+// its own (the renaming keeps the order of f's support). Memoised by the
+// ordered pair (the operands play different parts) and key, which names the
+// set and the renaming. Once f has no renamed variable left (below the
+// lowest one the map replaces: last), f' is f and the plain product takes
+// over, with the entries and_exists shares.
+struct RenamedProduct {
+  RelProd plain;
+  uint32_t key;
+  int32_t last;
+  const int32_t *to;
+
+  Quorl_Edge run(Quorl_Edge f, Quorl_Edge g) {
+    if (isFalse(f) || isFalse(g)) return quorl_termFalse;
+    if (isConst(f) || topOrder(f) > last) return plain.run(f, g);
+    Cache &c = plain.c;
+    Quorl_Edge r;
+    if (c.find(f, g, key, kOpRenamedProduct, r)) return r;
+    innerPoint();
+    const int32_t vf = to[f.p->v], of = orderOf(vf);
+    const bool fTop = isConst(g) || of <= topOrder(g);
+    const int32_t v = fTop ? vf : g.p->v;
+    auto fSide = [&](bool value) { return fTop ? cofactor(f, f.p->v, value) : f; };
+    const Quorl_Edge lo = run(fSide(false), cofactor(g, v, false));
+    if (plain.set.contains(v)) {
+      r = isTrue(lo) ? lo : orEdges(lo, run(fSide(true), cofactor(g, v, true)));
+    } else {
+      const Quorl_Edge hi = run(fSide(true), cofactor(g, v, true));
+      r = Quorl_FoaNode(v, lo, hi);
+    }
+    c.store(f, g, key, kOpRenamedProduct, r);
+    return r;
+  }
+};
+
+// The new variable of each variable index when every function of the map
+// is a variable and the renaming keeps the order among the variables of
+// f's support; empty otherwise.
+std::vector<int32_t> renamingOfSupport(const Bdd &f, const SubstMap &m) {
+  const int32_t n = quorlVariableTable.size;
+  std::vector<int32_t> to(static_cast<std::size_t>(n), 0);
+  for (int32_t v = 1; v < n; ++v) {
+    const Quorl_Edge w = m.with[static_cast<std::size_t>(v)];
+    if (w.p && (isConst(w) || !sameEdge(w, quorlVariableTable.table[w.p->v].variable))) return {};
+    to[static_cast<std::size_t>(v)] = w.p ? w.p->v : v;
+  }
+  int32_t previous = -1;
+  for (int v : support(f)) { // sorted by order
+    const int32_t o = orderOf(to[static_cast<std::size_t>(v)]);
+    if (o <= previous) return {};
+    previous = o;
+  }
+  return to;
+}
+
+Bdd substituteAndExistsOver(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map,
+                            const Bdd &g, const VarSet &s) {
+  const SubstMap &m = substMap(map);
+  const std::vector<int32_t> to = renamingOfSupport(f, m);
+  if (to.empty()) return andExistsOver(substituteOver(f, m), g, s);
+  const uint32_t key = productKey(s, m);
+  return budgeted([&] {
+    Cache &c = cache();
+    CallScope scope(c);
+    RenamedProduct rp{RelProd{s, c, s.id, s.last}, key, m.last, to.data()};
+    return Roots::adopt(rp.run(f.edge(), g.edge()));
+  });
+}
+
 } // namespace
 
 Bdd substitute(const Bdd &f, const std::vector<std::pair<Bdd, Bdd>> &map) {
@@ -363,6 +433,35 @@ Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const Bdd &cube,
   requireMap(map, "and_exists_substitute");
   safePoint();
   return andExistsSubstituteOver(f, g, varSetOf(cube, "and_exists_substitute"), map);
+}
+
+Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<Bdd, Bdd>> &map,
+                          const Bdd &g, const VarList &vars) {
+  return substitute_and_exists(f, byIndex(map, "substitute_and_exists"), g,
+                               indicesOf(vars.vars(), "substitute_and_exists"));
+}
+
+Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map,
+                          const Bdd &g, const std::vector<int> &vars) {
+  requireLive(f, "substitute_and_exists", "first operand");
+  requireLive(g, "substitute_and_exists", "second operand");
+  requireMap(map, "substitute_and_exists");
+  safePoint();
+  return substituteAndExistsOver(f, map, g, varSetOf(vars, "substitute_and_exists"));
+}
+
+Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<Bdd, Bdd>> &map,
+                          const Bdd &g, const Bdd &cube) {
+  return substitute_and_exists(f, byIndex(map, "substitute_and_exists"), g, cube);
+}
+
+Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map,
+                          const Bdd &g, const Bdd &cube) {
+  requireLive(f, "substitute_and_exists", "first operand");
+  requireLive(g, "substitute_and_exists", "second operand");
+  requireMap(map, "substitute_and_exists");
+  safePoint();
+  return substituteAndExistsOver(f, map, g, varSetOf(cube, "substitute_and_exists"));
 }
 
 // --- Support -------------------------------------------------------------------------

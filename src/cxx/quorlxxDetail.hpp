@@ -326,6 +326,7 @@ enum : unsigned char {
   kOpSubstitute,
   kOpRestrict0,
   kOpRestrict1,
+  kOpRenamedProduct, // the relational product of a renamed first operand
 };
 
 inline Quorl_Edge edgeOfKey(std::uintptr_t k) {
