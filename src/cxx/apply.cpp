@@ -7,7 +7,8 @@
 // operations apart (the ITE table's index does not see the third operand's
 // mark, so an "and" and an "or not" on the same two nodes share a slot and
 // evict each other, which image computation does at every step).
-#include "quorlxxDetail.hpp"
+#include "session.hpp"
+#include "computedTable.hpp"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 // Cardinality constraints: at most, at least or exactly k of a list of
 // variables are true, built directly level by level.
-#include "quorlxxDetail.hpp"
+#include "session.hpp"
 
 #include <algorithm>
 #include <stdexcept>

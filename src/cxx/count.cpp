@@ -13,7 +13,7 @@
 // A count's 64-bit words share the entries' memory (each in the place of
 // its node's pointer), so that a count touches little fresh memory; their
 // memory is kept from one count to the next.
-#include "quorlxxDetail.hpp"
+#include "session.hpp"
 
 #include <algorithm>
 #include <cmath>

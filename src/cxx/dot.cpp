@@ -1,5 +1,5 @@
 // Graphviz DOT pictures of diagrams.
-#include "quorlxxDetail.hpp"
+#include "session.hpp"
 
 #include <map>
 #include <ostream>

@@ -1,6 +1,6 @@
 // Saving and loading diagrams in the "quorl-bdd 1" text format (described in
 // quorl.hpp).
-#include "quorlxxDetail.hpp"
+#include "session.hpp"
 
 #include <algorithm>
 #include <istream>

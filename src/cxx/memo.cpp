@@ -1,7 +1,9 @@
 // The persistent computed tables of the memoised operations and the
 // registries that number variable sets and substitution maps (see
-// quorlxxDetail.hpp for the rules that keep their entries sound).
-#include "quorlxxDetail.hpp"
+// computedTable.hpp for the rules that keep their entries sound).
+#include "session.hpp"
+#include "computedTable.hpp"
+#include "variableSets.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 // The Bdd value type, its operators, and the variables.
-#include "quorlxxDetail.hpp"
+#include "session.hpp"
+#include "computedTable.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -76,36 +77,31 @@ Bdd Bdd::operator~() const {
 
 namespace {
 
-// The layer's operators in the form automatic reordering takes.
-Quorl_Edge andOp(Quorl_Edge f, Quorl_Edge g, Quorl_Edge) { return andEdges(f, g); }
-Quorl_Edge orOp(Quorl_Edge f, Quorl_Edge g, Quorl_Edge) { return orEdges(f, g); }
-Quorl_Edge xorOp(Quorl_Edge f, Quorl_Edge g, Quorl_Edge) { return xorEdges(f, g); }
-
 // A binary operator's checks and safe point, then op(f, g).
-Bdd binary(const Bdd &f, const Bdd &g, const char *name, Operator op, Quorl_Edge ge) {
+Bdd binary(const Bdd &f, const Bdd &g, const char *name, BinaryOperator op, Quorl_Edge ge) {
   requireLive(f, name, "left operand");
   requireLive(g, name, "right operand");
   safePoint();
-  return Roots::adopt(reordering(op, f.edge(), ge, quorl_termNull));
+  return Roots::adopt(runAndRedoAfterReorder(op, f.edge(), ge));
 }
 
 } // namespace
 
-Bdd Bdd::operator&(const Bdd &g) const { return binary(*this, g, "operator&", andOp, g.e_); }
+Bdd Bdd::operator&(const Bdd &g) const { return binary(*this, g, "operator&", andEdges, g.e_); }
 
-Bdd Bdd::operator|(const Bdd &g) const { return binary(*this, g, "operator|", orOp, g.e_); }
+Bdd Bdd::operator|(const Bdd &g) const { return binary(*this, g, "operator|", orEdges, g.e_); }
 
-Bdd Bdd::operator^(const Bdd &g) const { return binary(*this, g, "operator^", xorOp, g.e_); }
+Bdd Bdd::operator^(const Bdd &g) const { return binary(*this, g, "operator^", xorEdges, g.e_); }
 
 Bdd Bdd::operator-(const Bdd &g) const {
-  return binary(*this, g, "operator-", andOp, Quorl_NOT(g.e_));
+  return binary(*this, g, "operator-", andEdges, Quorl_NOT(g.e_));
 }
 
 Bdd Bdd::implies(const Bdd &g) const {
-  return ~binary(*this, g, "implies", andOp, Quorl_NOT(g.e_));
+  return ~binary(*this, g, "implies", andEdges, Quorl_NOT(g.e_));
 }
 
-Bdd Bdd::iff(const Bdd &g) const { return ~binary(*this, g, "iff", xorOp, g.e_); }
+Bdd Bdd::iff(const Bdd &g) const { return ~binary(*this, g, "iff", xorEdges, g.e_); }
 
 bool Bdd::operator<(const Bdd &g) const noexcept {
   if (e_.p != g.e_.p) return std::less<const Quorl_Node *>()(e_.p, g.e_.p);
@@ -158,7 +154,7 @@ Bdd Bdd::compose(int v, const Bdd &g) const {
   Bdd hi = restrict(v, true);
   Bdd lo = restrict(v, false);
   if (hi == lo) return hi;
-  return Bdd(reorderingIte(g.e_, hi.e_, lo.e_), Adopt{});
+  return Bdd(iteAndRedoAfterReorder(g.e_, hi.e_, lo.e_), Adopt{});
 }
 
 Bdd Bdd::exists(int v) const {
@@ -248,7 +244,7 @@ Bdd ite(const Bdd &f, const Bdd &g, const Bdd &h) {
   requireLive(g, "ite", "then operand");
   requireLive(h, "ite", "else operand");
   safePoint();
-  return Roots::adopt(reorderingIte(f.edge(), g.edge(), h.edge()));
+  return Roots::adopt(iteAndRedoAfterReorder(f.edge(), g.edge(), h.edge()));
 }
 
 namespace {

@@ -2,7 +2,8 @@
 // set, explicit and automatic; given orders; variables made at a level; the
 // order read back. The library swaps levels in place (quorl.h, "Extensions:
 // variable reordering"), so every registered Bdd keeps its edge.
-#include "quorlxxDetail.hpp"
+#include "session.hpp"
+#include "variableSets.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +17,7 @@ namespace detail {
 namespace {
 
 // Thrown by the node limit's handler to abandon the call of an operator
-// (reordering), which then makes it again.
+// (runAndRedoAfterReorder), which then makes it again.
 struct ReorderNeeded {};
 
 // At most this many variables are moved in a sifting pass of the layer, and
@@ -137,16 +138,20 @@ void reorderIfDue() {
 // so that the tries end.
 void opLimitReached() { limitReached(); }
 
-Quorl_Edge reordering(Operator op, Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
+namespace {
+
+// Runs op() under the node limit and, when the limit abandons it, collects,
+// sifts and runs it again.
+template <class Run> Quorl_Edge runUntilDone(Run op) {
   const bool reordering = session.autoReorder != ReorderMethod::None;
-  if (!reordering && !session.observe) return op(f, g, h);
+  if (!reordering && !session.observe) return op();
   int64_t room = session.reorderAt;
   for (;;) {
     const int32_t start = quorlNodeTable.num;
     operatorLimit = reordering ? saturated(start + room) : INT32_MAX;
     try {
       Armed armed(reordering);
-      return op(f, g, h);
+      return op();
     } catch (const ReorderNeeded &) {
     }
     const int64_t made = std::max<int64_t>(0, int64_t(quorlNodeTable.num) - start);
@@ -154,6 +159,16 @@ Quorl_Edge reordering(Operator op, Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
     siftIfDue(made);
     room = std::max<int64_t>(session.reorderAt, 2 * made);
   }
+}
+
+} // namespace
+
+Quorl_Edge runAndRedoAfterReorder(BinaryOperator op, Quorl_Edge f, Quorl_Edge g) {
+  return runUntilDone([&] { return op(f, g); });
+}
+
+Quorl_Edge iteAndRedoAfterReorder(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
+  return runUntilDone([&] { return Quorl_ITE(f, g, h); });
 }
 
 } // namespace detail

@@ -1,7 +1,7 @@
 // graphviz.cpp - running Graphviz's dot program with fork and exec.
 #include "graphviz.h"
 
-#include "command.h"
+#include "commands/command.h"
 
 #include <cerrno>
 #include <csignal>

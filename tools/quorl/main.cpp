@@ -6,8 +6,8 @@
 // The commands are in the table of commands.cpp, one file each. A run that
 // fails prints one message on standard error and exits with status 2; equiv
 // exits with 1 when the circuits differ.
-#include "builder.h"
-#include "command.h"
+#include "build/builder.h"
+#include "commands/command.h"
 #include "memory.h"
 #include "netlist.h"
 #include "options.h"

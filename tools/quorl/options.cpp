@@ -3,7 +3,7 @@
 // operands.
 #include "options.h"
 
-#include "command.h"
+#include "commands/command.h"
 
 #include <climits>
 #include <cstdlib>

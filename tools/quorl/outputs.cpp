@@ -1,7 +1,7 @@
 // outputs.cpp - output files.
 #include "outputs.h"
 
-#include "command.h"
+#include "commands/command.h"
 #include "signals.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
-// inputs.h - reading the input files of the commands. Everything is read and
+// files.h - reading the input files of the commands. Everything is read and
 // checked before the manager starts.
-#ifndef QUORL_TOOLS_QUORL_INPUTS_H
-#define QUORL_TOOLS_QUORL_INPUTS_H
+#ifndef QUORL_TOOLS_QUORL_FILES_H
+#define QUORL_TOOLS_QUORL_FILES_H
 
 #include "netlist.h"
 

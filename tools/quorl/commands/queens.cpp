@@ -1,7 +1,7 @@
 // queens.cpp - quorl queens [N]: the N-queens problem as one diagram over
 // N x N variables, its number of solutions, its size and one solution.
-#include "builder.h"
-#include "check.h"
+#include "build/builder.h"
+#include "build/simcheck.h"
 #include "command.h"
 #include "report.h"
 

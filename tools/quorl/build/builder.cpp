@@ -2,7 +2,7 @@
 #include "builder.h"
 
 #include "combine.h"
-#include "command.h"
+#include "commands/command.h"
 #include "memory.h"
 #include "ordering.h"
 #include "signals.h"

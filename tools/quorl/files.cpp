@@ -1,7 +1,7 @@
-// inputs.cpp - reading the input files of the commands.
-#include "inputs.h"
+// files.cpp - reading the input files of the commands.
+#include "files.h"
 
-#include "command.h"
+#include "commands/command.h"
 
 namespace quorl_cli {
 

@@ -4,7 +4,7 @@
 // diagrams.
 #include "reach.h"
 
-#include "builder.h"
+#include "build/builder.h"
 #include "conjunction.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // by pre-images, and the traces that reach them.
 #include "reach.h"
 
-#include "builder.h"
-#include "check.h"
+#include "build/builder.h"
+#include "build/simcheck.h"
 
 #include <algorithm>
 #include <exception>

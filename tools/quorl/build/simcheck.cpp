@@ -1,7 +1,7 @@
-// check.cpp - evaluation of diagrams and the --check comparisons.
-#include "check.h"
+// simcheck.cpp - evaluation of diagrams and the --check comparisons.
+#include "simcheck.h"
 
-#include "command.h"
+#include "commands/command.h"
 
 #include <algorithm>
 

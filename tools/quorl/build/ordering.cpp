@@ -3,7 +3,7 @@
 #include "ordering.h"
 
 #include "builder.h"
-#include "command.h"
+#include "commands/command.h"
 #include "report.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 // dot.cpp - quorl dot FILE: the diagrams of a circuit's outputs, or of a CNF
 // formula, as Graphviz DOT text, on standard output or in a file; .svg, .png
 // and .pdf files are drawn by Graphviz's dot program.
-#include "builder.h"
-#include "check.h"
+#include "build/builder.h"
+#include "build/simcheck.h"
 #include "command.h"
 #include "graphviz.h"
-#include "inputs.h"
-#include "ordering.h"
+#include "files.h"
+#include "build/ordering.h"
 #include "outputs.h"
 #include "picture.h"
 #include "report.h"

@@ -1,11 +1,11 @@
 // stats.cpp - quorl stats FILE: the diagram of every output of a circuit, or
 // of a CNF formula, with node counts, exact model counts and, for CNF, SAT
 // or UNSAT with a satisfying assignment.
-#include "builder.h"
-#include "check.h"
+#include "build/builder.h"
+#include "build/simcheck.h"
 #include "command.h"
-#include "inputs.h"
-#include "ordering.h"
+#include "files.h"
+#include "build/ordering.h"
 #include "report.h"
 #include "signals.h"
 

@@ -1,11 +1,11 @@
 // equiv.cpp - quorl equiv A B: combinational equivalence of two circuits,
 // inputs and outputs matched by name or by position; "equivalent" (status
 // 0) or a counterexample confirmed by simulation (status 1).
-#include "builder.h"
-#include "check.h"
+#include "build/builder.h"
+#include "build/simcheck.h"
 #include "command.h"
-#include "inputs.h"
-#include "ordering.h"
+#include "files.h"
+#include "build/ordering.h"
 #include "report.h"
 
 #include <unordered_map>

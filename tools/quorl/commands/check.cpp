@@ -1,14 +1,14 @@
-// modelcheck.cpp - quorl check FILE: safety model checking of a sequential
+// check.cpp - quorl check FILE: safety model checking of a sequential
 // AIGER circuit by symbolic reachability. Every property holds ("safe",
 // status 0), or one fails ("unsafe", status 1) with a counterexample that is
 // replayed on the simulator before it is printed; a budget that stops the
 // search leaves properties undecided ("gave up", status 3).
-#include "builder.h"
+#include "build/builder.h"
 #include "command.h"
-#include "ordering.h"
-#include "reach.h"
+#include "build/ordering.h"
+#include "mc/reach.h"
 #include "report.h"
-#include "witness.h"
+#include "mc/witness.h"
 
 #include <cerrno>
 #include <cstring>

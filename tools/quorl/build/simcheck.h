@@ -1,7 +1,7 @@
-// check.h - evaluating diagrams and checking them against simulation of the
+// simcheck.h - evaluating diagrams and checking them against simulation of the
 // netlist or evaluation of the formula (--check).
-#ifndef QUORL_TOOLS_QUORL_CHECK_H
-#define QUORL_TOOLS_QUORL_CHECK_H
+#ifndef QUORL_TOOLS_QUORL_SIMCHECK_H
+#define QUORL_TOOLS_QUORL_SIMCHECK_H
 
 #include "netlist.h"
 

@@ -1,0 +1,203 @@
+// The session of the C++ layer (the layer attached to the running
+// manager), its safe points and budgets, automatic reordering of its
+// operators, and the argument checks.
+#ifndef QUORLXX_SESSION_HPP
+#define QUORLXX_SESSION_HPP
+
+#include "edges.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace quorl::detail {
+
+// --- The session: the layer attached to the running manager -----------------
+//
+// The layer attaches itself to the running manager on first use (and a
+// Manager attaches it at once): it registers purgeRoots with Quorl_AddCache,
+// so that every collection refreshes the root set before it frees a node.
+// The registration is also how the layer recognises the manager: Quorl_Init
+// empties the purge registry, so when the function is missing, the manager
+// the layer knew has ended, and every registered Bdd (which held its nodes)
+// is made null.
+struct Session {
+  using Clock = std::chrono::steady_clock;
+
+  bool attached = false;
+  bool managerLive = false; // a quorl::Manager exists
+  // The collection policy (a Manager's options; none without a Manager).
+  bool autoCollect = false;
+  int32_t collectMinimum = 1 << 18;
+  // The pool of node records the automatic collection works in: the
+  // records of the byte budget (recordLimit; INT32_MAX without one), or at
+  // least poolRecords (see rebase in session.cpp).
+  int32_t recordLimit = INT32_MAX;
+  int32_t poolRecords = 1 << 17;
+  // The entries of the layer's computed table (0: sized from the ITE table).
+  std::size_t tableEntries = 0;
+  // The library's node limit (automatic reordering, the watcher of work),
+  // which the layer's own operators keep too (see reorder.cpp).
+  int32_t opLimit = INT32_MAX;
+  // quorlCount when the roots were last refreshed; quorlNodeTable.garbage
+  // when the layer last looked; the nodes in use after the last collection.
+  int32_t synced = 0;
+  int32_t seenGarbage = 0;
+  int32_t live = 0;
+  // The nodes in use that start the next automatic collection.
+  int32_t collectAt = INT32_MAX;
+  // The unique table grows to about twice its buckets when the nodes in use
+  // pass growAt (twice the buckets; never when growth is off).
+  bool growTable = false;
+  int32_t growAt = INT32_MAX;
+  // The budgets: nodes in use (INT32_MAX: none) and a deadline; the clock
+  // is read at every safe point of an operation's entry, and at every
+  // kTicks-th inner one.
+  int32_t maxNodes = INT32_MAX;
+  bool timed = false;
+  double maxSeconds = 0;
+  Clock::time_point start, deadline;
+  int ticks = 0;
+  // The first of checkAt (the entry's) and innerAt (inside a recursion).
+  int32_t checkAt = INT32_MAX;
+  int32_t innerAt = INT32_MAX;
+  // An operation runs again after a collection (see budgeted()); the node
+  // budget was found spent since the last collection.
+  bool retrying = false;
+  bool overBudget = false;
+  // Automatic reordering (reorder.cpp): the method (None: off), the first
+  // threshold and the growth bound of sifting. A collection that leaves
+  // more than reorderAt nodes in use sifts; while it is on, the layer
+  // collects when reorderAt nodes are made since the last collection
+  // (reorderCheckAt). reorderArmed while an operator's Quorl_ITE runs under
+  // the library's node limit, which abandons it when it alone makes
+  // reorderAt nodes.
+  ReorderMethod autoReorder = ReorderMethod::None;
+  int32_t reorderFirst = 50000;
+  double maxGrowth = 1.2;
+  int32_t reorderAt = INT32_MAX;
+  int32_t reorderCheckAt = INT32_MAX;
+  bool reorderArmed = false;
+  // watch_work (reorder.cpp): the observer, how many nodes apart it is
+  // called within an operation, and the nodes in use of its next call.
+  std::function<void(const WorkEvent &)> observe;
+  int64_t observeEvery = 0;
+  int64_t observeAt = INT32_MAX;
+};
+extern Session session;
+
+// Walks the purge registry for the layer's function.
+bool attachedHere();
+// Attaches the layer to the running manager (see above).
+void attachSlow();
+inline void attach() {
+  if (!session.attached || !attachedHere()) attachSlow();
+}
+
+// The layer's access to the root set (Bdd's private links).
+struct Roots {
+  static Bdd adopt(Quorl_Edge e) noexcept { return Bdd(e, Bdd::Adopt{}); }
+  static Quorl_Edge &edgeOf(RootLink *l) noexcept { return static_cast<Bdd *>(l)->e_; }
+  // Quorl_Fresh of every registered diagram that is not OK.
+  static void refreshAll();
+  // Makes every registered Bdd null and empties the list.
+  static void dropAll();
+};
+
+// A Bdd of an edge below a registered diagram: obsolete only when C code
+// started a generation since the roots were last refreshed.
+inline Bdd wrap(Quorl_Edge e) { return e.p && !nodeOK(e.p) ? Bdd(e) : Roots::adopt(e); }
+
+// A safe point, on entry to an operation that can make nodes, before any
+// node is made: attaches the layer, refreshes the roots when C code started a
+// generation, collects when the policy says so, grows the unique table, and
+// throws ResourceExhausted when a budget is spent.
+void safePointSlow();
+inline void safePoint() {
+  attach();
+  const Quorl_NodeTable &nt = quorlNodeTable;
+  if (nt.num > session.checkAt || quorlCount != session.synced ||
+      nt.garbage != session.seenGarbage || session.timed)
+    safePointSlow();
+}
+// A new generation, every registered diagram refreshed, a collection.
+void collectNow();
+
+// The unique table grows now (the nodes in use have passed session.growAt).
+void growTableNow();
+
+// Automatic reordering (reorder.cpp). Runs an operator (one of the layer's
+// binary operators, or Quorl_ITE) under the node limit when automatic
+// reordering is on (or work is watched), and runs it again after the layer
+// reordered. The operands must be edges of registered Bdds.
+using BinaryOperator = Quorl_Edge (*)(Quorl_Edge, Quorl_Edge);
+Quorl_Edge runAndRedoAfterReorder(BinaryOperator op, Quorl_Edge f, Quorl_Edge g);
+Quorl_Edge iteAndRedoAfterReorder(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h);
+// The layer's operators call it on a miss when the nodes in use reach
+// session.opLimit, as Quorl_ITE calls the library's node-limit handler.
+void opLimitReached();
+// After a collection at a safe point: sifts when the nodes in use pass the
+// threshold.
+void reorderIfDue();
+// The thresholds of automatic reordering after a collection that left live
+// nodes in use.
+int32_t reorderCheckAfter(int32_t live);
+
+// A safe point inside one of the layer's own recursions, between two calls
+// of the C library: nothing may be collected there (the recursion holds
+// edges that no Bdd holds), but the unique table may grow, and a spent
+// budget ends the operation (see budgeted()).
+constexpr int kTicks = 256;
+void innerPointSlow();
+inline void innerPoint() {
+  if (quorlNodeTable.num > session.innerAt || (session.timed && --session.ticks <= 0))
+    innerPointSlow();
+}
+
+// Thrown by an inner safe point when the nodes in use pass the node budget:
+// garbage of earlier operations may be among them, so budgeted() collects
+// and runs the operation once more before it gives up.
+struct NodeBudgetHit {};
+// Throws ResourceExhausted when the nodes in use are over the budget.
+void requireNodeBudget();
+class RetryScope {
+public:
+  RetryScope() { session.retrying = true; }
+  ~RetryScope() { session.retrying = false; }
+  RetryScope(const RetryScope &) = delete;
+  RetryScope &operator=(const RetryScope &) = delete;
+};
+// Runs compute (the body of an operation whose recursion has inner safe
+// points) and returns its result; when the recursion passes the node budget,
+// collects, and runs it again once.
+template <class Compute> auto budgeted(Compute &&compute) -> decltype(compute()) {
+  if (session.maxNodes == INT32_MAX || session.retrying) return compute();
+  try {
+    return compute();
+  } catch (const NodeBudgetHit &) {
+  }
+  collectNow();
+  requireNodeBudget();
+  RetryScope retry;
+  return compute();
+}
+
+// Argument checks; they throw std::invalid_argument naming the operation.
+// requireLive: not null and Quorl_isOK, after the roots are refreshed if C
+// code started a generation (for operations that make nodes, and ~).
+void requireLiveSlow(const Bdd &f, const char *op, const char *what);
+inline void requireLive(const Bdd &f, const char *op, const char *what = "operand") {
+  if (!f.edge().p || !nodeOK(f.edge().p)) requireLiveSlow(f, op, what);
+}
+// requireNode: not null (for operations that only read).
+void requireNode(const Bdd &f, const char *op, const char *what = "operand");
+void requireIndex(int v, const char *op);
+// The index of a Bdd that must be a variable's diagram, and of each in a
+// list; throw std::invalid_argument otherwise.
+int32_t indexOfVariable(const Bdd &v, const char *op);
+std::vector<int> indicesOf(const std::vector<Bdd> &vars, const char *op);
+
+} // namespace quorl::detail
+
+#endif
