@@ -756,11 +756,12 @@ Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const Bdd &cube,
 // the states (f over the present-state variables, renamed by the map to the
 // next-state ones) that the relation g leads from, with the next-state
 // variables quantified. When every function of the map is a variable and
-// the renaming keeps the order among the variables of f's support (their
-// new variables lie strictly in the same order as they do), it is one
-// recursion that reads each node of f at its new variable, so the renamed
-// copy of f is never built; otherwise substitute and and_exists run one
-// after the other. Either way the result is the same function, the results
+// the renaming keeps the order along f's paths (the new variables of the
+// variables on each path lie strictly in the same order as they do), it is
+// one recursion that reads each node of f at its new variable, so the
+// renamed copy of f is never built; otherwise substitute and and_exists run
+// one after the other (when the recursion meets a node whose renaming breaks
+// the order, after the work it did so far). Either way the result is the same function, the results
 // are kept in the layer's table across calls (the steps of a backward
 // fixpoint reuse them), and it throws as substitute and and_exists do.
 Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<Bdd, Bdd>> &map,

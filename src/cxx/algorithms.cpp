@@ -327,16 +327,29 @@ Bdd andExistsSubstituteOver(const Bdd &f, const Bdd &g, const VarSet &s,
 
 // The relational product with the first operand renamed: exists set .
 // f' AND g, where f' is f with each node read at the new variable to[] of
-// its own (the renaming keeps the order of f's support). Memoised by the
-// ordered pair (the operands play different parts) and key, which names the
-// set and the renaming. Once f has no renamed variable left (below the
-// lowest one the map replaces: last), f' is f and the plain product takes
-// over, with the entries and_exists shares.
+// its own. Memoised by the ordered pair (the operands play different parts)
+// and key, which names the set and the renaming. Once f has no renamed
+// variable left (below the lowest one the map replaces: last), f' is f and
+// the plain product takes over, with the entries and_exists shares.
+//
+// Reading f's nodes at their new variables is right while the renaming keeps
+// the order along f's paths. That is checked at each node of f the
+// recursion splits: its children must be read below it. When one is not,
+// the recursion throws OrderBroken and the caller takes the two steps. The
+// nodes it made are garbage then, and the entries it stored are right: each
+// is the result of a recursion that finished and so met no broken order.
+struct OrderBroken {};
+
 struct RenamedProduct {
   RelProd plain;
   uint32_t key;
   int32_t last;
   const int32_t *to;
+
+  // The order at which f' reads the top of e.
+  int32_t readAt(Quorl_Edge e) const {
+    return topOrder(e) > last ? topOrder(e) : orderOf(to[e.p->v]);
+  }
 
   Quorl_Edge run(Quorl_Edge f, Quorl_Edge g) {
     if (isFalse(f) || isFalse(g)) return quorl_termFalse;
@@ -348,6 +361,9 @@ struct RenamedProduct {
     const int32_t vf = to[f.p->v], of = orderOf(vf);
     const bool fTop = isConst(g) || of <= topOrder(g);
     const int32_t v = fTop ? vf : g.p->v;
+    if (fTop)
+      for (Quorl_Edge child : {f.p->elseEdge, f.p->thenEdge})
+        if (!isConst(child) && readAt(child) <= of) throw OrderBroken{};
     auto fSide = [&](bool value) { return fTop ? cofactor(f, f.p->v, value) : f; };
     const Quorl_Edge lo = run(fSide(false), cofactor(g, v, false));
     if (plain.set.contains(v)) {
@@ -362,9 +378,8 @@ struct RenamedProduct {
 };
 
 // The new variable of each variable index when every function of the map
-// is a variable and the renaming keeps the order among the variables of
-// f's support; empty otherwise.
-std::vector<int32_t> renamingOfSupport(const Bdd &f, const SubstMap &m) {
+// is a variable; empty otherwise.
+std::vector<int32_t> renamingTo(const SubstMap &m) {
   const int32_t n = quorlVariableTable.size;
   std::vector<int32_t> to(static_cast<std::size_t>(n), 0);
   for (int32_t v = 1; v < n; ++v) {
@@ -372,27 +387,26 @@ std::vector<int32_t> renamingOfSupport(const Bdd &f, const SubstMap &m) {
     if (w.p && (isConst(w) || !sameEdge(w, quorlVariableTable.table[w.p->v].variable))) return {};
     to[static_cast<std::size_t>(v)] = w.p ? w.p->v : v;
   }
-  int32_t previous = -1;
-  for (int v : support(f)) { // sorted by order
-    const int32_t o = orderOf(to[static_cast<std::size_t>(v)]);
-    if (o <= previous) return {};
-    previous = o;
-  }
   return to;
 }
 
 Bdd substituteAndExistsOver(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map,
                             const Bdd &g, const VarSet &s) {
   const SubstMap &m = substMap(map);
-  const std::vector<int32_t> to = renamingOfSupport(f, m);
-  if (to.empty()) return andExistsOver(substituteOver(f, m), g, s);
-  const uint32_t key = productKey(s, m);
-  return budgeted([&] {
-    Cache &c = cache();
-    CallScope scope(c);
-    RenamedProduct rp{RelProd{s, c, s.id, s.last}, key, m.last, to.data()};
-    return Roots::adopt(rp.run(f.edge(), g.edge()));
-  });
+  const std::vector<int32_t> to = renamingTo(m);
+  if (!to.empty()) {
+    const uint32_t key = productKey(s, m);
+    try {
+      return budgeted([&] {
+        Cache &c = cache();
+        CallScope scope(c);
+        RenamedProduct rp{RelProd{s, c, s.id, s.last}, key, m.last, to.data()};
+        return Roots::adopt(rp.run(f.edge(), g.edge()));
+      });
+    } catch (const OrderBroken &) {
+    }
+  }
+  return andExistsOver(substituteOver(f, m), g, s);
 }
 
 } // namespace

@@ -297,6 +297,10 @@ void orderChanged() {
     m.last = -1;
     for (const auto &pair : key) m.last = std::max(m.last, orderOf(std::get<0>(pair)));
   }
+  // A product over a renamed operand checks the renaming against the order
+  // only on the paths it walks, and trusts the entries of its key for the
+  // rest: new numbers, so that no entry of the old order is met.
+  s.products.clear();
 }
 
 const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map) {

@@ -328,6 +328,24 @@ TEST_F(CxxOps, SubstituteAndExistsIsTheRenamedPreImage) {
     EXPECT_EQ(quorl::substitute_and_exists(f, withFunction, g, quorl::cube(even)),
               quorl::and_exists(quorl::substitute(f, withFunction), g, even));
   }
+  // Products whose entries were stored under an order that keeps the
+  // renaming, then products of states that share their nodes under orders
+  // that break it on some paths (x4 above x2 while x1 is above x3, ...).
+  quorl::set_order({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+  std::vector<Bdd> states, rels;
+  for (int i = 0; i < 12; ++i) {
+    states.push_back(fromTable(existsTable(randomTable(rng, 0.5), even)));
+    rels.push_back(fromTable(randomTable(rng)));
+    (void)quorl::substitute_and_exists(states.back(), mapOf(down), rels.back(), even);
+  }
+  for (const std::vector<int> &order : std::vector<std::vector<int>>{{4, 2, 1, 3}, {12, 10, 8, 6, 4, 2}}) {
+    quorl::set_order(order);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      const Bdd f = states[i] ^ x[10], g = rels[(i + 1) % rels.size()];
+      EXPECT_EQ(quorl::substitute_and_exists(f, mapOf(down), g, even),
+                quorl::and_exists(quorl::substitute(f, mapOf(down)), g, even));
+    }
+  }
   try {
     (void)quorl::substitute_and_exists(x[0], {{1, x[1]}, {1, x[3]}}, x[1], even);
     ADD_FAILURE() << "a variable twice in the map is accepted";
