@@ -25,8 +25,22 @@ class QuorlCxxPackage {
   using VarSet = quorl::Bdd; // the positive cube of the variables
   static constexpr const char *name = "quorl";
 
-  QuorlCxxPackage(const Budget &b, int nvars) : QuorlCxxPackage(budgetOptions(b), nvars) {
-    setup_ = QuorlSizes(iteBudget(b, layerTableBytes(b))).text() + field("table_bytes", layerTableBytes(b));
+  QuorlCxxPackage(const Budget &b, int nvars)
+      : tableBytes_(layerTableBytes(b)), sizes_(iteBudget(b, tableBytes_)) {
+    quorl::ManagerOptions o;
+    o.tableBytes = tableBytes_;
+    o.blockSize = sizes_.blockSize;
+    // Large budgets in blocks of a quarter (at least 2^20 records, 72 MiB),
+    // added as the work needs them: start-up writes the first block only.
+    o.blockRecords = std::max<int32_t>(sizes_.blockSize / 4, 1 << 20);
+    o.iteCacheSize = sizes_.iteCacheSize;
+    o.eaxCacheSize = sizes_.eaxCacheSize;
+    manager_ = std::make_unique<quorl::Manager>(o);
+    char name[32];
+    for (int k = 0; k < nvars; ++k) {
+      snprintf(name, sizeof name, "v%d", k);
+      vars_.push_back(quorl::var(name));
+    }
   }
 
   Bdd top() const { return quorl::bdd_true(); }
@@ -115,38 +129,9 @@ class QuorlCxxPackage {
     quorl::reorder(quorl::ReorderMethod::Converge);
   }
   std::string countersText() const { return QuorlSizes::countersText(); }
-  std::string setupText() const {
-    return setup_ + field("blocks", quorlNodeTable.blocknumber) + field("collections", quorlNodeTable.garbage);
-  }
-
- protected:
-  // A manager of the given options (the variants of quorl_cxx_user.h).
-  QuorlCxxPackage(const quorl::ManagerOptions &o, int nvars) : manager_(std::make_unique<quorl::Manager>(o)) {
-    char name[32];
-    for (int k = 0; k < nvars; ++k) {
-      snprintf(name, sizeof name, "v%d", k);
-      vars_.push_back(quorl::var(name));
-    }
-  }
-  std::string setup_;
+  std::string setupText() const { return sizes_.usedText() + field("table_bytes", tableBytes_); }
 
  private:
-  // The options that the budgets buy: the node budget in records and
-  // buckets, the cache budget shared between the layer's table and the ITE
-  // table.
-  static quorl::ManagerOptions budgetOptions(const Budget &b) {
-    const QuorlSizes sizes(iteBudget(b, layerTableBytes(b)));
-    quorl::ManagerOptions o;
-    o.tableBytes = layerTableBytes(b);
-    o.blockSize = sizes.blockSize;
-    // Large budgets in blocks of a quarter (at least 2^20 records, 72 MiB),
-    // added as the work needs them: start-up writes the first block only.
-    o.blockRecords = std::max<int32_t>(sizes.blockSize / 4, 1 << 20);
-    o.iteCacheSize = sizes.iteCacheSize;
-    o.eaxCacheSize = sizes.eaxCacheSize;
-    return o;
-  }
-
   // The cache budget is shared: the layer's table, which the operators,
   // quantification and substitution use, takes the largest power of two of
   // bytes not above three quarters of it, and the ITE table (ite and
@@ -161,6 +146,8 @@ class QuorlCxxPackage {
     return {b.nodeBytes, std::max(rest, least)};
   }
 
+  long tableBytes_;
+  QuorlSizes sizes_;
   std::unique_ptr<quorl::Manager> manager_;
   std::vector<Bdd> vars_;
   std::vector<std::vector<std::pair<int, Bdd>>> maps_;
