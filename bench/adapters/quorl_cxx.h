@@ -35,6 +35,18 @@ class QuorlCxxPackage {
     o.blockRecords = std::max<int32_t>(sizes_.blockSize / 4, 1 << 20);
     o.iteCacheSize = sizes_.iteCacheSize;
     o.eaxCacheSize = sizes_.eaxCacheSize;
+    start(o, nvars);
+  }
+
+ protected:
+  // A manager with the given options (the budget's sizes are only reported).
+  QuorlCxxPackage(const quorl::ManagerOptions &o, const Budget &b, int nvars)
+      : tableBytes_(o.tableBytes), sizes_(b) {
+    start(o, nvars);
+  }
+
+ private:
+  void start(const quorl::ManagerOptions &o, int nvars) {
     manager_ = std::make_unique<quorl::Manager>(o);
     char name[32];
     for (int k = 0; k < nvars; ++k) {
@@ -43,6 +55,7 @@ class QuorlCxxPackage {
     }
   }
 
+ public:
   Bdd top() const { return quorl::bdd_true(); }
   Bdd bot() const { return quorl::bdd_false(); }
   Bdd var(int k) const { return vars_[static_cast<size_t>(k)]; }
