@@ -121,7 +121,8 @@ Summary summarise(const std::vector<Fields> &runs, const std::string &timeKey) {
 }
 
 std::string family(const std::string &package) {
-  return package == "quorl" || package == "quorlc" || package == "program" || package == "quorl_default"
+  return package == "quorl" || package == "quorlc" || package == "program" || package == "quorld" ||
+                 package == "quorlm"
              ? "libquorl"
              : package;
 }
@@ -210,9 +211,9 @@ std::string timeKey(const Case &c) {
 }
 
 // Whole processes (the PROCESS fields of bench_process): the cases that run
-// libquorl's C++ layer at its defaults (quorl_default) beside BuDDy.
+// libquorl's C++ layer at its defaults (quorld) beside BuDDy.
 bool isUserCase(const Case &c) {
-  return !c.packages.empty() && c.packages[0] == "quorl_default" && c.reference == "buddy";
+  return !c.packages.empty() && c.packages[0] == "quorld" && c.reference == "buddy";
 }
 
 // The run of a package with the least wall time, and the highest peak
@@ -250,7 +251,7 @@ std::string processText(const Process &p) {
 // bare process).
 std::string userRow(const Case &c, std::map<std::string, std::vector<Fields>> &byPackage,
                     const std::map<std::string, Process> &bare) {
-  const Process d = fastestProcess(byPackage["quorl_default"]), q = fastestProcess(byPackage["quorl"]),
+  const Process d = fastestProcess(byPackage["quorld"]), q = fastestProcess(byPackage["quorl"]),
                 b = fastestProcess(byPackage["buddy"]);
   const double ratio = d.present && b.wall > 0 ? d.wall / b.wall : -1;
   const double sized = q.present && b.wall > 0 ? q.wall / b.wall : -1;
@@ -264,7 +265,7 @@ std::string userRow(const Case &c, std::map<std::string, std::vector<Fields>> &b
   if (d.present && b.present && c.command != "bare") {
     std::string why;
     if (d.rssMb > b.rssMb) why = "above BuDDy";
-    auto base = bare.find("quorl_default");
+    auto base = bare.find("quorld");
     if (d.peakNodes >= 0 && d.peakNodes < 100000 && base != bare.end() && d.rssMb > 3 * base->second.rssMb)
       why += std::string(why.empty() ? "" : ", ") + fmt("%.1f", d.rssMb / base->second.rssMb) + " x bare";
     memory = why.empty() ? "yes" : "**no** (" + why + ")";
@@ -303,7 +304,7 @@ int main(int argc, char **argv) {
     if (!problem.empty()) wrong.push_back(c.name + ": " + problem);
     if (isUserCase(c)) {
       userTable += userRow(c, byPackage, bare);
-      const Process d = fastestProcess(byPackage["quorl_default"]), b = fastestProcess(byPackage["buddy"]);
+      const Process d = fastestProcess(byPackage["quorld"]), b = fastestProcess(byPackage["buddy"]);
       if (d.present && b.wall > 0 && c.command != "bare") {
         const double bound = c.target == "-" ? -1 : atof(c.target.c_str()) * (b.wall > 1000 ? 0.8 : 1.0);
         const double ratio = d.wall / b.wall;
