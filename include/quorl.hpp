@@ -635,6 +635,19 @@ struct ReorderStats {
 };
 ReorderStats reorder_stats();
 
+// The layer's own computed table (see "Computed tables"), which the
+// operators, quantification, substitution and the relational products use
+// (Quorl_ITE keeps its own, quorlIteCache): its entries and bytes, and its
+// look-ups and hits (in the table or in the exact memo of a running call)
+// since the manager started.
+struct TableStats {
+  std::size_t entries = 0;
+  std::size_t bytes = 0;
+  uint64_t lookups = 0;
+  uint64_t hits = 0;
+};
+TableStats table_stats();
+
 // Watching long work, for a progress display: observe is called while one
 // operation makes many nodes (about every `every` nodes made, from inside
 // the library: it may read the layer's and the library's state but call

@@ -137,10 +137,12 @@ public:
     const std::uintptr_t ka = edgeKey(a), kb = edgeKey(b);
     const uint64_t h = cacheHash(ka, kb, key, op);
     CacheBucket &k = bucket(h);
-    if (hit(k, ka, kb, key, op, result)) return true;
+    ++lookups_;
+    if (hit(k, ka, kb, key, op, result)) return ++hits_, true;
     if (depth_ == 0 || (k.e[0].tag >> 8 != epoch_ && k.e[1].tag >> 8 != epoch_)) return false;
     if (!memo_.find(CacheEntry{ka, kb, 0, key, op}, h, epoch_, result)) return false;
     if (!nodeOK(result.p)) Quorl_Fresh(result);
+    ++hits_;
     return true;
   }
   // Stores a result; a, b and result must be alive or permanent.
@@ -154,6 +156,10 @@ public:
   void release();
   std::size_t entries() const { return 2 * (mask_ + 1); }
   std::size_t bytes() const { return buckets_ ? entries() * sizeof(CacheEntry) : 0; }
+  // Look-ups since the table was allocated, and those that found a result
+  // (in the table or in the memo of the running call).
+  uint64_t lookups() const { return lookups_; }
+  uint64_t hits() const { return hits_; }
 
 private:
   friend class CallScope;
@@ -177,6 +183,7 @@ private:
   void *memory_ = nullptr;
   std::size_t mask_ = 0;
   std::size_t used_ = 0; // entries held
+  uint64_t lookups_ = 0, hits_ = 0;
   CallMemo memo_;
   uint32_t epoch_ = 0; // the running (or last) call of an exact family, 1 .. 2^24 - 1
   unsigned depth_ = 0; // calls of exact families running, nested

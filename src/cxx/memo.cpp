@@ -96,6 +96,7 @@ void Cache::allocate(std::size_t entries) {
   adviseHugePages(buckets_, bytes);
   mask_ = buckets - 1;
   used_ = 0;
+  lookups_ = hits_ = 0;
 }
 
 void Cache::release() {
@@ -104,6 +105,7 @@ void Cache::release() {
   buckets_ = nullptr;
   mask_ = 0;
   used_ = 0;
+  lookups_ = hits_ = 0;
   memo_.clear();
   epoch_ = 0;
   depth_ = 0;
@@ -332,3 +334,13 @@ const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map) {
 }
 
 } // namespace quorl::detail
+
+namespace quorl {
+
+TableStats table_stats() {
+  detail::attach();
+  const detail::Cache &c = detail::cache();
+  return TableStats{c.entries(), c.bytes(), c.lookups(), c.hits()};
+}
+
+} // namespace quorl
