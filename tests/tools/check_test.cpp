@@ -373,6 +373,13 @@ TEST_F(CheckTest, JsonReportsVerdictsStepsStatesAndWitnesses) {
   for (const char *field : {"\"verdict\": \"safe\"", "\"steps\": 3", "\"fixpoint\": true",
                             "\"states\": 3", "\"states_str\": \"3\"", "\"witness\": null"})
     EXPECT_NE(safe.out.find(field), std::string::npos) << field << "\n" << safe.out;
+
+  // An undecided property has the name the text report gives it.
+  const ChildResult open = quorl({"check", "--json", "--max-steps", "3", data("counter.aag")});
+  EXPECT_EQ(open.exitCode, 3);
+  for (const char *field : {"\"verdict\": \"gave up\"", "\"verdict\": \"undecided\"",
+                            "\"steps\": null", "\"gave_up\": \"--max-steps 3 reached\""})
+    EXPECT_NE(open.out.find(field), std::string::npos) << field << "\n" << open.out;
 }
 
 TEST_F(CheckTest, AnOrderFileListsInputsAndLatchesAndTheFinalOrderIsWritten) {

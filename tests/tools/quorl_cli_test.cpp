@@ -400,7 +400,7 @@ TEST_F(QuorlCliTest, QueensCountsTheSolutionsExactly) {
   EXPECT_EQ(r[10].out.rfind("8-queens: 92 solutions\ndiagram: 2451 nodes over 64 variables", 0),
             0u)
       << r[10].out;
-  for (const char *part : {"time: ", "library:\n", "unique table: ", "ITE cache: "})
+  for (const char *part : {"time: ", "library:\n", "unique table: ", "computed table: "})
     EXPECT_NE(r[10].out.find(part), std::string::npos) << part;
   EXPECT_EQ(r[11].exitCode, 0) << r[11].err;
   EXPECT_NE(r[11].out.find("check: 300 random boards agree with the rules\n"), std::string::npos);
@@ -714,8 +714,46 @@ TEST_F(QuorlCliTest, VersionHelpAndQuietRuns) {
   // 4-queens stays below two nodes a bucket, so the table keeps its start size.
   ChildResult sized = run({"queens", "4", "--nodes=211", "--cache=7"});
   EXPECT_NE(sized.out.find("unique table: 211 buckets"), std::string::npos) << sized.out;
-  EXPECT_NE(sized.out.find("ITE cache: 7 entries"), std::string::npos) << sized.out;
+  // --cache 7 gives the layer's computed table its smallest size.
+  EXPECT_NE(sized.out.find("computed table: 256 entries"), std::string::npos) << sized.out;
   EXPECT_NE(sized.out.find("4-queens: 2 solutions"), std::string::npos) << sized.out;
+}
+
+// The library's part of every report shows the C++ layer's computed table,
+// which does the work (Quorl_ITE's own table only when ite or compose ran),
+// in text and JSON; and a count of one takes the singular, in every line.
+TEST_F(QuorlCliTest, ReportsShowTheComputedTableThatDidTheWorkInTheRightNumber) {
+  std::vector<std::function<void()>> bodies = {
+      tool({"queens", "6"}),
+      tool({"queens", "6", "--json"}),
+      tool({"queens", "1"}),
+      tool({"stats", data("covers.blif"), "--reorder", "sift"}),
+      tool({"check", data("toggle.aag")}),
+      tool({"check", "--max-steps", "1", data("counter.aag")}),
+      tool({"equiv", data("gates.bench"), data("gates.bench")}),
+  };
+  std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
+  EXPECT_TRUE(std::regex_search(r[0].out, std::regex("\n  computed table: [0-9]+ entries, "
+                                                     "[1-9][0-9]* look-ups, [1-9][0-9]* hits\n")))
+      << r[0].out;
+  EXPECT_EQ(r[0].out.find("if-then-else table"), std::string::npos) << r[0].out;
+  EXPECT_EQ(r[0].out.find("ITE"), std::string::npos) << r[0].out;
+  EXPECT_TRUE(std::regex_search(r[1].out, std::regex("\"computed_table_entries\": [0-9]+,\n *"
+                                                     "\"computed_table_bytes\": [0-9]+,\n *"
+                                                     "\"computed_table_lookups\": [1-9][0-9]*,\n *"
+                                                     "\"computed_table_hits\": [1-9][0-9]*,")))
+      << r[1].out;
+  for (const char *line : {"1-queens: 1 solution\n", "diagram: 2 nodes over 1 variable",
+                           "find-or-add: 1 call, 0 chain steps, 1 node added\n",
+                           "node memory: 1 block, "})
+    EXPECT_NE(r[2].out.find(line), std::string::npos) << line << "\n" << r[2].out;
+  const std::regex pluralOfOne("(^|[^0-9.])1 (nodes|calls|blocks|buckets|entries|look-ups|hits|"
+                               "overwrites|collections|chain steps|node places|steps|states|"
+                               "swaps|reorderings|variables|solutions|outputs|inputs)\\b");
+  for (std::size_t k = 0; k < r.size(); ++k) {
+    EXPECT_TRUE(r[k].exited) << k;
+    EXPECT_FALSE(std::regex_search(r[k].out, pluralOfOne)) << k << "\n" << r[k].out;
+  }
 }
 
 TEST_F(QuorlCliTest, AnInputNamedOneKeepsItsNameInReportsAndPictures) {
@@ -798,6 +836,9 @@ std::string pairsCircuit(int n) {
   return text + "z = OR(" + terms + ")\n";
 }
 
+// Pictures through Graphviz (SVG, PNG, PDF) above 10,000 nodes are refused
+// without --force; DOT text of any size is written, to standard output or a
+// file, which is fast.
 TEST_F(QuorlCliTest, DotSaysHowManyNodesAndRefusesLargePicturesWithoutForce) {
   // x1 y1 + ... + x14 y14 with every x above every y: 2^15 - 1 nodes.
   const std::string big = write("big.bench", pairsCircuit(14));
@@ -805,10 +846,12 @@ TEST_F(QuorlCliTest, DotSaysHowManyNodesAndRefusesLargePicturesWithoutForce) {
   fs::create_directory(dir_ + "/bin");
   fs::permissions(write("bin/dot", "#!/bin/sh\ntouch \"" + dir_ + "/started\"\n"),
                   fs::perms::owner_all);
+  const std::string path = dir_ + "/bin:/usr/bin:/bin";
   std::vector<std::function<void()>> bodies = {
+      tool({"dot", big, "-o", dir_ + "/big.svg"}, path),
+      tool({"dot", big, "-o", dir_ + "/big.pdf"}, path),
+      tool({"dot", big, "-o", dir_ + "/big.dot"}),
       tool({"dot", big}),
-      tool({"dot", big, "-o", dir_ + "/big.svg"}, dir_ + "/bin:/usr/bin:/bin"),
-      tool({"dot", big, "--force", "-o", dir_ + "/big.dot"}),
       tool({"dot", data("small.aag")}),
   };
   std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
@@ -816,15 +859,18 @@ TEST_F(QuorlCliTest, DotSaysHowManyNodesAndRefusesLargePicturesWithoutForce) {
     EXPECT_EQ(r[static_cast<size_t>(k)].exitCode, 2);
     EXPECT_EQ(r[static_cast<size_t>(k)].out, "");
     EXPECT_EQ(r[static_cast<size_t>(k)].err,
-              "quorl: dot: the picture would have 32767 nodes, more than 10000 (use --force "
-              "to draw it anyway)\n");
+              "quorl: dot: the picture would have 32767 nodes, more than 10000 for Graphviz to "
+              "draw (use --force to draw it anyway, or write DOT text with -o FILE.dot)\n");
   }
   EXPECT_FALSE(fs::exists(dir_ + "/started"));
+  EXPECT_FALSE(fs::exists(dir_ + "/big.svg"));
   EXPECT_EQ(r[2].exitCode, 0) << r[2].err;
   EXPECT_EQ(r[2].out, "wrote " + dir_ + "/big.dot (32767 nodes)\n");
   const std::string drawn = readText(dir_ + "/big.dot");
   EXPECT_EQ(drawn.rfind("digraph quorl {\n  // 32767 nodes\n", 0), 0u);
-  EXPECT_EQ(r[3].out.rfind("digraph quorl {\n  // 6 nodes\n", 0), 0u) << r[3].out;
+  EXPECT_EQ(r[3].exitCode, 0) << r[3].err;
+  EXPECT_EQ(r[3].out, drawn);
+  EXPECT_EQ(r[4].out.rfind("digraph quorl {\n  // 6 nodes\n", 0), 0u) << r[4].out;
 }
 
 TEST_F(QuorlCliTest, WideGatesGiveExactCounts) {

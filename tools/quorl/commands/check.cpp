@@ -125,8 +125,10 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   Progress progress(o.quiet);
   so.progress = [&progress](const SearchStep &s) {
     if (progress.due())
-      progress.update(fmt("step %lld: frontier %zu nodes, reached %zu nodes", s.step,
-                          s.frontier.node_count(), s.reached.node_count()));
+      progress.update(fmt("step %lld: frontier ", s.step) +
+                      plural(static_cast<long long>(s.frontier.node_count()), "node", "nodes") +
+                      ", reached " +
+                      plural(static_cast<long long>(s.reached.node_count()), "node", "nodes"));
   };
   try {
     TransitionSystem ts(net, nodes, order, so.budgets, progress, mo.autoReorder);
@@ -227,9 +229,9 @@ std::string gaveUpLine(const Netlist &net, const Outcome &out) {
                   (r.stage.empty() ? "after " + stepsText(r.steps) : r.stage) + ", " +
                   nameList(open) + (open.size() == 1 ? " is" : " are") + " undecided";
   if (r.states)
-    t += "; " + r.states->to_string() + " states reached (" +
+    t += "; " + r.states->to_string() + (*r.states == 1 ? " state" : " states") + " reached (" +
          plural(static_cast<long long>(r.reachedNodes), "node", "nodes") + ")";
-  return t + fmt("; at most %lld nodes in use\n", out.peakNodes);
+  return t + "; at most " + plural(out.peakNodes, "node", "nodes") + " in use\n";
 }
 
 void printCheckText(const Options &o, const Netlist &net, const Outcome &out) {
@@ -239,7 +241,7 @@ void printCheckText(const Options &o, const Netlist &net, const Outcome &out) {
     t += verdictLine(net, out, p);
   if (!out.search.stopped.empty())
     t += gaveUpLine(net, out);
-  t += fmt("peak: %lld nodes in use\n", out.peakNodes);
+  t += "peak: " + plural(out.peakNodes, "node", "nodes") + " in use\n";
   t += reorderText(o, out.search.reachedNodes);
   printText(t, out.seconds, 0, "", "", "", out.lib);
   if (o.witnessFile.empty())
@@ -254,7 +256,7 @@ const char *verdictName(Verdict v) {
   case Verdict::Unsafe: return "unsafe";
   case Verdict::Unknown: break;
   }
-  return "unknown";
+  return "undecided";
 }
 
 void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {

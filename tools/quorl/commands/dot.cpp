@@ -169,10 +169,13 @@ int runDotCommand(const Options &o) {
     std::vector<std::string> labels;
     const Picture picture(buildRoots(o, in, wanted, progress, labels));
     drawn = picture.nodeCount();
-    if (drawn > kMaxDrawnNodes && !o.force)
+    // Graphviz may take many minutes over a large picture; DOT text of any
+    // size is written at once.
+    if (draw && drawn > kMaxDrawnNodes && !o.force)
       throw ToolError("dot: the picture would have " + std::to_string(drawn) +
                       " nodes, more than " + std::to_string(kMaxDrawnNodes) +
-                      " (use --force to draw it anyway)");
+                      " for Graphviz to draw (use --force to draw it anyway, or write DOT "
+                      "text with -o FILE.dot)");
     picture.write(text, labels);
     reordering = reorderText(o, drawn);
   }
