@@ -245,22 +245,21 @@ std::string processText(const Process &p) {
   return ms(p.wall) + " (" + ms(p.user) + " + " + ms(p.sys) + ")";
 }
 
-// One row: the times, the ratio to BuDDy and its target (the case's factor,
-// times 0.8 when BuDDy takes more than a second), the peaks, and the memory
-// target (at most BuDDy's peak; below 100,000 nodes at most 3 times the
-// bare process).
+// One row: the times, the ratios to BuDDy and the target (the case's
+// factor, times 0.8 when BuDDy takes more than a second) for the layer at
+// its defaults and capped at BuDDy's budget, the peaks, and the memory
+// target of the defaults (at most BuDDy's peak; below 100,000 nodes at most
+// 3 times the bare process).
 std::string userRow(const Case &c, std::map<std::string, std::vector<Fields>> &byPackage,
                     const std::map<std::string, Process> &bare) {
-  const Process d = fastestProcess(byPackage["quorld"]), q = fastestProcess(byPackage["quorl"]),
-                b = fastestProcess(byPackage["buddy"]);
-  const double ratio = d.present && b.wall > 0 ? d.wall / b.wall : -1;
-  const double sized = q.present && b.wall > 0 ? q.wall / b.wall : -1;
-  std::string target = "-", met = "-";
-  if (c.target != "-" && !c.target.empty() && b.present) {
-    const double bound = atof(c.target.c_str()) * (b.wall > 1000 ? 0.8 : 1.0);
-    target = fmt("%.2f", bound);
-    if (ratio >= 0) met = ratio <= bound ? "yes" : "**no**";
-  }
+  const Process d = fastestProcess(byPackage["quorld"]), m = fastestProcess(byPackage["quorlm"]),
+                q = fastestProcess(byPackage["quorl"]), b = fastestProcess(byPackage["buddy"]);
+  auto ratioOf = [&](const Process &p) { return p.present && b.wall > 0 ? p.wall / b.wall : -1; };
+  const double bound =
+      c.target == "-" || c.target.empty() || !b.present ? -1 : atof(c.target.c_str()) * (b.wall > 1000 ? 0.8 : 1.0);
+  auto metOf = [&](const Process &p) {
+    return bound < 0 || ratioOf(p) < 0 ? std::string("-") : ratioOf(p) <= bound ? "yes" : "**no**";
+  };
   std::string memory = "-";
   if (d.present && b.present && c.command != "bare") {
     std::string why;
@@ -270,10 +269,12 @@ std::string userRow(const Case &c, std::map<std::string, std::vector<Fields>> &b
       why += std::string(why.empty() ? "" : ", ") + fmt("%.1f", d.rssMb / base->second.rssMb) + " x bare";
     memory = why.empty() ? "yes" : "**no** (" + why + ")";
   }
-  return "| " + c.name.substr(c.name.rfind("user-") == 0 ? 5 : 0) + " | " + processText(d) + " | " +
-         processText(q) + " | " + processText(b) + " | " + fmt("%.2f", ratio) + " | " + fmt("%.2f", sized) +
-         " | " + target + " | " + met + " | " + fmt("%.0f", d.rssMb) + " / " + fmt("%.0f", q.rssMb) + " / " +
-         fmt("%.0f", b.rssMb) + " | " + memory + " | " + fmt("%.0f", d.peakNodes) + " |\n";
+  return "| " + c.name.substr(c.name.rfind("user-", 0) == 0 ? 5 : 0) + " | " + processText(d) + " | " +
+         processText(m) + " | " + processText(q) + " | " + processText(b) + " | " + fmt("%.2f", ratioOf(d)) +
+         " / " + fmt("%.2f", ratioOf(m)) + " / " + fmt("%.2f", ratioOf(q)) + " | " + fmt("%.2f", bound) + " | " +
+         metOf(d) + " / " + metOf(m) + " | " + fmt("%.0f", d.rssMb) + " / " + fmt("%.0f", m.rssMb) + " / " +
+         fmt("%.0f", q.rssMb) + " / " + fmt("%.0f", b.rssMb) + " | " + memory + " | " +
+         fmt("%.0f", d.peakNodes) + " |\n";
 }
 
 } // namespace
@@ -363,15 +364,16 @@ int main(int argc, char **argv) {
   if (!userTable.empty()) {
     printf("## Whole processes, as users run them\n\n");
     printf("Each program's whole process (start-up, work, counts and exit), pinned to one CPU:\n");
-    printf("wall ms (user + system ms) of its fastest run, from wait4. libquorl at its\n");
-    printf("defaults: the C++ layer with default ManagerOptions; sized: the C++ layer with\n");
-    printf("the table sizes the case's budgets buy (BuDDy's budget, in bytes). ratio: defaults\n");
-    printf("/ BuDDy, sized / BuDDy; target: the best peer's factor over BuDDy (times 0.8 where\n");
-    printf("BuDDy takes more than a second). Peak MiB: the highest peak resident memory of the\n");
-    printf("runs (defaults / sized / BuDDy); met when the defaults stay at most at BuDDy's\n");
-    printf("and, below 100,000 nodes, within 3 times the bare process. peak nodes: the\n");
-    printf("defaults' most nodes in use.\n\n");
-    printf("| case | libquorl defaults | libquorl sized | BuDDy | ratio | sized | target | met | peak MiB | met | peak nodes |\n");
+    printf("wall ms (user + system ms) of its fastest run, from wait4. defaults: libquorl's\n");
+    printf("C++ layer with default ManagerOptions (quorld); capped: the same with BuDDy's\n");
+    printf("budget in bytes as ManagerOptions::maxBytes (quorlm); sized: the layer with the\n");
+    printf("table sizes BuDDy's budget buys (quorl). ratios: each over BuDDy; target: the\n");
+    printf("best peer's factor over BuDDy (times 0.8 where BuDDy takes more than a second),\n");
+    printf("met by defaults / capped. Peak MiB: the highest peak resident memory of the\n");
+    printf("runs (defaults / capped / sized / BuDDy); met when the defaults stay at most at\n");
+    printf("BuDDy's and, below 100,000 nodes, within 3 times the bare process. peak nodes:\n");
+    printf("the defaults' most nodes in use.\n\n");
+    printf("| case | defaults | capped | sized | BuDDy | ratios | target | met | peak MiB | met | peak nodes |\n");
     printf("|---|---:|---:|---:|---:|---:|---:|---|---:|---|---:|\n");
     printf("%s\n", userTable.c_str());
   }
