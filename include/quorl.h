@@ -219,7 +219,9 @@ QUORL_API void Quorl_Exit(void);
 /* Appends gc to the purge registry: every collection runs each registered
  * function once, in order of registration, before it frees any node. A purge
  * function forgets what it keeps about nodes that are no longer Quorl_isOK.
- * Ends the process if the record cannot be allocated. */
+ * Ends the process if the record cannot be allocated. A null gc is an
+ * invalid argument: "ERROR (Quorl_AddCache): gc = NULL!" on standard
+ * output, a pause of 5 seconds, exit status 1. */
 QUORL_API void Quorl_AddCache(void (*gc)(void));
 
 /* A new copy of the version string QUORL_VERSION_STRING ("1.0"), allocated with
@@ -299,15 +301,18 @@ QUORL_API Quorl_Edge Quorl_FoaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt);
  * Variables
  * ------------------------------------------------------------------------ */
 
-/* The diagram of the variable named x (not null), created (below every
- * existing variable) if it does not exist yet. The name "1" is the
- * constant's and gives quorl_termNull. Builds the node with Quorl_FoaNode,
- * so it may collect and ends the process as Quorl_FoaNode does; ends it also
- * when memory for the table or the name runs out. */
+/* The diagram of the variable named x, created (below every existing
+ * variable) if it does not exist yet. The name "1" is the constant's and
+ * gives quorl_termNull. Builds the node with Quorl_FoaNode, so it may
+ * collect and ends the process as Quorl_FoaNode does; ends it also when
+ * memory for the table or the name runs out. A null x is an invalid
+ * argument: "ERROR (Quorl_FoaTerminal): x = NULL!" on standard output, a
+ * pause of 5 seconds, exit status 1 (Quorl_FindTerminal and
+ * Quorl_FoaTerminalAt likewise, with their names). */
 QUORL_API Quorl_Edge Quorl_FoaTerminal(const char *x);
 
-/* The diagram of the variable named x (not null), or quorl_termNull if there
- * is none. */
+/* The diagram of the variable named x, or quorl_termNull if there is none.
+ */
 QUORL_API Quorl_Edge Quorl_FindTerminal(const char *x);
 
 /* The name, its first character, and the order of the variable of f's node
@@ -526,10 +531,12 @@ QUORL_API void Quorl_SwapLevels(int32_t level, const Quorl_Edge *keep,
 
 /* Sifting: each variable in turn, those with the most nodes first, is moved
  * through the levels and left where the nodes in use were fewest, within
- * the limits of options (null: the defaults). With options->symmetry, a
- * variable moves with the group of symmetric variables it belongs to, past
- * whole groups; groups are found among adjacent levels at the start of
- * each pass and last for the pass.
+ * the limits of options (null: the defaults). A variable of a client's
+ * group (Quorl_GroupVariables, below) moves with its whole group. With
+ * options->symmetry, a variable outside those moves with the group of
+ * symmetric variables it belongs to; groups of symmetric variables are
+ * found among adjacent levels at the start of each pass and last for the
+ * pass. Every variable moves past whole groups.
  * Ends the process with "ERROR (Quorl_Sift): Bad options" when a setting
  * is out of range. */
 QUORL_API void Quorl_Sift(const Quorl_Edge *keep, int32_t nkeep,
@@ -544,7 +551,9 @@ QUORL_API void Quorl_SetOrder(const int32_t *vars, int32_t nvars,
                               const Quorl_Edge *keep, int32_t nkeep);
 
 /* Writes the variable index at each level, vars[0] for level 0, for all
- * quorlVariableTable.size - 1 variables. */
+ * quorlVariableTable.size - 1 variables. A null vars ends the process with
+ * "ERROR (Quorl_GetOrder): vars = NULL!" (standard output, a pause of 5
+ * seconds, exit status 1). */
 QUORL_API void Quorl_GetOrder(int32_t *vars);
 
 /* Quorl_FoaTerminal, except that a variable it creates goes to the given
@@ -554,6 +563,36 @@ QUORL_API void Quorl_GetOrder(int32_t *vars);
  * collect. A variable that exists already keeps its level. Ends the process
  * with "ERROR (Quorl_FoaTerminalAt): Bad level" for a level out of range. */
 QUORL_API Quorl_Edge Quorl_FoaTerminalAt(const char *x, int32_t level);
+
+/* Groups of variables that reordering keeps together: a block of variables
+ * at adjacent levels (a present-state variable and its next-state partner,
+ * the bits of a word) that sifting moves through the levels as one unit,
+ * by swaps of whole adjacent blocks, so that the members stay at adjacent
+ * levels in their order among themselves. Groups are flat: a variable
+ * belongs to one group at most. Quorl_Sift keeps every group (with
+ * symmetry, only variables outside the groups join groups of symmetric
+ * variables). Quorl_SwapLevels, Quorl_SetOrder and Quorl_FoaTerminalAt
+ * keep every group whose members still lie at adjacent levels afterwards,
+ * in whatever order among themselves the call left them, and dissolve the
+ * others. Quorl_Init starts without groups; a variable made later belongs
+ * to none. A client that makes no group sees sifting as before. */
+
+/* Makes the variables vars[0 .. nvars - 1] (indices) a group. They must lie
+ * at nvars adjacent levels now (listed in any order), and none may belong
+ * to a group already. Ends the process with "ERROR (Quorl_GroupVariables):
+ * Bad vars" for nvars below 1, a null vars, an index that is not a
+ * variable's, one given twice or in a group, or variables that are not at
+ * adjacent levels. */
+QUORL_API void Quorl_GroupVariables(const int32_t *vars, int32_t nvars);
+
+/* The number of variable v's group (positive, the same for all its
+ * members), or 0 when v belongs to none. Ends the process with "ERROR
+ * (Quorl_VariableGroup): Bad variable" for an index that is not a
+ * variable's. */
+QUORL_API int32_t Quorl_VariableGroup(int32_t v);
+
+/* Dissolves every group. */
+QUORL_API void Quorl_UngroupVariables(void);
 
 /* A limit on the nodes in use, for reordering automatically while a large
  * diagram is being built. Whenever Quorl_ITE (also inside Quorl_Compose,
@@ -568,6 +607,49 @@ QUORL_API Quorl_Edge Quorl_FoaTerminalAt(const char *x, int32_t level);
  * read the manager's state, but call no other function of the library. A
  * null reached removes the limit; Quorl_Init removes it too. */
 QUORL_API void Quorl_SetNodeLimit(int32_t limit, void (*reached)(void));
+
+/* A number that changes whenever the levels of the variables change or a
+ * variable is made: every swap of adjacent levels (Quorl_SwapLevels, and
+ * Quorl_Sift and Quorl_SetOrder for each swap they make), and every variable
+ * that Quorl_FoaTerminal or Quorl_FoaTerminalAt makes. It only grows, also
+ * across Quorl_Exit and Quorl_Init. Code that keeps something that depends
+ * on the levels (the lowest level of a set of variables, say) keeps the
+ * epoch with it and works it out again when the epoch differs. (Writing the
+ * order fields of quorlVariableTable directly is not seen.) */
+QUORL_API uint64_t Quorl_OrderEpoch(void);
+
+/* A hook for long operations: while it is set, Quorl_ITE (also inside
+ * Quorl_Compose, Quorl_E and Quorl_A) calls work once every `every` misses
+ * of its computed table (every at least 1), at the point where the node
+ * limit's handler is called (Quorl_SetNodeLimit): the manager is consistent
+ * and the call has changed nothing yet. work may return, and the operation
+ * goes on; or it may leave by longjmp or a C++ exception, which abandons the
+ * operation as the node limit's handler may (the nodes made so far are
+ * alive but kept by nothing). It may read the manager's state but call no
+ * function of the library but Quorl_SetWorkHook and Quorl_SetNodeLimit. A
+ * null work removes the hook; Quorl_Init removes it too. Ends the process
+ * with "ERROR (Quorl_SetWorkHook): Bad every" for a non-null work with
+ * every below 1. */
+QUORL_API void Quorl_SetWorkHook(int32_t every, void (*work)(void));
+
+/* A test that Quorl_Sift asks between two moves of a variable, with its
+ * other limits: once stop returns non-zero, sifting ends as when its
+ * maxSeconds are up (the variable it is moving goes back to its best level
+ * so far). stop must not call the library. Null: none; Quorl_Init removes
+ * it. */
+QUORL_API void Quorl_SetStopTest(int (*stop)(void));
+
+/* A hook for exhausted memory while nodes or variables are added
+ * (Quorl_FoaNode, also inside every operation, and Quorl_FoaTerminal): it
+ * is called before the message of "Out of memory error!", when the manager
+ * is still as it was before the allocation that failed (no node or entry
+ * half made). It may leave by longjmp or a C++ exception, which abandons
+ * the operation with the manager usable (as the node limit's handler may),
+ * or return, and the library writes its message and ends the process as
+ * always. Not called during a reordering (Quorl_SwapLevels, Quorl_Sift,
+ * Quorl_SetOrder), whose exhausted memory always ends the process, nor at
+ * Quorl_Init. Null: none; Quorl_Init removes it. */
+QUORL_API void Quorl_SetOutOfMemoryHook(void (*hook)(void));
 
 #ifdef __cplusplus
 }

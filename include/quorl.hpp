@@ -54,10 +54,10 @@
 // the client keeps only as a Quorl_Edge) obeys the C library's generation
 // rules, and it stays valid only until the next C++ operation that may
 // collect (every operation that can make nodes: the operators except ~, ite,
-// restrict, compose, the quantifiers, and_exists, substitute, cube, at_most,
-// at_least, exactly, var(name), load, new_generation, new_var, reorder,
-// set_order; the read-only operations never collect). Wrap it in a Bdd to
-// keep it.
+// restrict, constrain, compose, the quantifiers, and_exists, substitute,
+// cube, at_most, at_least, exactly, var(name), load, new_generation,
+// new_var, reorder, set_order; the read-only operations, the comparisons
+// <= < >= > among them, never collect). Wrap it in a Bdd to keep it.
 //
 // Mixing with the C interface. C code may call the C interface between C++
 // operations on the same manager; its own edges obey the generation rules as
@@ -78,9 +78,9 @@
 // new_generation(); collect(); frees every node that no Bdd holds and that is
 // not permanent.
 //
-// Operations that make nodes (operators, ite, restrict, compose, exists,
-// and_exists, load, ...) and ~ require operands (the cube of a
-// quantification too) that are alive or permanent, and throw
+// Operations that make nodes (operators, ite, restrict, constrain, compose,
+// exists, and_exists, load, ...), ~ and the comparisons require operands
+// (the cube of a quantification too) that are alive or permanent, and throw
 // std::invalid_argument for a null operand, or for one that is not
 // Quorl_isOK even after the roots are refreshed (a node a C client selected
 // with Quorl_NodeSelect and has not repaired). Operations that only read a
@@ -90,16 +90,17 @@
 // Computed tables. The binary operators (&, |, ^, -, implies, iff: a
 // conjunction or an exclusive or with complements), quantification over
 // sets (exists, forall), the relational product (and_exists,
-// and_exists_substitute), substitute, restrict and compose keep their
-// results in the layer's own computed table, as Quorl_ITE keeps its own
-// (ite and compose's last step use Quorl_ITE), so that repeated calls (the
-// steps of an image computation, say) reuse what earlier calls found. The
-// operators run their own recursion over Quorl_FoaNode: their results are
-// the edges Quorl_ITE would give, and they leave the ITE table and its
-// counters alone. The table has a power of two of buckets of two 32-byte
-// entries (a cache line each; a new entry goes first and pushes the older
-// one out of the second place), keyed by node addresses and marks, the
-// operation and the variable set, substitution map or variable. A set is
+// and_exists_substitute), substitute, restrict (by a variable or by a care
+// set), constrain, compose and the comparisons keep their results in the
+// layer's own computed table, as Quorl_ITE keeps its own (ite and compose's
+// last step use Quorl_ITE), so that repeated calls (the steps of an image
+// computation, say) reuse what earlier calls found. The operators run their
+// own recursion over Quorl_FoaNode: their results are the edges Quorl_ITE
+// would give, and they leave the ITE table and its counters alone. The
+// table has a power of two of buckets of two 32-byte entries (a cache line
+// each; a new entry goes first and pushes the older one out of the second
+// place), keyed by node addresses and marks, the operation and the
+// variable set, substitution map or variable. A set is
 // known by its variables (a list and the cube of the same variables share
 // the entries); a map by its pairs of variable and function edge. Since the
 // table loses entries, each call of the memoised operations (all but the
@@ -178,6 +179,10 @@
 #ifndef QUORL_HPP
 #define QUORL_HPP
 
+#if __cplusplus < 201703L
+#error "quorl.hpp needs C++17 or later (-std=c++17; quorl::quorlxx asks for it)"
+#endif
+
 #include "quorl.h"
 
 #include <cstddef>
@@ -222,6 +227,13 @@ public:
 private:
   Budget budget_;
   double used_, limit_;
+};
+
+// An interrupt was requested (request_interrupt): the operation that met it
+// was abandoned, as for a budget. what() is "interrupted".
+class Interrupted : public Error {
+public:
+  Interrupted();
 };
 
 // A saved file could not be loaded. what() is "line L: <fault>".
@@ -309,22 +321,50 @@ struct ManagerOptions {
 // collects there only when a sixteenth of the budget has been made since
 // the last collection, or when the budget was found spent since (the
 // client has met the exception and may have dropped diagrams): the nodes in
-// use that stop an operation may include that much garbage. Inside the
-// layer's own recursions (exists, forall, and_exists, substitute, restrict,
-// compose, load) the budgets are checked between the steps too: when the
-// nodes in use pass maxNodes there, the operation is abandoned, the layer
-// collects (garbage of earlier operations may be among those nodes) and runs
-// it once more, and throws when it passes the budget again; the clock is
-// read every 256 steps. A single Quorl_ITE call (the operators, ite) is not
-// interrupted: it is checked on entry only. After the exception the manager
-// stays usable and every Bdd keeps its diagram; the nodes of the abandoned
-// operation are garbage. The time budget stays spent: every later
-// operation that can make nodes throws again, until set_budgets gives a new
-// one (the operations that only read work as always).
+// use that stop an operation may include that much garbage. Inside every
+// long operation the budgets are checked between the steps too: the layer's
+// own recursions (the operators, exists, forall, and_exists, substitute,
+// restrict, constrain, compose, load) at each step that misses the
+// computed table, every Quorl_ITE call (ite, compose, and the library's
+// steps inside the others) every 256 misses of its computed table, through
+// the library's work hook (quorl.h, Quorl_SetWorkHook), and counting at
+// each node. When the nodes in use pass maxNodes there, the operation is
+// abandoned, the layer collects (garbage of earlier operations may be among
+// those nodes) and runs it once more, and throws when it passes the budget
+// again; so the nodes in use pass the budget by a few hundred at most. The clock is
+// read every 256 steps, about every few microseconds of work. Sifting ends
+// by the deadline, and as soon as the nodes in use pass maxNodes (it grows
+// the diagrams by maxGrowth at most while it moves a variable). After the
+// exception the manager stays usable and every Bdd keeps its diagram; the
+// nodes of the abandoned operation are garbage. The time budget stays
+// spent: every later operation that can make nodes throws again, until
+// set_budgets gives a new one (the operations that only read work as
+// always).
+//
+// Memory that runs out inside the library while one of these operations
+// runs (a new node block, a new variable) throws std::bad_alloc the same
+// way, with the manager usable (the library's out-of-memory hook, quorl.h).
 //
 // set_budgets replaces both budgets of the running manager (0: none) and
 // starts the clock of the time budget again.
 void set_budgets(int64_t maxNodes, double maxSeconds);
+
+// Interrupts. request_interrupt asks the running operation, or the next
+// one that can make nodes, to stop: at its next safe point (the same as the
+// budgets', so within microseconds, inside a single Quorl_ITE call,
+// counting and sifting too) it throws Interrupted, and the request is
+// consumed. The manager stays usable and every Bdd keeps its diagram, as
+// after a budget. It is async-signal-safe: a signal handler may call it.
+// clear_interrupt withdraws a request that no operation has met yet.
+void request_interrupt() noexcept;
+void clear_interrupt() noexcept;
+
+// A poll, called at the same safe points about every millisecond of work
+// (an empty function: none). It may throw any exception, which abandons the
+// operation as a budget does (the manager usable, every Bdd valid); while
+// the library sifts, an exception ends sifting and is thrown when it is
+// over. It must not make or change diagrams. It stays set across managers.
+void set_poll(std::function<void()> poll);
 
 // One manager per process (the C library's rule): at most one Manager may
 // exist at a time; constructing a second one while the first lives throws
@@ -435,16 +475,44 @@ public:
     return e_.p == g.e_.p && e_.mark == g.e_.mark;
   }
   bool operator!=(const Bdd &g) const noexcept { return !(*this == g); }
-  // An arbitrary but fixed total order, for ordered containers.
-  bool operator<(const Bdd &g) const noexcept;
 
-  // This diagram with variable index v fixed to value; with g put in the
-  // place of v; quantified over v. Memoised in the layer's computed table
-  // (linear in the nodes).
+  // The implication order of functions: f <= g when f implies g (every
+  // model of f is one of g), f < g when f implies g and differs from it;
+  // f >= g and f > g the same the other way round. A partial order: two
+  // functions may be neither (x <= y and y <= x are both false), so it is
+  // no order for sorting or for ordered containers; those take
+  // std::less<quorl::Bdd> (the default of std::map and std::set) or
+  // quorl::BddOrder, an arbitrary but fixed total order (see below). The
+  // test makes no node: a recursion over the pairs of nodes of f and g,
+  // which stops at the first model of f that is not one of g, memoised in
+  // the layer's computed table (at most the product of the two sizes). Throws
+  // std::invalid_argument for a null operand or one that is not alive or
+  // permanent.
+  bool operator<=(const Bdd &g) const;
+  bool operator<(const Bdd &g) const { return *this != g && *this <= g; }
+  bool operator>=(const Bdd &g) const { return g <= *this; }
+  bool operator>(const Bdd &g) const { return g < *this; }
+
+  // This diagram with a variable fixed to value; with g put in the place of
+  // a variable; quantified over a variable. The variable is an index
+  // (1 .. num_vars()) or a Bdd that is a variable's diagram (var("x")); the
+  // quantifiers also take a positive cube of several variables (x & y), as
+  // the free functions do. Memoised in the layer's computed table (linear
+  // in the nodes). Throw std::invalid_argument for an index out of range or
+  // a Bdd that is not a variable (nor, for the quantifiers, a cube).
   Bdd restrict(int v, bool value) const;
+  Bdd restrict(const Bdd &x, bool value) const;
   Bdd compose(int v, const Bdd &g) const;
+  Bdd compose(const Bdd &x, const Bdd &g) const;
   Bdd exists(int v) const;
+  Bdd exists(const Bdd &vars) const;
   Bdd forall(int v) const;
+  Bdd forall(const Bdd &vars) const;
+
+  // The generalised cofactors by a care set c (see constrain and restrict
+  // below, the free functions).
+  Bdd constrain(const Bdd &c) const;
+  Bdd restrict(const Bdd &c) const;
 
   // Distinct nodes, the constant node included (Quorl_NodeNumber); throws
   // std::invalid_argument for the null diagram.
@@ -533,6 +601,50 @@ inline Bdd implies(const Bdd &f, const Bdd &g) { return f.implies(g); }
 Bdd make_node(int v, const Bdd &low, const Bdd &high);
 Bdd make_node(const Bdd &v, const Bdd &low, const Bdd &high);
 
+// An arbitrary but fixed total order of diagrams (by node address, then
+// mark), for sorting and for ordered containers: std::less<quorl::Bdd> is
+// this order, so std::map<Bdd, T> and std::set<Bdd> work as they are, and
+// std::sort(v.begin(), v.end(), quorl::BddOrder()) sorts. (Bdd's own <, <=,
+// > and >= are implication, which is not a total order.) The order of two
+// diagrams stays while both exist, but it can differ from run to run; a
+// null Bdd comes first.
+struct BddOrder {
+  bool operator()(const Bdd &f, const Bdd &g) const noexcept;
+};
+
+// ---------------------------------------------------------------------------
+// Generalised cofactors
+// ---------------------------------------------------------------------------
+// Simplifying f where only the points of a care set c matter (the reached
+// states, say): both give a function that agrees with f wherever c holds,
+// and is free to differ elsewhere.
+//
+// constrain(f, c): the generalised cofactor. Guarantees
+// constrain(f, c) & c == f & c; constrain(f, true) == f; constrain(f, c) is
+// f after the mapping that sends each point to its nearest point in c (a
+// variable nearer the root weighs more than all those below it together),
+// so, for c not false, it commutes with the Boolean operators
+// (constrain(f & g, c) == constrain(f, c) & constrain(g, c)) and
+// constrain(f, c) == true exactly when c implies f; and constrain(f, false)
+// == false. Its support may include variables of c that
+// f does not depend on, and it can be larger than f.
+//
+// restrict(f, c): the restrict operator, which aims at a smaller diagram.
+// Guarantees restrict(f, c) & c == f & c; restrict(f, true) == f;
+// restrict(f, false) == false; its support is within f's (the variables of
+// c that f does not depend on are quantified out of c first, and again
+// wherever the recursion meets one); and it is never larger than f: when
+// the result would have more nodes than f, it is f itself.
+//
+// Both are memoised in the layer's computed table (see "Computed tables"),
+// linear in the pairs of nodes of f and c they meet; they make nodes, so
+// their operands must be alive or permanent (else std::invalid_argument),
+// and they run under the budgets like the quantifiers. The one-variable
+// restriction is Bdd::restrict(v, value).
+Bdd constrain(const Bdd &f, const Bdd &c);
+Bdd restrict(const Bdd &f, const Bdd &c);
+
+
 // ---------------------------------------------------------------------------
 // Lifetime helpers
 // ---------------------------------------------------------------------------
@@ -608,11 +720,46 @@ void reorder(ReorderMethod method = ReorderMethod::Sift);
 // Turns automatic reordering on (Sift, Converge) or off (None); the next
 // threshold is ManagerOptions::reorderFirst.
 void set_auto_reorder(ReorderMethod method);
+// Pauses automatic reordering (paused true) and resumes it (false) with its
+// method and its threshold as they were, for work that sifting in its
+// middle would only confuse; pauses nest (each true needs its false). While
+// paused, nothing is reordered automatically and no operation is abandoned
+// for it; set_auto_reorder still chooses the method for the resumption.
+void pause_auto_reorder(bool paused);
 
 // The variables vars (indices) go to levels 0, 1, ... in this order; the
 // others keep their order below them. Throws std::invalid_argument for an
-// index outside 1 .. num_vars() and for one given twice.
+// index outside 1 .. num_vars() and for one given twice. A group of
+// variables (below) stays a group when its members still lie at adjacent
+// levels afterwards (in the order among themselves that vars gives them),
+// and is dissolved otherwise.
 void set_order(const std::vector<int> &vars);
+
+// Groups of variables that reordering keeps together: a present-state
+// variable and its next-state partner, the bits of a word. The variables
+// of a group lie at adjacent levels, and sifting (reorder, and automatic
+// reordering) moves the whole block through the levels as one unit, by
+// swaps of adjacent blocks: afterwards its members still lie at adjacent
+// levels, in the same order among themselves. Groups are flat (a variable
+// belongs to one group at most); a variable outside every group sifts
+// alone as before (or, with symmetry, joins symmetric neighbours outside
+// the groups for one pass). set_order keeps the groups it leaves at
+// adjacent levels and dissolves the others; so does new_var, for a level
+// between two members of a group. A new Manager starts without groups.
+//
+// group_vars makes one group of variables (Bdd values or indices, listed in
+// any order) that lie at adjacent levels now. Throws std::invalid_argument
+// ("quorl::group_vars: ...") for an empty list, an index out of range, a
+// Bdd that is not a variable, a variable given twice or already in a group,
+// and variables that are not at adjacent levels; nothing changes then.
+class VarList;
+void group_vars(const VarList &vars);
+void group_vars(const std::vector<int> &vars);
+// Every group, in the order of the levels, each with its variables top
+// first.
+std::vector<std::vector<int>> var_groups();
+// Dissolves every group.
+void ungroup_vars();
 // The variable index at a level (0 .. num_vars() - 1, else
 // std::invalid_argument). vars_in_order() gives every level's.
 int var_at_level(int level);
@@ -909,7 +1056,15 @@ std::vector<signed char> cube_values(const Cube &c);
 std::size_t for_each_cube(const Bdd &f, const std::function<bool(const Cube &)> &visit);
 
 // The same as an input range: for (const quorl::Cube &c : quorl::cubes(f)).
-// An iterator holds f, so f's diagram stays while it is used.
+// An iterator holds f, so f's diagram stays while it is used. The order may
+// change between two steps (reorder, set_order, new_var, automatic
+// reordering, or C code's Quorl_SetOrder and the like): the next step then
+// goes on with the assignments of f that no cube yielded so far covers,
+// taken from the diagram in the new order. So every cube is an implicant of
+// f, and the cubes together cover f exactly once, however often the order
+// changes; the step after a change makes nodes (like an operator, it may
+// throw ResourceExhausted). for_each_cube is the same walk, so visit may
+// change the order too.
 class CubeIterator {
 public:
   using iterator_category = std::input_iterator_tag;
@@ -946,6 +1101,29 @@ private:
 inline CubeRange cubes(const Bdd &f) { return CubeRange(f); }
 
 // ---------------------------------------------------------------------------
+// Evaluation and printing
+// ---------------------------------------------------------------------------
+
+// The value of f at an assignment: a list of variables (indices or Bdd
+// variables) with their values, eval(f, {{x, true}, {y, false}}). It must
+// give a value to every variable on the path it takes through f (a
+// variable f does not depend on may be left out, and extra variables are
+// ignored); a missing value, a variable given twice, an index out of range
+// or a Bdd that is not a variable throws std::invalid_argument. Linear in
+// the depth of f; makes no node.
+bool eval(const Bdd &f, const std::vector<Literal> &assignment);
+bool eval(const Bdd &f, const std::vector<std::pair<Bdd, bool>> &assignment);
+
+// Writes f for people to read: "true" and "false" for the constants,
+// "null" for the null diagram, and otherwise, when f has at most 16 disjoint
+// cubes (those of for_each_cube), their disjunction in the syntax of this
+// header's operators, with variable names and a space around each binary
+// operator: "x & ~y | z" (a cube of one literal alone, "~x"). A larger f
+// is summarised as "<bdd: N nodes, V variables>" (node_count() and the size
+// of its support). Makes no node.
+std::ostream &operator<<(std::ostream &os, const Bdd &f);
+
+// ---------------------------------------------------------------------------
 // Pictures and files
 // ---------------------------------------------------------------------------
 
@@ -970,6 +1148,11 @@ std::vector<NamedBdd> load(std::istream &is);
 } // namespace quorl
 
 namespace std {
+template <> struct less<quorl::Bdd> {
+  bool operator()(const quorl::Bdd &f, const quorl::Bdd &g) const noexcept {
+    return quorl::BddOrder()(f, g);
+  }
+};
 template <> struct hash<quorl::Bdd> {
   std::size_t operator()(const quorl::Bdd &f) const noexcept {
     return std::hash<const void *>()(f.edge().p) ^ f.edge().mark;

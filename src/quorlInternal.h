@@ -57,13 +57,18 @@ inline bool nodeOK(const Quorl_Node *n) {
 // seconds, exit status 1.
 [[noreturn]] void badArgument(const char *message);
 
-// Exhausted memory while nodes or variables are added: the message naming
-// function and the number of nodes in use on standard error, exit status 1.
-[[noreturn]] void outOfMemory(const char *function);
+// Exhausted memory while nodes or variables are added: the client's
+// out-of-memory hook first (Quorl_SetOutOfMemoryHook; not during a
+// reordering), which may leave; then the message naming function and the
+// number of nodes in use on standard error, exit status 1. The callers
+// have changed nothing of the manager yet.
+// adding: the nodes the message counts beside those in use (the one that
+// Quorl_FoaNode is adding).
+[[noreturn]] void outOfMemory(const char *function, int32_t adding = 0);
 
 // Adds a node block of quorlBlockSize records (at least one) and makes it
 // the free list; out of memory is reported as in function.
-void growPool(const char *function);
+void growPool(const char *function, int32_t adding = 0);
 
 // Puts node n into its chain of the bucket array table (size buckets):
 // behind the nodes of larger variables and the older nodes of its own.
@@ -73,8 +78,28 @@ void insertInCreationOrder(Quorl_Node **table, int32_t size, Quorl_Node *n);
 // limit are reset by Quorl_Init; Quorl_ITE calls nodeLimitReached on a
 // computed-table miss while the nodes in use number at least nodeLimit.
 void resetReordering();
+// Frees the memory of the variable groups (Quorl_Exit).
+void releaseGroups();
 extern int32_t nodeLimit;
 void nodeLimitReached();
+
+// The order epoch (Quorl_OrderEpoch): advanced by every change of a level
+// and by every new variable; never reset, so that it also tells managers
+// apart.
+extern uint64_t orderEpoch;
+
+// The work hook (Quorl_SetWorkHook): Quorl_ITE counts its computed-table
+// misses down in workCountdown and calls workDue when it reaches zero,
+// which starts the count again and calls the hook.
+extern int32_t workCountdown;
+void workDue();
+
+// The stop test (Quorl_SetStopTest) that sifting asks between its moves.
+bool stopRequested();
+
+// True while a reordering runs: its tables are half made, so exhausted
+// memory there always ends the process.
+extern bool reorderingRuns;
 
 } // namespace quorl_detail
 

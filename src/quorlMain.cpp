@@ -51,7 +51,13 @@ Quorl_Edge quorl_termFalse;
 // The number given to the last node made (see quorlInternal.h).
 uint32_t quorl_detail::creationCounter = 0;
 
+// The order epoch (see quorlInternal.h); it only ever grows.
+uint64_t quorl_detail::orderEpoch = 1;
+
 namespace {
+
+// The client's out-of-memory hook (Quorl_SetOutOfMemoryHook).
+void (*outOfMemoryHook)(void);
 
 // An index of the variable table by name: open addressing over a power of
 // two of slots, each holding a variable index or -1, at most half of them
@@ -84,11 +90,14 @@ void dropNameIndex() {
 }
 
 // Exhausted memory while nodes or variables are added.
-[[noreturn]] void quorl_detail::outOfMemory(const char *function) {
+[[noreturn]] void quorl_detail::outOfMemory(const char *function, int32_t adding) {
+  if (outOfMemoryHook && !reorderingRuns) outOfMemoryHook();
   fprintf(stderr, "\nQUORL (%s): Out of memory error!\n", function);
-  fprintf(stderr, "Currently, there exist %d nodes.\n", quorlNodeTable.num);
+  fprintf(stderr, "Currently, there exist %d nodes.\n", quorlNodeTable.num + adding);
   exit(1);
 }
+
+void Quorl_SetOutOfMemoryHook(void (*hook)(void)) { outOfMemoryHook = hook; }
 
 namespace {
 
@@ -311,6 +320,7 @@ void Quorl_Init(void) {
   creationCounter = 0;
   dropNameIndex();
   quorl_detail::resetReordering();
+  outOfMemoryHook = nullptr;
   quorlCacheList = nullptr;
   allocateComputedTables();
 }
@@ -332,9 +342,11 @@ void Quorl_Exit(void) {
     free(quorlVariableTable.table[i].name);
   free(quorlVariableTable.table);
   dropNameIndex();
+  quorl_detail::releaseGroups();
 }
 
 void Quorl_AddCache(void (*gc)(void)) {
+  if (!gc) badArgument("ERROR (Quorl_AddCache): gc = NULL!\n");
   Quorl_CacheHook **link = &quorlCacheList;
   while (*link) link = &(*link)->next;
   Quorl_CacheHook *hook =
@@ -524,20 +536,20 @@ inline uint32_t nextCreationNumber() {
 } // namespace
 
 // Adds a node block of quorlBlockSize records (at least one) and makes it the
-// free list.
-void quorl_detail::growPool(const char *function) {
+// free list. Should memory run out, nothing has changed (a larger block
+// table is harmless) when outOfMemory runs.
+void quorl_detail::growPool(const char *function, int32_t adding) {
   Quorl_NodeTable &nt = quorlNodeTable;
   int32_t count = quorlBlockSize < 1 ? 1 : quorlBlockSize;
+  Quorl_Node **blocks = static_cast<Quorl_Node **>(realloc(
+      nt.blocktable, (static_cast<size_t>(nt.blocknumber) + 1) * sizeof(Quorl_Node *)));
+  if (!blocks) outOfMemory(function, adding);
+  nt.blocktable = blocks;
   Quorl_Node *block = static_cast<Quorl_Node *>(
       malloc(static_cast<size_t>(count) * sizeof(Quorl_Node)));
-  if (!block) outOfMemory(function);
+  if (!block) outOfMemory(function, adding);
   adviseHugePages(block, static_cast<size_t>(count) * sizeof(Quorl_Node));
-  ++nt.blocknumber;
-  Quorl_Node **blocks = static_cast<Quorl_Node **>(realloc(
-      nt.blocktable, static_cast<size_t>(nt.blocknumber) * sizeof(Quorl_Node *)));
-  if (!blocks) outOfMemory(function);
-  nt.blocktable = blocks;
-  blocks[nt.blocknumber - 1] = block;
+  blocks[nt.blocknumber++] = block;
   quorlFreeNodes = threadBlock(block, count);
   nt.generated += count;
 }
@@ -546,16 +558,17 @@ namespace {
 
 // Takes a record from the free list (adding a block when it is empty) and
 // puts it into its chain right behind pred and at the tail of the new-node
-// list, as the node "if v then pt else pf" of the current generation.
+// list, as the node "if v then pt else pf" of the current generation. The
+// pool grows first, so that exhausted memory meets the manager unchanged.
 Quorl_Node *addNode(Quorl_Node *pred, int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
   Quorl_NodeTable &nt = quorlNodeTable;
+  if (!quorlFreeNodes) growPool("Quorl_FoaNode", 1);
   saturatingIncrement(nt.add);
   ++nt.num;
   if (nt.num > nt.max) nt.max = nt.num;
   // Numbered before it enters a chain: numbering the nodes again (before the
   // counter wraps) reads the number of every node in the chains.
   const uint32_t born = nextCreationNumber();
-  if (!quorlFreeNodes) growPool("Quorl_FoaNode");
   Quorl_Node *r = quorlFreeNodes;
   quorlFreeNodes = r->list;
 
@@ -753,7 +766,12 @@ int32_t findVariable(const char *x) {
 
 } // namespace
 
+// The variable's node is made before its entry counts, and the name copy is
+// released should that run out of memory: exhausted memory meets the
+// variable table as it was (with room for one more entry, which is
+// harmless).
 Quorl_Edge Quorl_FoaTerminal(const char *x) {
+  if (!x) badArgument("ERROR (Quorl_FoaTerminal): x = NULL!\n");
   int32_t found = findVariable(x);
   if (found >= 0) return quorlVariableTable.table[found].variable;
 
@@ -767,13 +785,20 @@ Quorl_Edge Quorl_FoaTerminal(const char *x) {
   char *name = static_cast<char *>(malloc(length));
   if (!name) outOfMemory("Quorl_FoaTerminal");
   memcpy(name, x, length);
-  vt.size = i + 1;
 
+  struct NameGuard {
+    char *name;
+    ~NameGuard() { free(name); }
+  } guard{name};
+  Quorl_Edge variable = Quorl_FoaNode(i, quorl_termFalse, quorl_termTrue);
+  guard.name = nullptr;
+  vt.size = i + 1;
   Quorl_VariableEntry &e = vt.table[i];
   e.name = name;
   e.order = vt.table[0].order;
   ++vt.table[0].order;
-  e.variable = Quorl_FoaNode(i, quorl_termFalse, quorl_termTrue);
+  ++quorl_detail::orderEpoch;
+  e.variable = variable;
   e.variable.p->count = 0;
   ++quorlNodeTable.numf;
   e.flag = 0;
@@ -782,6 +807,7 @@ Quorl_Edge Quorl_FoaTerminal(const char *x) {
 }
 
 Quorl_Edge Quorl_FindTerminal(const char *x) {
+  if (!x) badArgument("ERROR (Quorl_FindTerminal): x = NULL!\n");
   int32_t found = findVariable(x);
   return found >= 0 ? quorlVariableTable.table[found].variable : quorl_termNull;
 }
@@ -959,6 +985,8 @@ Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
   // of this call has been written yet, so that its handler may abandon the
   // operation.
   if (quorlNodeTable.num >= quorl_detail::nodeLimit) quorl_detail::nodeLimitReached();
+  // The client's work hook (quorlReorder.cpp), at the same point.
+  if (--quorl_detail::workCountdown <= 0) quorl_detail::workDue();
 
   // Cofactors for the top variable v; after normalisation only h may carry
   // a mark, which its cofactors inherit.

@@ -24,9 +24,10 @@
 // linked through list, until the purge registry has run; only then does it
 // join the free list, so that no computed table can mention a reused record.
 //
-// The file reads: the statistics and the node limit, the level tables, the
-// reordering itself (start, find or add, release, swap, sifting, groups of
-// symmetric variables, moving to given levels, end), and the exported
+// The file reads: the statistics, the node limit and the client's groups of
+// variables, the level tables, the reordering itself (start, find or add,
+// release, swap, sifting, groups of symmetric variables, moving to given
+// levels, end), the upkeep of the client's groups, and the exported
 // functions.
 
 #include "quorlInternal.h"
@@ -53,18 +54,58 @@ Quorl_ReorderStats quorlReorderStats;
 // The client's node limit (Quorl_SetNodeLimit), which Quorl_ITE tests.
 int32_t quorl_detail::nodeLimit = INT32_MAX;
 
+// The client's work hook (Quorl_SetWorkHook): Quorl_ITE's misses counted
+// down from workEvery.
+int32_t quorl_detail::workCountdown = INT32_MAX;
+
+bool quorl_detail::reorderingRuns = false;
+
 namespace {
 void (*limitHandler)(void);
+void (*workHook)(void);
+int32_t workEvery = INT32_MAX;
+int (*stopTest)(void);
 } // namespace
 
 void quorl_detail::nodeLimitReached() {
   if (limitHandler) limitHandler();
 }
 
+// The client's groups of variables (Quorl_GroupVariables): groupOf[v] is
+// the number of variable v's group, 0 for none (and for every variable at
+// or beyond groupCapacity). The members of a group always lie at adjacent
+// levels.
+namespace {
+int32_t *groupOf;
+int32_t groupCapacity;
+int32_t groupsMade; // the last number given
+int32_t groupCount; // groups that exist
+
+inline int32_t groupOfVar(int32_t v) { return v < groupCapacity ? groupOf[v] : 0; }
+} // namespace
+
+void quorl_detail::releaseGroups() {
+  free(groupOf);
+  groupOf = nullptr;
+  groupCapacity = groupsMade = groupCount = 0;
+}
+
+void quorl_detail::workDue() {
+  workCountdown = workEvery;
+  if (workHook) workHook();
+}
+
+bool quorl_detail::stopRequested() { return stopTest && stopTest() != 0; }
+
 void quorl_detail::resetReordering() {
   memset(&quorlReorderStats, 0, sizeof quorlReorderStats);
   nodeLimit = INT32_MAX;
   limitHandler = nullptr;
+  releaseGroups();
+  workHook = nullptr;
+  workEvery = workCountdown = INT32_MAX;
+  stopTest = nullptr;
+  reorderingRuns = false;
 }
 
 namespace {
@@ -290,6 +331,7 @@ private:
 // with its reference count.
 Reordering::Reordering(const char *function, const Quorl_Edge *keep, int32_t nkeep)
     : function_(function), nvars_(quorlVariableTable.size - 1), start_(Clock::now()) {
+  quorl_detail::reorderingRuns = true;
   reclaimUnkept(keep, nkeep);
   stamp_ = quorlCount;
   tables_ = allocateZeroed<LevelTable>(static_cast<size_t>(nvars_) + 1, function_);
@@ -651,6 +693,7 @@ void Reordering::swap(int32_t level) {
   quorlVariableTable.table[x].order = level + 1;
   quorlVariableTable.table[y].order = level;
   ++swaps_;
+  ++quorl_detail::orderEpoch;
   if (!interacts(x, y)) return;
   LevelTable &tx = tables_[x];
   Quorl_Node *moving = nullptr;
@@ -870,12 +913,13 @@ void Reordering::siftUp(Block &b, Best &best, const Quorl_SiftOptions &options,
   }
 }
 
-// True once the limits are reached, or when a move of the given swaps
-// would pass the swap limit.
+// True once the limits are reached or the client's stop test says so, or
+// when a move of the given swaps would pass the swap limit.
 bool Reordering::limitReached(Limits &limits, int64_t swaps) const {
   if ((limits.maxSwaps > 0 && swaps_ - limits.swapsAtStart + swaps > limits.maxSwaps) ||
       (limits.maxSeconds > 0 &&
-       std::chrono::duration<double>(Clock::now() - limits.start).count() >= limits.maxSeconds))
+       std::chrono::duration<double>(Clock::now() - limits.start).count() >= limits.maxSeconds) ||
+      quorl_detail::stopRequested())
     limits.reached = true;
   return limits.reached;
 }
@@ -896,15 +940,22 @@ bool Reordering::record(const Block &b, Best &best, const Quorl_SiftOptions &opt
 // The groups last for the pass: joining groups that come to rest next to
 // symmetric ones as well made larger blocks, which sifted into worse orders
 // (a mixture of 32-bit adders and comparators ended 2.9 times as large).
+//
+// The client's groups (Quorl_GroupVariables) are groups of every pass, and
+// symmetry joins only variables outside them.
 bool Reordering::formGroups(bool symmetry) {
   for (int32_t v = 1; v <= nvars_; ++v) {
     leader_[v] = v;
     groupSize_[v] = 1;
   }
+  for (int32_t level = 0; level + 1 < nvars_; ++level) {
+    const int32_t g = groupOfVar(varAt_[level]);
+    if (g && groupOfVar(varAt_[level + 1]) == g) joinAt(level);
+  }
   bool joined = false;
   if (symmetry)
     for (int32_t level = 0; level + 1 < nvars_; ++level)
-      if (symmetricAt(level)) {
+      if (!groupOfVar(varAt_[level]) && !groupOfVar(varAt_[level + 1]) && symmetricAt(level)) {
         joinAt(level);
         joined = true;
       }
@@ -1022,6 +1073,39 @@ Reordering::~Reordering() {
   s.swaps += swaps_;
   s.seconds += std::chrono::duration<double>(Clock::now() - start_).count();
   s.sizeAfter = quorlNodeTable.num;
+  quorl_detail::reorderingRuns = false;
+}
+
+// ---------------------------------------------------------------------------
+// The client's groups
+// ---------------------------------------------------------------------------
+
+// Dissolves every group whose members no longer lie at adjacent levels
+// (after given swaps or a given order): one pass finds each group's top and
+// bottom level and its members, another clears the scattered ones.
+void dissolveScatteredGroups(const char *function) {
+  if (groupCount == 0) return;
+  const int32_t n = quorlVariableTable.size - 1;
+  const size_t groups = static_cast<size_t>(groupsMade) + 1;
+  int32_t *top = allocateZeroed<int32_t>(groups, function);
+  int32_t *bottom = allocateZeroed<int32_t>(groups, function);
+  int32_t *members = allocateZeroed<int32_t>(groups, function);
+  for (int32_t v = 1; v <= n; ++v) {
+    const int32_t g = groupOfVar(v), level = quorlVariableTable.table[v].order;
+    if (!g) continue;
+    if (members[g]++ == 0 || level < top[g]) top[g] = level;
+    if (members[g] == 1 || level > bottom[g]) bottom[g] = level;
+  }
+  for (int32_t g = 1; g <= groupsMade; ++g)
+    if (members[g] && bottom[g] - top[g] + 1 != members[g]) {
+      members[g] = -1;
+      --groupCount;
+    }
+  for (int32_t v = 1; v <= n; ++v)
+    if (groupOfVar(v) && members[groupOf[v]] < 0) groupOf[v] = 0;
+  free(top);
+  free(bottom);
+  free(members);
 }
 
 void checkKeep(const char *function, const Quorl_Edge *keep, int32_t nkeep) {
@@ -1047,8 +1131,11 @@ void Quorl_SwapLevels(int32_t level, const Quorl_Edge *keep, int32_t nkeep) {
   checkKeep("Quorl_SwapLevels", keep, nkeep);
   if (level < 0 || level >= quorlVariableTable.size - 2)
     fail("Quorl_SwapLevels", "Bad level");
-  Reordering r("Quorl_SwapLevels", keep, nkeep);
-  r.swap(level);
+  {
+    Reordering r("Quorl_SwapLevels", keep, nkeep);
+    r.swap(level);
+  }
+  dissolveScatteredGroups("Quorl_SwapLevels");
 }
 
 void Quorl_Sift(const Quorl_Edge *keep, int32_t nkeep, const Quorl_SiftOptions *options) {
@@ -1077,8 +1164,11 @@ void Quorl_SetOrder(const int32_t *vars, int32_t nvars, const Quorl_Edge *keep,
     seen[vars[k]] = 1;
   }
   free(seen);
-  Reordering r("Quorl_SetOrder", keep, nkeep);
-  r.moveToLevels(vars, nvars);
+  {
+    Reordering r("Quorl_SetOrder", keep, nkeep);
+    r.moveToLevels(vars, nvars);
+  }
+  dissolveScatteredGroups("Quorl_SetOrder");
 }
 
 void Quorl_SetNodeLimit(int32_t limit, void (*reached)(void)) {
@@ -1086,10 +1176,22 @@ void Quorl_SetNodeLimit(int32_t limit, void (*reached)(void)) {
   limitHandler = reached;
 }
 
+void Quorl_SetWorkHook(int32_t every, void (*work)(void)) {
+  if (work && every < 1) fail("Quorl_SetWorkHook", "Bad every");
+  workHook = work;
+  workEvery = work ? every : INT32_MAX;
+  quorl_detail::workCountdown = workEvery;
+}
+
+void Quorl_SetStopTest(int (*stop)(void)) { stopTest = stop; }
+
+uint64_t Quorl_OrderEpoch(void) { return quorl_detail::orderEpoch; }
+
 // A new variable has no node but its own, whose successors are the
 // constants: moving it up shifts the levels at and below level by one and
 // changes no node.
 Quorl_Edge Quorl_FoaTerminalAt(const char *x, int32_t level) {
+  if (!x) badArgument("ERROR (Quorl_FoaTerminalAt): x = NULL!\n");
   Quorl_VariableTable &vt = quorlVariableTable;
   if (level < 0 || level > vt.size - 1) fail("Quorl_FoaTerminalAt", "Bad level");
   int32_t before = vt.size;
@@ -1099,10 +1201,54 @@ Quorl_Edge Quorl_FoaTerminalAt(const char *x, int32_t level) {
   for (int32_t v = 1; v < made; ++v)
     if (vt.table[v].order >= level) ++vt.table[v].order;
   vt.table[made].order = level;
+  // A variable made between two members of a group splits it.
+  dissolveScatteredGroups("Quorl_FoaTerminalAt");
+  ++quorl_detail::orderEpoch;
   return e;
 }
 
 void Quorl_GetOrder(int32_t *vars) {
+  if (!vars) badArgument("ERROR (Quorl_GetOrder): vars = NULL!\n");
   for (int32_t v = 1; v < quorlVariableTable.size; ++v)
     vars[quorlVariableTable.table[v].order] = v;
+}
+
+void Quorl_GroupVariables(const int32_t *vars, int32_t nvars) {
+  Quorl_VariableTable &vt = quorlVariableTable;
+  const int32_t total = vt.size - 1;
+  if (nvars < 1 || !vars || nvars > total) fail("Quorl_GroupVariables", "Bad vars");
+  int32_t top = INT32_MAX, bottom = -1;
+  unsigned char *seen = allocateZeroed<unsigned char>(static_cast<size_t>(total) + 1, "Quorl_GroupVariables");
+  bool bad = false;
+  for (int32_t k = 0; k < nvars && !bad; ++k) {
+    const int32_t v = vars[k];
+    bad = v < 1 || v > total || seen[v] || groupOfVar(v) != 0;
+    if (bad) break;
+    seen[v] = 1;
+    top = std::min(top, vt.table[v].order);
+    bottom = std::max(bottom, vt.table[v].order);
+  }
+  free(seen);
+  if (bad || bottom - top + 1 != nvars) fail("Quorl_GroupVariables", "Bad vars");
+  if (groupCapacity < vt.size) {
+    int32_t capacity = std::max(vt.size, 2 * groupCapacity);
+    int32_t *grown = static_cast<int32_t *>(realloc(groupOf, sizeof(int32_t) * static_cast<size_t>(capacity)));
+    if (!grown) outOfMemory("Quorl_GroupVariables");
+    for (int32_t v = groupCapacity; v < capacity; ++v) grown[v] = 0;
+    groupOf = grown;
+    groupCapacity = capacity;
+  }
+  ++groupsMade;
+  ++groupCount;
+  for (int32_t k = 0; k < nvars; ++k) groupOf[vars[k]] = groupsMade;
+}
+
+int32_t Quorl_VariableGroup(int32_t v) {
+  if (v < 1 || v >= quorlVariableTable.size) fail("Quorl_VariableGroup", "Bad variable");
+  return groupOfVar(v);
+}
+
+void Quorl_UngroupVariables(void) {
+  for (int32_t v = 0; v < groupCapacity; ++v) groupOf[v] = 0;
+  groupCount = groupsMade = 0;
 }

@@ -395,7 +395,7 @@ Bdd substituteAndExistsOver(const Bdd &f, const std::vector<std::pair<int, Bdd>>
   const SubstMap &m = substMap(map);
   const std::vector<int32_t> to = renamingTo(m);
   if (!to.empty()) {
-    const uint32_t key = productKey(s, m);
+    const uint32_t key = renamedProductKey(s, m);
     try {
       return budgeted([&] {
         Cache &c = cache();
@@ -567,46 +567,43 @@ std::vector<signed char> cube_values(const Cube &c) {
   return vals;
 }
 
-namespace {
-
-struct CubeWalker {
-  const std::function<bool(const Cube &)> &visit;
-  Cube path;
-  std::size_t n = 0;
-
-  // False when visit asked to stop.
-  bool run(Quorl_Edge e) {
-    if (isFalse(e)) return true;
-    if (isTrue(e)) {
-      ++n;
-      return visit(path);
-    }
-    path.emplace_back(e.p->v, false);
-    bool go = run(detail::low(e));
-    if (go) {
-      path.back().second = true;
-      go = run(detail::high(e));
-    }
-    path.pop_back();
-    return go;
-  }
-};
-
-} // namespace
-
 std::size_t for_each_cube(const Bdd &f, const std::function<bool(const Cube &)> &visit) {
   requireNode(f, "for_each_cube");
-  CubeWalker w{visit, {}, 0};
-  w.run(f.edge());
-  return w.n;
+  std::size_t n = 0;
+  for (CubeIterator it(f), end; it != end; ++it) {
+    ++n;
+    if (!visit(*it)) break;
+  }
+  return n;
 }
 
 // The iterator keeps the current path as a stack of the nodes passed, each
-// with the side taken (the cube's literal at the same position).
+// with the side taken (the cube's literal at the same position), and the
+// order epoch of the diagram it walks.
 struct CubeIterator::State {
   Bdd root; // keeps the diagram while the iterator walks it
   std::vector<Quorl_Edge> stack;
   Cube cube;
+  uint64_t epoch = Quorl_OrderEpoch();
+
+  // The order changed since the walk began (the stack's nodes may have been
+  // rewritten or freed; the cube's variable indices and values stand). The
+  // assignments of root that the walk has passed, the current cube's
+  // included, are those that leave the current path where it took the then
+  // side while they take the else side, or follow all of it; the walk goes
+  // on with root without them, from the top of its diagram in the new order.
+  bool restart() {
+    Bdd passed = bdd_true();
+    for (std::size_t i = cube.size(); i-- > 0;) {
+      const Bdd v = Roots::adopt(quorlVariableTable.table[cube[i].first].variable);
+      passed = cube[i].second ? ite(v, passed, bdd_true()) : ite(v, bdd_false(), passed);
+    }
+    root = root - passed;
+    stack.clear();
+    cube.clear();
+    epoch = Quorl_OrderEpoch();
+    return advance(root.edge());
+  }
 
   // Descends from e (when given) or backtracks from the current cube to the
   // next path that ends in true; false when there is none.
@@ -652,7 +649,10 @@ CubeIterator::reference CubeIterator::operator*() const {
 }
 
 CubeIterator &CubeIterator::operator++() {
-  if (state_ && !state_->advance(std::nullopt)) state_.reset();
+  if (!state_) return *this;
+  const bool more =
+      state_->epoch == Quorl_OrderEpoch() ? state_->advance(std::nullopt) : state_->restart();
+  if (!more) state_.reset();
   return *this;
 }
 

@@ -18,12 +18,12 @@ namespace {
 
 constexpr Quorl_Edge flip(Quorl_Edge e) { return Quorl_Edge{e.p, static_cast<unsigned char>(e.mark ^ 1u)}; }
 
-// Checked on every miss: the unique table may grow, and automatic
-// reordering may abandon the operation (see reorder.cpp).
+// Checked on every miss: automatic reordering may abandon the operation
+// (see reorder.cpp); then an inner safe point (the unique table may grow,
+// and the budgets, an interrupt or the poll may end the operation).
 inline void opPoint() {
-  const int32_t num = quorlNodeTable.num;
-  if (num >= session.opLimit) opLimitReached();
-  if (num > session.growAt) growTableNow();
+  if (quorlNodeTable.num >= session.opLimit) opLimitReached();
+  innerPoint();
 }
 
 // The cofactors of f and g for the top variable of the two (neither is

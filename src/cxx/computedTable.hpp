@@ -61,6 +61,9 @@ enum : unsigned char {
   kOpSubstitute,
   kOpRestrict0,
   kOpRestrict1,
+  kOpConstrain, // generalised cofactors by a care set (cofactor.cpp)
+  kOpRestrictCare,
+  kOpImplies, // the implication test (result true or false)
   kOpRenamedProduct, // the relational product of a renamed first operand
 };
 

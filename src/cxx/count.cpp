@@ -204,6 +204,7 @@ Numbering::Numbering(const std::vector<Bdd> &fs) {
   // The nodes in use bound the nodes below the roots; the room starts at
   // that bound, or at the memory that counts keep, and doubles when the
   // nodes pass it.
+  beginReading();
   const std::size_t bound = static_cast<std::size_t>(std::max(quorlNodeTable.num, 0)) + 1;
   Arena &a = arena();
   a.reserve(std::max(std::min(bound * kNodeBytes, detail::countMemoryKept), 64 * kNodeBytes), 0);
@@ -242,6 +243,7 @@ uint32_t Numbering::add(Quorl_Node *p, int32_t stamp) {
   // node is read when the else side is done, so its lines come while the
   // else side runs. The depth of this recursion is at most the number of
   // variables.
+  workPoint(); // a throw restores the stamps (see the constructor)
   const Quorl_Edge e = p->elseEdge, t = p->thenEdge;
   const uint32_t v = static_cast<uint32_t>(p->v);
   prefetchNode(t.p);
@@ -408,6 +410,7 @@ WideModels::WideModels(const Numbering &n) {
   mantissas_.push_back(1);
   scratch_.assign(d / 64 + 1, 0);
   for (uint32_t i = 1; i < n.size(); ++i) {
+    workPoint();
     const uint32_t l = n[i].level, k = d - l;
     width_ = k / 64 + 1;
     std::fill(scratch_.begin(), scratch_.begin() + width_, 0);

@@ -30,6 +30,8 @@ struct State {
   std::map<std::vector<int32_t>, VarSet> sets;
   std::map<MapKey, SubstMap> maps;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> products; // (set, map) -> number
+  // (set, map) -> the order epoch and the number of the renamed product
+  std::map<std::pair<uint32_t, uint32_t>, std::pair<uint64_t, uint32_t>> renamedProducts;
   uint32_t nextId = 1;
 };
 
@@ -42,6 +44,7 @@ void resetRegistries(State &s) {
   s.sets.clear();
   s.maps.clear();
   s.products.clear();
+  s.renamedProducts.clear();
   s.nextId = 1;
 }
 
@@ -267,11 +270,15 @@ const VarSet &varSet(std::vector<int32_t> vars) {
     if (s.sets.size() >= kMaxSets) s.sets.clear();
     VarSet set;
     set.id = newId(s);
-    for (int32_t v : vars) set.last = std::max(set.last, orderOf(v));
     it = s.sets.emplace(std::move(vars), std::move(set)).first;
   }
-  // Variables made since the set was registered are not in it.
   VarSet &set = it->second;
+  if (set.epoch != Quorl_OrderEpoch()) {
+    set.epoch = Quorl_OrderEpoch();
+    set.last = -1;
+    for (int32_t v : it->first) set.last = std::max(set.last, orderOf(v));
+  }
+  // Variables made since the set was registered are not in it.
   if (set.in.size() < static_cast<std::size_t>(quorlVariableTable.size)) {
     set.in.assign(static_cast<std::size_t>(quorlVariableTable.size), 0);
     for (int32_t v : it->first) set.in[static_cast<std::size_t>(v)] = 1;
@@ -289,20 +296,15 @@ uint32_t productKey(const VarSet &set, const SubstMap &map) {
   return id;
 }
 
-void orderChanged() {
+uint32_t renamedProductKey(const VarSet &set, const SubstMap &map) {
   State &s = state();
-  for (auto &[vars, set] : s.sets) {
-    set.last = -1;
-    for (int32_t v : vars) set.last = std::max(set.last, orderOf(v));
-  }
-  for (auto &[key, m] : s.maps) {
-    m.last = -1;
-    for (const auto &pair : key) m.last = std::max(m.last, orderOf(std::get<0>(pair)));
-  }
-  // A product over a renamed operand checks the renaming against the order
-  // only on the paths it walks, and trusts the entries of its key for the
-  // rest: new numbers, so that no entry of the old order is met.
-  s.products.clear();
+  const uint64_t epoch = Quorl_OrderEpoch();
+  auto it = s.renamedProducts.find({set.id, map.id});
+  if (it != s.renamedProducts.end() && it->second.first == epoch) return it->second.second;
+  if (s.renamedProducts.size() >= kMaxSets) s.renamedProducts.clear();
+  const uint32_t id = newId(s);
+  s.renamedProducts[{set.id, map.id}] = {epoch, id};
+  return id;
 }
 
 const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map) {
@@ -321,13 +323,15 @@ const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map) {
     SubstMap m;
     m.id = newId(s);
     m.with.assign(static_cast<std::size_t>(quorlVariableTable.size), quorl_termNull);
-    for (const auto &[v, g] : pairs) {
-      m.with[static_cast<std::size_t>(v)] = g.edge();
-      m.last = std::max(m.last, orderOf(v));
-    }
+    for (const auto &[v, g] : pairs) m.with[static_cast<std::size_t>(v)] = g.edge();
     it = s.maps.emplace(std::move(key), std::move(m)).first;
   }
   SubstMap &m = it->second;
+  if (m.epoch != Quorl_OrderEpoch()) {
+    m.epoch = Quorl_OrderEpoch();
+    m.last = -1;
+    for (const auto &pair : it->first) m.last = std::max(m.last, orderOf(std::get<0>(pair)));
+  }
   if (m.with.size() < static_cast<std::size_t>(quorlVariableTable.size))
     m.with.resize(static_cast<std::size_t>(quorlVariableTable.size), quorl_termNull);
   return m;

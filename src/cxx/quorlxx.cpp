@@ -103,9 +103,10 @@ Bdd Bdd::implies(const Bdd &g) const {
 
 Bdd Bdd::iff(const Bdd &g) const { return ~binary(*this, g, "iff", xorEdges, g.e_); }
 
-bool Bdd::operator<(const Bdd &g) const noexcept {
-  if (e_.p != g.e_.p) return std::less<const Quorl_Node *>()(e_.p, g.e_.p);
-  return e_.mark < g.e_.mark;
+bool BddOrder::operator()(const Bdd &f, const Bdd &g) const noexcept {
+  const Quorl_Edge a = f.edge(), b = g.edge();
+  if (a.p != b.p) return std::less<const Quorl_Node *>()(a.p, b.p);
+  return a.mark < b.mark;
 }
 
 namespace {
@@ -146,6 +147,20 @@ Bdd Bdd::restrict(int v, bool value) const {
     return Bdd(r.run(e_), Adopt{});
   });
 }
+
+Bdd Bdd::restrict(const Bdd &x, bool value) const {
+  requireLive(*this, "Bdd::restrict");
+  return restrict(indexOfVariable(x, "Bdd::restrict"), value);
+}
+
+Bdd Bdd::compose(const Bdd &x, const Bdd &g) const {
+  requireLive(*this, "Bdd::compose");
+  return compose(indexOfVariable(x, "Bdd::compose"), g);
+}
+
+Bdd Bdd::exists(const Bdd &vars) const { return quorl::exists(*this, vars); }
+
+Bdd Bdd::forall(const Bdd &vars) const { return quorl::forall(*this, vars); }
 
 Bdd Bdd::compose(int v, const Bdd &g) const {
   requireLive(*this, "Bdd::compose");

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quorl {
 
@@ -62,6 +63,7 @@ void limitReached() {
 // are refreshed into the new generation that the library starts. The
 // watcher hears of it before and after.
 void siftRoots(ReorderMethod method, bool automatic) {
+  Working working;
   if (session.observe) session.observe(WorkEvent{WorkEvent::Kind::ReorderStart, quorlNodeTable.num});
   const double seconds = quorlReorderStats.seconds;
   std::vector<Quorl_Edge> roots = root_edges();
@@ -84,11 +86,12 @@ void siftRoots(ReorderMethod method, bool automatic) {
   options.converge = method == ReorderMethod::Converge;
   Quorl_Sift(roots.data(), static_cast<int32_t>(roots.size()), &options);
   session.synced = quorlCount;
-  orderChanged();
   if (session.observe)
     session.observe(WorkEvent{WorkEvent::Kind::ReorderEnd, quorlNodeTable.num,
                               quorlReorderStats.sizeBefore, quorlReorderStats.sizeAfter,
                               quorlReorderStats.seconds - seconds});
+  // The poll threw while the library sifted (see siftStop in session.cpp).
+  if (session.pendingError) std::rethrow_exception(std::exchange(session.pendingError, nullptr));
 }
 
 // The nodes in use besides the variables' own, which no order can remove:
@@ -123,13 +126,18 @@ public:
 
 } // namespace
 
+// Automatic reordering is on and not paused.
+bool autoReordering() {
+  return session.autoReorder != ReorderMethod::None && session.reorderPaused == 0;
+}
+
 int32_t reorderCheckAfter(int32_t live) {
-  if (session.autoReorder == ReorderMethod::None) return INT32_MAX;
+  if (!autoReordering()) return INT32_MAX;
   return saturated(int64_t(live) + session.reorderAt);
 }
 
 void reorderIfDue() {
-  if (session.autoReorder != ReorderMethod::None) siftIfDue(0);
+  if (autoReordering()) siftIfDue(0);
 }
 
 // The call may make reorderAt nodes by itself; when it makes them, it is
@@ -141,24 +149,28 @@ void opLimitReached() { limitReached(); }
 namespace {
 
 // Runs op() under the node limit and, when the limit abandons it, collects,
-// sifts and runs it again.
+// sifts and runs it again; under the budgets as the layer's recursions run
+// (budgeted()): Quorl_ITE through the library's work hook, the layer's
+// operators at their misses.
 template <class Run> Quorl_Edge runUntilDone(Run op) {
-  const bool reordering = session.autoReorder != ReorderMethod::None;
-  if (!reordering && !session.observe) return op();
-  int64_t room = session.reorderAt;
-  for (;;) {
-    const int32_t start = quorlNodeTable.num;
-    operatorLimit = reordering ? saturated(start + room) : INT32_MAX;
-    try {
-      Armed armed(reordering);
-      return op();
-    } catch (const ReorderNeeded &) {
+  return budgeted([&] {
+    const bool reordering = autoReordering();
+    if (!reordering && !session.observe) return op();
+    int64_t room = session.reorderAt;
+    for (;;) {
+      const int32_t start = quorlNodeTable.num;
+      operatorLimit = reordering ? saturated(start + room) : INT32_MAX;
+      try {
+        Armed armed(reordering);
+        return op();
+      } catch (const ReorderNeeded &) {
+      }
+      const int64_t made = std::max<int64_t>(0, int64_t(quorlNodeTable.num) - start);
+      collectNow();
+      siftIfDue(made);
+      room = std::max<int64_t>(session.reorderAt, 2 * made);
     }
-    const int64_t made = std::max<int64_t>(0, int64_t(quorlNodeTable.num) - start);
-    collectNow();
-    siftIfDue(made);
-    room = std::max<int64_t>(session.reorderAt, 2 * made);
-  }
+  });
 }
 
 } // namespace
@@ -189,6 +201,17 @@ void set_auto_reorder(ReorderMethod method) {
   setLibraryLimit();
 }
 
+void pause_auto_reorder(bool paused) {
+  attach();
+  if (paused)
+    ++session.reorderPaused;
+  else if (session.reorderPaused > 0)
+    --session.reorderPaused;
+  session.reorderCheckAt = reorderCheckAfter(quorlNodeTable.num);
+  session.checkAt = std::min(session.checkAt, session.reorderCheckAt);
+  setLibraryLimit();
+}
+
 void watch_work(std::function<void(const WorkEvent &)> observe, int64_t every) {
   attach();
   session.observe = std::move(observe);
@@ -211,7 +234,52 @@ void set_order(const std::vector<int> &vars) {
   Quorl_SetOrder(order.data(), static_cast<int32_t>(order.size()), roots.data(),
                  static_cast<int32_t>(roots.size()));
   session.synced = quorlCount;
-  orderChanged();
+}
+
+void group_vars(const VarList &vars) { group_vars(indicesOf(vars.vars(), "group_vars")); }
+
+void group_vars(const std::vector<int> &vars) {
+  if (vars.empty()) throw std::invalid_argument("quorl::group_vars: no variables");
+  attach();
+  std::vector<char> seen(static_cast<std::size_t>(quorlVariableTable.size), 0);
+  int32_t top = INT32_MAX, bottom = -1;
+  for (int v : vars) {
+    requireIndex(v, "group_vars");
+    if (seen[static_cast<std::size_t>(v)]++)
+      throw std::invalid_argument("quorl::group_vars: variable " + std::to_string(v) +
+                                  " is given twice");
+    if (Quorl_VariableGroup(v) != 0)
+      throw std::invalid_argument("quorl::group_vars: variable " + std::to_string(v) +
+                                  " is in a group already");
+    top = std::min(top, orderOf(v));
+    bottom = std::max(bottom, orderOf(v));
+  }
+  if (bottom - top + 1 != static_cast<int32_t>(vars.size()))
+    throw std::invalid_argument("quorl::group_vars: the variables are not at adjacent levels");
+  std::vector<int32_t> members(vars.begin(), vars.end());
+  Quorl_GroupVariables(members.data(), static_cast<int32_t>(members.size()));
+}
+
+std::vector<std::vector<int>> var_groups() {
+  attach();
+  std::vector<std::vector<int>> groups;
+  int32_t last = 0;
+  for (int v : vars_in_order()) {
+    const int32_t g = Quorl_VariableGroup(v);
+    if (g == 0) {
+      last = 0;
+      continue;
+    }
+    if (g != last) groups.emplace_back();
+    groups.back().push_back(v);
+    last = g;
+  }
+  return groups;
+}
+
+void ungroup_vars() {
+  attach();
+  Quorl_UngroupVariables();
 }
 
 int var_at_level(int level) {
@@ -234,7 +302,6 @@ Bdd new_var(const std::string &name, int level) {
                                 " for a new variable");
   safePoint();
   Bdd x = Roots::adopt(Quorl_FoaTerminalAt(name.c_str(), level));
-  orderChanged();
   return x;
 }
 

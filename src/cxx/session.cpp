@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +22,8 @@ namespace detail {
 constinit RootLink rootList{&rootList, &rootList};
 
 Session session;
+
+std::atomic<int> interruptFlag{0};
 
 namespace {
 
@@ -100,9 +104,59 @@ double secondsUsed() {
   return std::chrono::duration<double>(Session::Clock::now() - session.start).count();
 }
 
-void requireTime() {
-  if (session.timed && Session::Clock::now() > session.deadline)
-    throw ResourceExhausted(ResourceExhausted::Budget::Time, secondsUsed(), session.maxSeconds);
+// The poll is called at most once a millisecond.
+constexpr auto kPollEvery = std::chrono::milliseconds(1);
+
+void setTicking() {
+  session.polling = static_cast<bool>(session.poll);
+  session.ticking = session.timed || session.polling;
+  session.ticks = kTicks;
+}
+
+// The library's hooks, set whenever the layer attaches. In Quorl_ITE, every
+// kIteMisses misses: inside an operation of the layer, the budgets, an
+// interrupt and the poll end it there as at an inner safe point (the
+// operation is run by budgeted(), which catches NodeBudgetHit).
+constexpr int32_t kIteMisses = 256;
+
+void libraryWork() {
+  if (session.working == 0) return;
+  if (quorlNodeTable.num > session.maxNodes) {
+    if (session.retrying) requireNodeBudget();
+    throw NodeBudgetHit{};
+  }
+  if (session.ticking || interruptPending()) checkWork();
+}
+
+// Between two moves of sifting: an interrupt, the node budget or an
+// exception of the poll ends it (the poll's exception is thrown once
+// sifting is over, see siftRoots).
+int siftStop() {
+  if (session.working == 0) return 0;
+  if (interruptPending() || session.pendingError) return 1;
+  if (quorlNodeTable.num > session.maxNodes) return 1;
+  if (session.polling && Session::Clock::now() >= session.nextPoll) {
+    session.nextPoll = Session::Clock::now() + kPollEvery;
+    try {
+      session.poll();
+    } catch (...) {
+      session.pendingError = std::current_exception();
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// Memory runs out inside the library: inside an operation of the layer,
+// std::bad_alloc abandons it (the library has changed nothing yet).
+void libraryOutOfMemory() {
+  if (session.working > 0) throw std::bad_alloc();
+}
+
+void setLibraryHooks() {
+  Quorl_SetWorkHook(kIteMisses, libraryWork);
+  Quorl_SetStopTest(siftStop);
+  Quorl_SetOutOfMemoryHook(libraryOutOfMemory);
 }
 
 // Budgets are counted in nodes in use (within the library's int32_t) and
@@ -119,7 +173,7 @@ void setBudgets(int64_t maxNodes, double maxSeconds) {
   session.start = Session::Clock::now();
   session.deadline = session.start + std::chrono::duration_cast<Session::Clock::duration>(
                                          std::chrono::duration<double>(std::min(maxSeconds, 1e9)));
-  session.ticks = kTicks;
+  setTicking();
   setChecks();
 }
 
@@ -144,6 +198,7 @@ void attachSlow() {
   resetTables();
   allocateTable();
   Quorl_AddCache(purgeRoots);
+  setLibraryHooks();
   session.attached = true;
   session.synced = quorlCount;
   rebase();
@@ -201,7 +256,8 @@ void safePointSlow() {
     requireNodeBudget();
   }
   if (nt.num > session.growAt) growTable();
-  requireTime();
+  session.ticks = kTicks;
+  checkWork();
 }
 
 void innerPointSlow() {
@@ -210,10 +266,39 @@ void innerPointSlow() {
     if (session.retrying) requireNodeBudget();
     throw NodeBudgetHit{};
   }
-  if (session.timed && session.ticks <= 0) {
+  if (interruptPending() || (session.ticking && session.ticks <= 0)) {
     session.ticks = kTicks;
-    requireTime();
+    checkWork();
   }
+}
+
+void beginReading() {
+  session.readingTimed = session.timed && Session::Clock::now() <= session.deadline;
+}
+
+void workPointSlow() {
+  session.ticks = kTicks;
+  if (interruptFlag.exchange(0, std::memory_order_relaxed) != 0) throw Interrupted();
+  if (!session.ticking) return;
+  const Session::Clock::time_point now = Session::Clock::now();
+  if (session.polling && now >= session.nextPoll) {
+    session.nextPoll = now + kPollEvery;
+    session.poll();
+  }
+  if (session.readingTimed && now > session.deadline)
+    throw ResourceExhausted(ResourceExhausted::Budget::Time, secondsUsed(), session.maxSeconds);
+}
+
+void checkWork() {
+  if (interruptFlag.exchange(0, std::memory_order_relaxed) != 0) throw Interrupted();
+  if (!session.ticking) return;
+  const Session::Clock::time_point now = Session::Clock::now();
+  if (session.polling && now >= session.nextPoll) {
+    session.nextPoll = now + kPollEvery;
+    session.poll();
+  }
+  if (session.timed && now > session.deadline)
+    throw ResourceExhausted(ResourceExhausted::Budget::Time, secondsUsed(), session.maxSeconds);
 }
 
 } // namespace detail
@@ -268,7 +353,11 @@ Manager::Manager(const ManagerOptions &options)
 Manager::~Manager() {
   Roots::dropAll();
   resetTables();
+  // The poll belongs to the process (a binding sets it once), not to one
+  // manager.
+  std::function<void()> poll = std::move(session.poll);
   session = Session();
+  set_poll(std::move(poll));
   Quorl_Exit();
   quorlBlockSize = savedBlock_;
   quorlIteCacheSize = savedIte_;
@@ -295,6 +384,18 @@ std::string budgetMessage(ResourceExhausted::Budget budget, double used, double 
 
 ResourceExhausted::ResourceExhausted(Budget budget, double used, double limit)
     : Error(budgetMessage(budget, used, limit)), budget_(budget), used_(used), limit_(limit) {}
+
+Interrupted::Interrupted() : Error("interrupted") {}
+
+void request_interrupt() noexcept { interruptFlag.store(1, std::memory_order_relaxed); }
+
+void clear_interrupt() noexcept { interruptFlag.store(0, std::memory_order_relaxed); }
+
+void set_poll(std::function<void()> poll) {
+  session.poll = std::move(poll);
+  session.nextPoll = Session::Clock::now();
+  setTicking();
+}
 
 void set_budgets(int64_t maxNodes, double maxSeconds) {
   checkBudgets(maxNodes, maxSeconds, "set_budgets");

@@ -6,8 +6,10 @@
 
 #include "edges.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -74,6 +76,7 @@ struct Session {
   // the library's node limit, which abandons it when it alone makes
   // reorderAt nodes.
   ReorderMethod autoReorder = ReorderMethod::None;
+  int reorderPaused = 0; // pause_auto_reorder, nested
   int32_t reorderFirst = 50000;
   double maxGrowth = 1.2;
   int32_t reorderAt = INT32_MAX;
@@ -84,8 +87,47 @@ struct Session {
   std::function<void(const WorkEvent &)> observe;
   int64_t observeEvery = 0;
   int64_t observeAt = INT32_MAX;
+  // set_poll: the function (polling while there is one) and the earliest
+  // time of its next call; ticking while the clock is read (a time budget
+  // or polling).
+  std::function<void()> poll;
+  bool polling = false;
+  bool ticking = false;
+  Clock::time_point nextPoll;
+  // An exception of the poll while the library sifted (it cannot pass
+  // through the library there): thrown once sifting has ended.
+  std::exception_ptr pendingError;
+  // The reading work in progress stops at the deadline (beginReading).
+  bool readingTimed = false;
+  // The layer's operations running, nested (see Working): inside them the
+  // library's hooks may throw.
+  int working = 0;
 };
 extern Session session;
+
+// request_interrupt's flag: set by a signal handler, consumed by the safe
+// point that throws Interrupted.
+extern std::atomic<int> interruptFlag;
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may set the flag");
+inline bool interruptPending() { return interruptFlag.load(std::memory_order_relaxed) != 0; }
+
+// Throws Interrupted when an interrupt is requested (consuming it), calls
+// the poll when it is due (about every millisecond), and throws
+// ResourceExhausted when the time budget is spent.
+void checkWork();
+
+// One operation of the layer running (budgeted() and the operators):
+// inside it, the library's work and out-of-memory hooks throw (the node
+// budget, the clock, interrupts, the poll; std::bad_alloc), outside it
+// (C code calling the library directly) they leave the library to its own
+// ways.
+class Working {
+public:
+  Working() { ++session.working; }
+  ~Working() { --session.working; }
+  Working(const Working &) = delete;
+  Working &operator=(const Working &) = delete;
+};
 
 // Walks the purge registry for the layer's function.
 bool attachedHere();
@@ -118,7 +160,7 @@ inline void safePoint() {
   attach();
   const Quorl_NodeTable &nt = quorlNodeTable;
   if (nt.num > session.checkAt || quorlCount != session.synced ||
-      nt.garbage != session.seenGarbage || session.timed)
+      nt.garbage != session.seenGarbage || session.ticking || interruptPending())
     safePointSlow();
 }
 // A new generation, every registered diagram refreshed, a collection.
@@ -137,6 +179,8 @@ Quorl_Edge iteAndRedoAfterReorder(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h);
 // The layer's operators call it on a miss when the nodes in use reach
 // session.opLimit, as Quorl_ITE calls the library's node-limit handler.
 void opLimitReached();
+// Automatic reordering is on (and not paused).
+bool autoReordering();
 // After a collection at a safe point: sifts when the nodes in use pass the
 // threshold.
 void reorderIfDue();
@@ -147,13 +191,24 @@ int32_t reorderCheckAfter(int32_t live);
 // A safe point inside one of the layer's own recursions, between two calls
 // of the C library: nothing may be collected there (the recursion holds
 // edges that no Bdd holds), but the unique table may grow, and a spent
-// budget ends the operation (see budgeted()).
+// budget, an interrupt or the poll ends the operation (see budgeted()). The
+// clock is read every kTicks of them.
 constexpr int kTicks = 256;
 void innerPointSlow();
 inline void innerPoint() {
-  if (quorlNodeTable.num > session.innerAt || (session.timed && --session.ticks <= 0))
+  if (quorlNodeTable.num > session.innerAt || interruptPending() ||
+      (session.ticking && --session.ticks <= 0))
     innerPointSlow();
 }
+// The same for work that only reads (counting): interrupts, the poll, and
+// the time budget when it was not spent yet as the work began (see
+// beginReading), so that what was finished before a budget ran out can
+// still be counted and reported.
+void workPointSlow();
+inline void workPoint() {
+  if (interruptPending() || (session.ticking && --session.ticks <= 0)) workPointSlow();
+}
+void beginReading();
 
 // Thrown by an inner safe point when the nodes in use pass the node budget:
 // garbage of earlier operations may be among them, so budgeted() collects
@@ -172,6 +227,7 @@ public:
 // points) and returns its result; when the recursion passes the node budget,
 // collects, and runs it again once.
 template <class Compute> auto budgeted(Compute &&compute) -> decltype(compute()) {
+  Working working;
   if (session.maxNodes == INT32_MAX || session.retrying) return compute();
   try {
     return compute();

@@ -19,6 +19,7 @@ struct VarSet {
   uint32_t id = 0;
   std::vector<char> in;
   int32_t last = -1;
+  uint64_t epoch = 0; // Quorl_OrderEpoch when last was worked out
 
   bool contains(int32_t v) const {
     return static_cast<std::size_t>(v) < in.size() && in[static_cast<std::size_t>(v)] != 0;
@@ -32,20 +33,25 @@ struct SubstMap {
   uint32_t id = 0;
   std::vector<Quorl_Edge> with;
   int32_t last = -1;
+  uint64_t epoch = 0; // Quorl_OrderEpoch when last was worked out
 };
 
 // The set of the given variable indices (valid ones, any order, repeats
 // allowed), registered under a number that stays the same for the same set
-// as long as the manager runs.
+// as long as the manager runs. Its lowest level is worked out again
+// whenever the order epoch (Quorl_OrderEpoch) has moved since: whoever
+// changed the order, the layer or C code. So is a substitution's.
 const VarSet &varSet(std::vector<int32_t> vars);
 // The same for a substitution: the pairs (variable index, live function),
 // each variable at most once.
 const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map);
 // The number of a relational product over a set followed by a renaming.
 uint32_t productKey(const VarSet &set, const SubstMap &map);
-// Works out again what the registered sets and maps keep about the order
-// (their lowest level), after the order changed.
-void orderChanged();
+// The number of a relational product over a set of an operand read through
+// a renaming, under the current order: a new one whenever the order epoch
+// has moved since, since that product trusts its entries to have checked
+// the renaming against the order.
+uint32_t renamedProductKey(const VarSet &set, const SubstMap &map);
 
 } // namespace quorl::detail
 

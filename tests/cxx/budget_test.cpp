@@ -164,6 +164,25 @@ TEST_F(Budgets, ARecursionPastTheBudgetRunsAgainAfterACollection) {
   EXPECT_QUORL_INVARIANTS();
 }
 
+TEST_F(Budgets, TheCofactorsByACareSetStopInsideTheirRecursion) {
+  std::vector<Bdd> v;
+  for (int i = 0; i < 40; ++i) v.push_back(quorl::var("v" + std::to_string(i)));
+  const Bdd f = weightedSum(v, false), c = weightedSum(v, true) | v[0];
+  const int32_t kept = Quorl_NodeTableNum();
+  // Each one makes far more than a hundred nodes (restrict, to find that
+  // its result would be larger than f, which it then gives).
+  for (const auto &cofactor : {quorl::constrain, quorl::restrict}) {
+    quorl::set_budgets(kept + 100, 0);
+    const ResourceExhausted e = thrownBy([&] { (void)cofactor(f, c); });
+    EXPECT_EQ(e.what(), nodeMessage(e.used(), kept + 100));
+    quorl::set_budgets(0, 0);
+    const Bdd r = cofactor(f, c);
+    EXPECT_EQ(r & c, f & c);
+    EXPECT_GT(r.node_count(), 100u);
+  }
+  EXPECT_QUORL_INVARIANTS();
+}
+
 TEST_F(Budgets, ASpentTimeBudgetStopsEveryOperationUntilANewOne) {
   std::vector<Bdd> q;
   for (int i = 0; i < 81; ++i) q.push_back(quorl::var("q" + std::to_string(i)));
@@ -183,6 +202,146 @@ TEST_F(Budgets, ASpentTimeBudgetStopsEveryOperationUntilANewOne) {
   EXPECT_EQ(quorl::count(f), quorl::BigUint(1));
   quorl::set_budgets(0, 0);
   EXPECT_EQ(tableOf(x[2] | f), tableOf(x[2]) | tableOf(f));
+  EXPECT_QUORL_INVARIANTS();
+}
+
+// Two halves of the equality of two 24-bit words with every a above every
+// b: each half is about 2^12 nodes, their conjunction about 2^24, so that
+// one operation alone runs far past any small budget.
+class OneLongOperation : public Budgets {
+protected:
+  void SetUp() override {
+    Budgets::SetUp();
+    std::vector<Bdd> a, b;
+    for (int i = 0; i < 24; ++i) a.push_back(quorl::var("a" + std::to_string(i)));
+    for (int i = 0; i < 24; ++i) b.push_back(quorl::var("b" + std::to_string(i)));
+    lower = upper = quorl::bdd_true();
+    for (int i = 0; i < 24; ++i)
+      (i < 12 ? lower : upper) &= a[static_cast<std::size_t>(i)].iff(b[static_cast<std::size_t>(i)]);
+    first = b[0].top_var();
+  }
+  void TearDown() override {
+    quorl::set_poll({});
+    quorl::clear_interrupt();
+    lower = upper = Bdd();
+    Budgets::TearDown();
+  }
+
+  struct Operation {
+    const char *what;
+    std::function<Bdd(const Bdd &, const Bdd &, int)> run;
+  };
+  // The layer's recursion, Quorl_ITE, compose's Quorl_ITE and the
+  // relational product.
+  static std::vector<Operation> operations() {
+    return {
+        {"operator&", [](const Bdd &f, const Bdd &g, int) { return f & g; }},
+        {"ite", [](const Bdd &f, const Bdd &g, int) { return quorl::ite(f, g, quorl::bdd_false()); }},
+        {"compose", [](const Bdd &f, const Bdd &g, int v) { return f.compose(v, g); }},
+        {"and_exists", [](const Bdd &f, const Bdd &g, int v) { return quorl::and_exists(f, g, std::vector<int>{v}); }},
+    };
+  }
+
+  // Every Bdd kept its diagram and small work goes on.
+  void expectUsable() {
+    EXPECT_EQ(quorl::count(lower, 48), quorl::BigUint(uint64_t(1) << 36));
+    EXPECT_EQ(tableOf(x[0] ^ x[1]), tableOf(x[0]) ^ tableOf(x[1]));
+    EXPECT_QUORL_INVARIANTS();
+  }
+
+  Bdd lower, upper;
+  int first = 0;
+};
+
+TEST_F(OneLongOperation, PassesTheNodeBudgetByAFewHundredNodesAtMost) {
+  for (const Operation &op : operations()) {
+    SCOPED_TRACE(op.what);
+    quorl::new_generation();
+    quorl::collect();
+    const int32_t limit = Quorl_NodeTableNum() + 40000;
+    quorlNodeTable.max = Quorl_NodeTableNum();
+    quorl::set_budgets(limit, 0);
+    const ResourceExhausted e = thrownBy([&] { op.run(lower, upper, first); });
+    EXPECT_EQ(e.budget(), ResourceExhausted::Budget::Nodes);
+    EXPECT_LE(Quorl_NodeTableMax(), limit + 1000);
+    quorl::set_budgets(0, 0);
+    expectUsable();
+  }
+}
+
+TEST_F(OneLongOperation, EndsSoonAfterItsTimeBudget) {
+  for (const Operation &op : operations()) {
+    SCOPED_TRACE(op.what);
+    quorl::new_generation();
+    quorl::collect();
+    quorl::set_budgets(0, 0.01);
+    const ResourceExhausted e = thrownBy([&] { op.run(lower, upper, first); });
+    EXPECT_EQ(e.budget(), ResourceExhausted::Budget::Time);
+    EXPECT_GE(e.used(), 0.01);
+    quorl::set_budgets(0, 0);
+    expectUsable();
+  }
+}
+
+TEST_F(OneLongOperation, AnInterruptOrThePollsExceptionEndsIt) {
+  struct Stop : std::exception {};
+  for (const Operation &op : operations()) {
+    SCOPED_TRACE(op.what);
+    for (bool throwing : {false, true}) {
+      quorl::new_generation();
+      quorl::collect();
+      int polls = 0;
+      // As a signal handler would: the request comes while the operation runs.
+      quorl::set_poll([&polls, throwing] {
+        if (++polls == 3) {
+          if (throwing) throw Stop();
+          quorl::request_interrupt();
+        }
+      });
+      if (throwing) {
+        EXPECT_THROW(op.run(lower, upper, first), Stop);
+      } else {
+        try {
+          op.run(lower, upper, first);
+          ADD_FAILURE() << "no Interrupted";
+        } catch (const quorl::Interrupted &e) {
+          EXPECT_STREQ(e.what(), "interrupted");
+        }
+      }
+      EXPECT_GE(polls, 3);
+      quorl::set_poll({});
+      // The request was consumed.
+      expectUsable();
+    }
+  }
+}
+
+TEST_F(OneLongOperation, ARequestWaitsForTheLayersNextOperation) {
+  const Bdd both = x[0] & x[1];
+  quorl::request_interrupt();
+  // Reading does not meet it, nor does C code calling the library.
+  EXPECT_EQ(lower.node_count(), upper.node_count());
+  const Quorl_Edge c = Quorl_ITE(x[0].edge(), x[1].edge(), quorl_termFalse);
+  EXPECT_TRUE(c.p == both.edge().p && c.mark == both.edge().mark);
+  EXPECT_THROW((void)(x[2] | x[3]), quorl::Interrupted);
+  EXPECT_EQ(tableOf(x[2] | x[3]), tableOf(x[2]) | tableOf(x[3]));
+  // Withdrawn before any operation met it.
+  quorl::request_interrupt();
+  quorl::clear_interrupt();
+  EXPECT_EQ(tableOf(x[4] & x[5]), tableOf(x[4]) & tableOf(x[5]));
+}
+
+TEST_F(OneLongOperation, SiftingEndsAtAnInterruptAndThrowsThePollsException) {
+  struct Stop : std::exception {};
+  const Bdd f = lower;
+  const Table before = tableOf(x[0] | x[3]);
+  const std::size_t size = f.node_count();
+  quorl::set_poll([] { throw Stop(); });
+  EXPECT_THROW(quorl::reorder(), Stop);
+  quorl::set_poll({});
+  EXPECT_EQ(f.node_count(), size); // sifting stopped at its first move
+  EXPECT_EQ(quorl::count(lower, 48), quorl::BigUint(uint64_t(1) << 36));
+  EXPECT_EQ(tableOf(x[0] | x[3]), before);
   EXPECT_QUORL_INVARIANTS();
 }
 

@@ -1,6 +1,7 @@
 // Satisfying assignments, cube enumeration, support and shared node counts.
 #include "cxxTestSupport.h"
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -58,6 +59,59 @@ TEST_F(CxxCubes, CubesAreDisjointAndCoverTheFunction) {
     // Every cube is one path: the cube's conjunction implies f.
     for (const Cube &c : seen) EXPECT_TRUE((quorl::cube(c) - f).is_false());
   }
+}
+
+// The order changes between two steps of the walk, by each way there is:
+// every cube yielded is an implicant of f, and together they cover f
+// exactly once.
+TEST_F(CxxCubes, TheWalkStaysRightAcrossAChangeOfTheOrder) {
+  struct Row {
+    const char *what;
+    std::function<void(int step)> change; // before the step-th step
+  } rows[] = {
+      {"reorder", [](int) { quorl::reorder(quorl::ReorderMethod::Converge); }},
+      {"set_order, reversed",
+       [](int step) {
+         std::vector<int> order;
+         for (int v = kVars; v >= 1; --v) order.push_back(step % 2 ? v : kVars + 1 - v);
+         quorl::set_order(order);
+       }},
+      {"C code's Quorl_SwapLevels",
+       [](int step) {
+         std::vector<Quorl_Edge> keep = quorl::root_edges();
+         Quorl_SwapLevels(step % (kVars - 1), keep.data(), static_cast<int32_t>(keep.size()));
+       }},
+      {"new_var on top", [](int) { quorl::new_var("n" + std::to_string(quorl::num_vars()), 0); }},
+      {"automatic reordering",
+       [this](int step) {
+         quorl::set_auto_reorder(quorl::ReorderMethod::Sift);
+         Bdd g = quorl::bdd_false();
+         for (int i = 0; i < kVars / 2; ++i) g |= x[static_cast<std::size_t>(i)] & x[static_cast<std::size_t>(kVars - 1 - (i + step) % kVars)];
+         quorl::reorder(); // a sifting that the automatic ones continue
+         quorl::set_auto_reorder(quorl::ReorderMethod::None);
+       }},
+  };
+  std::mt19937 rng(23);
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    for (int round = 0; round < 3; ++round) {
+      const Table tf = randomTable(rng, 0.9);
+      const Bdd f = fromTable(tf);
+      Table covered;
+      int step = 0;
+      for (quorl::CubeIterator it = quorl::cubes(f).begin(), end; it != end; ++step) {
+        const Table rows = rowsOf(*it);
+        EXPECT_TRUE((rows & ~tf).none()) << "a cube outside f at step " << step;
+        EXPECT_TRUE((covered & rows).none()) << "cubes overlap at step " << step;
+        covered |= rows;
+        if (step == 1 || step == 4 || step == 30) r.change(step);
+        ++it;
+      }
+      EXPECT_EQ(covered, tf);
+      EXPECT_EQ(tableOf(f), tf);
+    }
+  }
+  EXPECT_QUORL_INVARIANTS();
 }
 
 TEST_F(CxxCubes, EnumerationStopsWhenAskedAndIteratorsEnd) {

@@ -49,6 +49,10 @@ protected:
     Table hi = restrictTable(tf, 4, true), lo = restrictTable(tf, 4, false), composed;
     for (unsigned a = 0; a < kRows; ++a) composed[a] = th[a] ? hi[a] : lo[a];
     EXPECT_EQ(tableOf(f.compose(4, h)), composed);
+    const Bdd care = g | h;
+    const Table tc = tg | th;
+    EXPECT_EQ(tableOf(quorl::constrain(f, care)) & tc, tf & tc);
+    EXPECT_EQ(tableOf(quorl::restrict(f, care)) & tc, tf & tc);
   }
 };
 
@@ -122,6 +126,9 @@ TEST_F(TwelveVariables, AHitRefreshesAnObsoleteResult) {
       {"substitute", [&] { return quorl::substitute(f, {{3, h}, {5, x[0]}}); },
        substituteTable(tf, th)},
       {"restrict", [&] { return f.restrict(7, true); }, restrictTable(tf, 7, true)},
+      {"constrain", [&] { return quorl::constrain(f, x[6]); }, restrictTable(tf, 7, true)},
+      {"restrict by a care set", [&] { return quorl::restrict(f, ~x[6]); },
+       restrictTable(tf, 7, false)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,6 +299,11 @@ TEST_F(CallMemoTest, EachCallIsLinearInTheNodesEvenWithTheSmallestTables) {
       {"substitute", [&] { return quorl::substitute(f, swapMap); },
        [&] { return weightedSum(swapped, zeroOnly()); }},
       {"restrict", [&] { return f.restrict(kN, true); },
+       [&] { return weightedSum(without({kN}), shifted); }},
+      // By the care set v64, both cofactors are that restriction.
+      {"constrain", [&] { return quorl::constrain(f, x[kN - 1]); },
+       [&] { return weightedSum(without({kN}), shifted); }},
+      {"restrict by a care set", [&] { return quorl::restrict(f, x[kN - 1]); },
        [&] { return weightedSum(without({kN}), shifted); }},
   };
   for (const Case &c : cases) {

@@ -70,7 +70,7 @@ TEST_F(Roots, EveryCopyMoveAndAssignmentKeepsTheRegistryExact) {
     std::vector<Bdd> v;
     for (int i = 0; i < 200; ++i) v.push_back(x[i % 12] ^ x[(i + 5) % 12]);
     v.erase(v.begin() + 3, v.begin() + 50);
-    std::sort(v.begin(), v.end());
+    std::sort(v.begin(), v.end(), quorl::BddOrder());
     v.resize(120);
     v.insert(v.begin(), 10, Bdd());
     std::swap(v[0], v[15]);

@@ -1,7 +1,11 @@
-# Installs the build tree into a scratch prefix and serves three clients
-# from it: a C11 and a C++ client found through find_package(quorl), and a C
-# client built with the flags of pkg-config. The installed header is also
-# compiled on its own as strict C11 and C++11.
+# Installs the build tree into a scratch prefix and serves its clients from
+# it: a C11 client, a C++ client of the C interface and a client of the C++
+# layer (which asks for C++14 and is raised to C++17) found through
+# find_package(quorl); and a C client and a C++ layer client built with the
+# README's pkg-config lines, which find the libraries at run time through
+# the run path they link in, or else through LD_LIBRARY_PATH. The installed
+# quorl.h is also compiled on its own as strict C11 and C++11, and quorl.hpp
+# as C++17 (and, refused with its message, as C++14).
 #
 # cmake -DBUILD_DIR=... -DCLIENT_DIR=... -DWORK_DIR=... -DLIBDIR=...
 #       -DGENERATOR=... [-DMAKE_PROGRAM=...] -DC_COMPILER=... -DCXX_COMPILER=...
@@ -16,10 +20,11 @@ endforeach()
 separate_arguments(extra UNIX_COMMAND "${EXTRA_FLAGS}")
 set(strict -Wall -Wextra -Wpedantic -Werror)
 
-# Runs a command; fails with its output unless it exits with status 0.
+# Runs a command without LD_LIBRARY_PATH; fails with its output unless it
+# exits with status 0.
 function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
-                  ERROR_VARIABLE err)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${ARGN}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${what} failed (${rc}):\n${ARGN}\n${out}\n${err}")
   endif()
@@ -47,6 +52,13 @@ endforeach()
 set(header "${prefix}/include/quorl.h")
 run("quorl.h as C11" ${C_COMPILER} -std=c11 ${strict} -fsyntax-only -x c "${header}")
 run("quorl.h as C++11" ${CXX_COMPILER} -std=c++11 ${strict} -fsyntax-only -x c++ "${header}")
+set(layer_header "${prefix}/include/quorl.hpp")
+run("quorl.hpp as C++17" ${CXX_COMPILER} -std=c++17 ${strict} -fsyntax-only -x c++ "${layer_header}")
+execute_process(COMMAND ${CXX_COMPILER} -std=c++14 -fsyntax-only -x c++ "${layer_header}"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc EQUAL 0 OR NOT err MATCHES "quorl.hpp needs C\\+\\+17 or later")
+  message(FATAL_ERROR "quorl.hpp as C++14 is not refused with its message (${rc}):\n${err}")
+endif()
 
 # (a), (b): find_package(quorl) and quorl::quorl.
 set(build "${WORK_DIR}/cmake-clients")
@@ -59,7 +71,7 @@ if(MAKE_PROGRAM)
 endif()
 run("configuring the CMake clients" ${configure})
 run("building the CMake clients" ${CMAKE_COMMAND} --build "${build}")
-foreach(client quorl_c_client quorl_cxx_client)
+foreach(client quorl_c_client quorl_cxx_client quorl_layer_client)
   run("running ${client}" "${build}/${client}")
   message(STATUS "${run_output}")
 endforeach()
@@ -78,9 +90,32 @@ if(NOT includedir STREQUAL expected)
 endif()
 run("pkg-config --cflags --libs" ${PKG_CONFIG} --cflags --libs quorl)
 separate_arguments(pcflags UNIX_COMMAND "${run_output}")
+run("pkg-config --variable=libdir" ${PKG_CONFIG} --variable=libdir quorl)
+string(STRIP "${run_output}" libdir)
+set(rpath "-Wl,-rpath,${libdir}")
+
+# The README's lines, with the run path: the programs start as they are.
 set(pcclient "${WORK_DIR}/pkg-config-client")
 run("building the pkg-config client" ${C_COMPILER} -std=c11 ${strict} ${extra}
-    "${CLIENT_DIR}/client.c" ${pcflags} -o "${pcclient}")
-run("running the pkg-config client" ${CMAKE_COMMAND} -E env
-    "LD_LIBRARY_PATH=${prefix}/${LIBDIR}" "${pcclient}")
+    "${CLIENT_DIR}/client.c" ${pcflags} ${rpath} -o "${pcclient}")
+run("running the pkg-config client" "${pcclient}")
+message(STATUS "${run_output}")
+set(pclayer "${WORK_DIR}/pkg-config-layer-client")
+run("building the pkg-config C++ layer client" ${CXX_COMPILER} -std=c++17 ${strict} ${extra}
+    "${CLIENT_DIR}/layer_client.cpp" -lquorlxx ${pcflags} ${rpath} -o "${pclayer}")
+run("running the pkg-config C++ layer client" "${pclayer}")
+message(STATUS "${run_output}")
+
+# Without the run path, the loader does not look in the prefix; with
+# LD_LIBRARY_PATH it does.
+set(plain "${WORK_DIR}/pkg-config-client-without-rpath")
+run("building the pkg-config client without a run path" ${C_COMPILER} -std=c11 ${strict}
+    ${extra} "${CLIENT_DIR}/client.c" ${pcflags} -o "${plain}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH "${plain}"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc EQUAL 0 OR NOT err MATCHES "libquorl\\.so\\.1")
+  message(FATAL_ERROR "a client without a run path found libquorl.so.1 (${rc}):\n${out}${err}")
+endif()
+run("running the pkg-config client with LD_LIBRARY_PATH" ${CMAKE_COMMAND} -E env
+    "LD_LIBRARY_PATH=${libdir}" "${plain}")
 message(STATUS "${run_output}")

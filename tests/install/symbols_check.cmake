@@ -34,7 +34,10 @@ endif()
 foreach(required Quorl_Init Quorl_Exit Quorl_FoaNode Quorl_ITE quorlNodeTable
                  quorlBlockSize quorl_termTrue quorl_termNull
                  Quorl_SiftDefaults Quorl_SwapLevels Quorl_Sift Quorl_SetOrder
-                 Quorl_GetOrder Quorl_FoaTerminalAt Quorl_SetNodeLimit quorlReorderStats)
+                 Quorl_GetOrder Quorl_FoaTerminalAt Quorl_SetNodeLimit quorlReorderStats
+                 Quorl_OrderEpoch Quorl_SetWorkHook Quorl_SetStopTest
+                 Quorl_SetOutOfMemoryHook
+                 Quorl_GroupVariables Quorl_VariableGroup Quorl_UngroupVariables)
   if(NOT required IN_LIST names)
     message(FATAL_ERROR "libquorl.so does not export ${required}")
   endif()

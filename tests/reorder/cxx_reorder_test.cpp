@@ -2,9 +2,11 @@
 // and its edge, the order can be read and set, variables can be made at a
 // level, the layer's computed tables stay right under a new order, and
 // automatic reordering sifts when the diagrams grow (also in the middle of
-// an operation), and never when it is off.
+// an operation), and never when it is off; groups of variables stay together.
 #include "cxxTestSupport.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <numeric>
 
@@ -140,6 +142,45 @@ TEST_F(CxxReorder, ComputedTablesStayRightUnderANewOrder) {
   expectUnchanged();
 }
 
+// C code that changes the order or makes a variable at a level, after the
+// layer has registered a variable set or a substitution: the lowest level
+// the layer keeps for them must follow.
+TEST_F(CxxReorder, OrderChangesByCCodeAreSeenByTheLayer) {
+  struct Row {
+    const char *what;
+    std::function<void()> change;
+  } rows[] = {
+      {"Quorl_SetOrder, x1 to the bottom",
+       [] {
+         std::vector<int32_t> rest;
+         for (int32_t v = 2; v <= kVars; ++v) rest.push_back(v);
+         std::vector<Quorl_Edge> keep = quorl::root_edges();
+         Quorl_SetOrder(rest.data(), static_cast<int32_t>(rest.size()), keep.data(),
+                        static_cast<int32_t>(keep.size()));
+       }},
+      {"Quorl_SwapLevels of levels 0 and 1",
+       [] {
+         std::vector<Quorl_Edge> keep = quorl::root_edges();
+         Quorl_SwapLevels(0, keep.data(), static_cast<int32_t>(keep.size()));
+       }},
+      {"Quorl_FoaTerminalAt at level 0", [] { Quorl_FoaTerminalAt("w", 0); }},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    restart(false);
+    const std::vector<std::pair<int, quorl::Bdd>> map{{1, x[11]}};
+    ASSERT_EQ(quorl::exists(x[0] & x[1], {1}), x[1]);
+    ASSERT_EQ(quorl::substitute(x[0] & x[1], map), x[11] & x[1]);
+    r.change();
+    const quorl::Bdd w = quorl::var("w");
+    EXPECT_EQ(quorl::exists(x[0] & x[2], {1}), x[2]);
+    EXPECT_EQ(quorl::exists(w & x[0], {1}), w);
+    EXPECT_EQ(quorl::substitute(x[0] & x[2], map), x[11] & x[2]);
+    EXPECT_EQ(quorl::substitute(w & x[0], map), w & x[11]);
+    EXPECT_QUORL_INVARIANTS();
+  }
+}
+
 // f = x1 x7 + x2 x8 + ... + x6 x12 needs about 2^6 nodes in the order of
 // creation and 12 with each pair together.
 quorl::Bdd pairs(const std::vector<quorl::Bdd> &x) {
@@ -188,6 +229,105 @@ TEST_F(CxxAutoReorder, AnOperationThatGrowsTooLargeIsMadeAgainAfterSifting) {
   EXPECT_GT(quorl::reorder_stats().reorderings, before);
   EXPECT_EQ(tableOf(f), pairsTable());
   EXPECT_QUORL_INVARIANTS();
+}
+
+// Groups, sorted by their first variable, each with its variables top
+// first; and whether each lies at adjacent levels.
+std::vector<std::vector<int>> groupsByFirst() {
+  std::vector<std::vector<int>> g = quorl::var_groups();
+  std::sort(g.begin(), g.end());
+  return g;
+}
+
+bool adjacent(const std::vector<int> &group) {
+  for (size_t i = 1; i < group.size(); ++i)
+    if (quorl::var_order(group[i]) != quorl::var_order(group[0]) + static_cast<int>(i)) return false;
+  return true;
+}
+
+TEST_F(CxxAutoReorder, GroupsStayTogetherThroughEveryReordering) {
+  quorl::group_vars({x[1], x[0]});
+  quorl::group_vars(std::vector<int>{9, 10, 11});
+  makeFunctions(17, 12);
+  const std::vector<std::vector<int>> groups{{1, 2}, {9, 10, 11}};
+  EXPECT_EQ(groupsByFirst(), groups);
+  quorl::Bdd f = pairs(x);
+  EXPECT_GT(quorl::reorder_stats().reorderings, 0);
+  EXPECT_EQ(groupsByFirst(), groups);
+  quorl::reorder(quorl::ReorderMethod::Converge);
+  EXPECT_EQ(groupsByFirst(), groups);
+  for (const std::vector<int> &g : groups) EXPECT_TRUE(adjacent(g));
+  // The level order of the groups is the order var_groups gives.
+  const std::vector<std::vector<int>> listed = quorl::var_groups();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_LT(quorl::var_order(listed[0][0]), quorl::var_order(listed[1][0]));
+  EXPECT_EQ(tableOf(f), pairsTable());
+  expectUnchanged();
+  // A given order that parts a group dissolves it, and only it.
+  std::vector<int> order = quorl::vars_in_order();
+  order.erase(std::find(order.begin(), order.end(), 10));
+  order.push_back(10);
+  quorl::set_order(order);
+  EXPECT_EQ(groupsByFirst(), (std::vector<std::vector<int>>{{1, 2}}));
+  quorl::ungroup_vars();
+  EXPECT_TRUE(quorl::var_groups().empty());
+  expectUnchanged();
+}
+
+TEST_F(CxxReorder, GroupsAreCheckedAndEndWithTheManager) {
+  quorl::group_vars({3, 4});
+  const struct {
+    std::function<void()> call;
+    const char *message;
+  } cases[] = {
+      {[] { quorl::group_vars(std::vector<int>{}); }, "quorl::group_vars: no variables"},
+      {[] { quorl::group_vars({5, 13}); }, "quorl::group_vars: no variable of index 13"},
+      {[] { quorl::group_vars({5, 5}); }, "quorl::group_vars: variable 5 is given twice"},
+      {[] { quorl::group_vars({4, 5}); }, "quorl::group_vars: variable 4 is in a group already"},
+      {[] { quorl::group_vars({5, 7}); }, "quorl::group_vars: the variables are not at adjacent levels"},
+      {[&] { quorl::group_vars({x[5], x[5] & x[6]}); },
+       "quorl::group_vars: a Bdd given as a variable is not a variable"},
+  };
+  for (const auto &c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "no exception for " << c.message;
+    } catch (const std::invalid_argument &e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  EXPECT_EQ(quorl::var_groups(), (std::vector<std::vector<int>>{{3, 4}}));
+  restart(false);
+  EXPECT_TRUE(quorl::var_groups().empty());
+}
+
+// A pause and its resumption keep the threshold that automatic reordering
+// had reached (twice the nodes after its latest sifting), instead of going
+// back to the first one.
+TEST_F(CxxAutoReorder, APauseKeepsTheThresholdReached) {
+  makeFunctions(17, 30);
+  // Results that are dropped at once, made again each time (a collection
+  // first forgets them), with the collections automatic reordering asks for.
+  auto smallWork = [&] {
+    quorl::new_generation();
+    quorl::collect();
+    for (int k = 0; k < 200; ++k) (void)(all[static_cast<size_t>(k % 30)] ^ x[static_cast<size_t>(k % kVars)]);
+  };
+  smallWork();
+  const int reorderings = quorl::reorder_stats().reorderings;
+  ASSERT_GT(reorderings, 0);
+  smallWork();
+  ASSERT_EQ(quorl::reorder_stats().reorderings, reorderings);
+  quorl::pause_auto_reorder(true);
+  quorl::pause_auto_reorder(true);
+  const quorl::Bdd f = pairs(x);
+  quorl::pause_auto_reorder(false);
+  EXPECT_EQ(quorl::reorder_stats().reorderings, reorderings);
+  quorl::pause_auto_reorder(false);
+  smallWork();
+  EXPECT_EQ(quorl::reorder_stats().reorderings, reorderings);
+  EXPECT_EQ(tableOf(f), pairsTable());
+  expectUnchanged();
 }
 
 TEST_F(CxxReorder, NothingIsReorderedWhenAutomaticReorderingIsOff) {

@@ -317,6 +317,87 @@ TEST_F(Reorder, SymmetricVariablesMoveAsBlocks) {
   }
 }
 
+// The members of each group lie at adjacent levels in the given order, top
+// first.
+bool together(const std::vector<std::vector<int32_t>> &groups) {
+  for (const std::vector<int32_t> &g : groups)
+    for (size_t i = 1; i < g.size(); ++i)
+      if (quorlVariableTable.table[g[i]].order != quorlVariableTable.table[g[0]].order + int32_t(i))
+        return false;
+  return true;
+}
+
+TEST_F(Reorder, SiftingMovesGroupsAsBlocksInTheirOrder) {
+  constexpr int n = 14;
+  Kept k = prepare(n, 90, 5, 17, 61, true);
+  const int32_t nkeep = static_cast<int32_t>(k.edges.size());
+  const std::vector<std::vector<int32_t>> groups = {{2, 3}, {6, 7, 8}, {11, 12}};
+  std::vector<int32_t> creation(n);
+  std::iota(creation.begin(), creation.end(), 1);
+  // Without the groups, sifting parts at least one of them.
+  Quorl_Sift(k.edges.data(), nkeep, nullptr);
+  ASSERT_FALSE(together(groups));
+  for (Quorl_Bool converge : {0, 1})
+    for (Quorl_Bool symmetry : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "converge " << int(converge) << ", symmetry " << int(symmetry));
+      Quorl_SetOrder(creation.data(), n, k.edges.data(), nkeep);
+      Quorl_UngroupVariables();
+      // Listed in any order; the group keeps the order of the levels.
+      for (const std::vector<int32_t> &g : groups) {
+        std::vector<int32_t> listed(g.rbegin(), g.rend());
+        Quorl_GroupVariables(listed.data(), static_cast<int32_t>(listed.size()));
+      }
+      const int64_t swaps = quorlReorderStats.swaps;
+      Quorl_SiftOptions options;
+      Quorl_SiftDefaults(&options);
+      options.converge = converge;
+      options.symmetry = symmetry;
+      Quorl_Sift(k.edges.data(), nkeep, &options);
+      EXPECT_GT(quorlReorderStats.swaps - swaps, 3 * n);
+      EXPECT_NE(currentOrder(), creation);
+      EXPECT_TRUE(together(groups)) << testing::PrintToString(currentOrder());
+      for (const std::vector<int32_t> &g : groups)
+        for (int32_t v : g) EXPECT_EQ(Quorl_VariableGroup(v), Quorl_VariableGroup(g[0]));
+      EXPECT_NE(Quorl_VariableGroup(2), Quorl_VariableGroup(6));
+      EXPECT_EQ(Quorl_VariableGroup(1), 0);
+      expectIntact(k);
+      expectCanonical(k);
+    }
+}
+
+TEST_F(Reorder, GivenOrdersKeepTheGroupsTheyLeaveTogether) {
+  constexpr int n = 8;
+  Kept k = prepare(n, 30, 9, 61, 127, false);
+  const int32_t nkeep = static_cast<int32_t>(k.edges.size());
+  const int32_t pair[] = {3, 4}, word[] = {6, 7, 8};
+  Quorl_GroupVariables(pair, 2);
+  Quorl_GroupVariables(word, 3);
+  const int32_t p = Quorl_VariableGroup(3), w = Quorl_VariableGroup(6);
+  ASSERT_TRUE(p > 0 && w > 0 && p != w);
+  // The pair moves up whole, and exchanges its members: still a group.
+  const int32_t upside[] = {4, 3};
+  Quorl_SetOrder(upside, 2, k.edges.data(), nkeep);
+  EXPECT_EQ(Quorl_VariableGroup(3), p);
+  EXPECT_EQ(Quorl_VariableGroup(4), p);
+  // A swap inside the word keeps it; one that takes a member out parts it.
+  const int32_t wordTop = quorlVariableTable.table[6].order;
+  Quorl_SwapLevels(wordTop, k.edges.data(), nkeep);
+  EXPECT_EQ(Quorl_VariableGroup(6), w);
+  Quorl_SwapLevels(wordTop - 1, k.edges.data(), nkeep);
+  for (int32_t v : word) EXPECT_EQ(Quorl_VariableGroup(v), 0);
+  // A variable made between the members of the pair parts it too.
+  Quorl_FoaTerminalAt("between", quorlVariableTable.table[3].order);
+  EXPECT_EQ(Quorl_VariableGroup(3), 0);
+  EXPECT_EQ(Quorl_VariableGroup(4), 0);
+  // Below a group, it leaves it.
+  const int32_t again[] = {1, 2};
+  Quorl_GroupVariables(again, 2);
+  Quorl_FoaTerminalAt("below", 2);
+  EXPECT_NE(Quorl_VariableGroup(1), 0);
+  EXPECT_EQ(Quorl_VariableGroup(n + 2), 0);
+  expectIntact(k);
+}
+
 TEST_F(Reorder, SetOrderPlacesTheListedVariablesOnTopInTheirOrder) {
   constexpr int n = 14;
   Kept k = prepare(n, 70, 23, 61, 127, true);
@@ -573,6 +654,7 @@ TEST(ReorderErrors, InvalidArgumentsEndTheProcessWithTheirMessage) {
     const char *message;
   };
   static const int32_t twice[2] = {2, 2}, outside[1] = {4}, constant[1] = {0};
+  static const int32_t apart[2] = {1, 3}, adjacent[2] = {1, 2};
   std::vector<Case> cases = {
       {[] { Quorl_SwapLevels(2, nullptr, 0); }, "ERROR (Quorl_SwapLevels): Bad level\n"},
       {[] { Quorl_SwapLevels(-1, nullptr, 0); }, "ERROR (Quorl_SwapLevels): Bad level\n"},
@@ -596,6 +678,19 @@ TEST(ReorderErrors, InvalidArgumentsEndTheProcessWithTheirMessage) {
       {[] { Quorl_SetOrder(outside, 1, nullptr, 0); }, "ERROR (Quorl_SetOrder): Bad vars\n"},
       {[] { Quorl_SetOrder(constant, 1, nullptr, 0); }, "ERROR (Quorl_SetOrder): Bad vars\n"},
       {[] { Quorl_SetOrder(nullptr, 1, nullptr, 0); }, "ERROR (Quorl_SetOrder): Bad vars\n"},
+      {[] { Quorl_GroupVariables(twice, 2); }, "ERROR (Quorl_GroupVariables): Bad vars\n"},
+      {[] { Quorl_GroupVariables(outside, 1); }, "ERROR (Quorl_GroupVariables): Bad vars\n"},
+      {[] { Quorl_GroupVariables(constant, 1); }, "ERROR (Quorl_GroupVariables): Bad vars\n"},
+      {[] { Quorl_GroupVariables(nullptr, 1); }, "ERROR (Quorl_GroupVariables): Bad vars\n"},
+      {[] { Quorl_GroupVariables(apart, 0); }, "ERROR (Quorl_GroupVariables): Bad vars\n"},
+      {[] { Quorl_GroupVariables(apart, 2); }, "ERROR (Quorl_GroupVariables): Bad vars\n"},
+      {[] {
+         Quorl_GroupVariables(twice, 1);
+         Quorl_GroupVariables(adjacent, 2);
+       },
+       "ERROR (Quorl_GroupVariables): Bad vars\n"},
+      {[] { Quorl_VariableGroup(4); }, "ERROR (Quorl_VariableGroup): Bad variable\n"},
+      {[] { Quorl_VariableGroup(0); }, "ERROR (Quorl_VariableGroup): Bad variable\n"},
       {[] { Quorl_FoaTerminalAt("y", 4); }, "ERROR (Quorl_FoaTerminalAt): Bad level\n"},
       {[] { Quorl_FoaTerminalAt("y", -1); }, "ERROR (Quorl_FoaTerminalAt): Bad level\n"},
       {[] {

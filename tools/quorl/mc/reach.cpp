@@ -151,7 +151,6 @@ struct Rings {
 template <typename Stop>
 bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o,
              SearchResult &r, Stop stop) {
-  int reorderings = quorl::reorder_stats().reorderings;
   try {
     while (!stop()) {
       if (o.maxSteps && r.steps >= o.maxSteps) {
@@ -160,12 +159,6 @@ bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o
       }
       const Bdd next = relation.step(smaller(rings.ring.back(), rings.reached));
       ++r.steps;
-      // Renaming next- to present-state variables is cheapest with each pair
-      // adjacent, which sifting may have undone.
-      if (quorl::reorder_stats().reorderings != reorderings) {
-        relation.system().pairVariables();
-        reorderings = quorl::reorder_stats().reorderings;
-      }
       if (!rings.add(next))
         return true;
       if (o.progress)
@@ -227,16 +220,14 @@ void backwardSearch(const TransitionSystem &ts, const RelationImage &preimage,
   }
 }
 
-// Automatic reordering off for a while, and back on after: sifting in the
-// middle of a conjunction built under a care set only confuses it.
+// Automatic reordering paused for a while, and resumed after with the
+// threshold it had reached: sifting in the middle of a conjunction built
+// under a care set only confuses it.
 struct NoReordering {
-  explicit NoReordering(quorl::ReorderMethod method) : method(method) {
-    quorl::set_auto_reorder(quorl::ReorderMethod::None);
-  }
-  ~NoReordering() { quorl::set_auto_reorder(method); }
+  explicit NoReordering(quorl::ReorderMethod) { quorl::pause_auto_reorder(true); }
+  ~NoReordering() { quorl::pause_auto_reorder(false); }
   NoReordering(const NoReordering &) = delete;
   NoReordering &operator=(const NoReordering &) = delete;
-  quorl::ReorderMethod method;
 };
 
 // The cube search goes back while every ring is at most this many cubes.

@@ -96,7 +96,8 @@ std::vector<int> signalOrder(const quorl_netlist::Netlist &net,
                              const std::vector<int> &properties, Order order);
 
 // The circuit as diagrams. Every latch has a present-state variable and a
-// next-state variable, adjacent in the order (present above next).
+// next-state variable, adjacent in the order (present above next): a group
+// of variables, which reordering keeps together.
 class TransitionSystem {
 public:
   // properties: the nodes of the bad-state literals to check; order: the
@@ -142,10 +143,6 @@ public:
   // The positions of the signals in the manager's order now, top first.
   std::vector<int> signalsInOrder() const;
 
-  // Puts every next-state variable just below its present-state variable
-  // again, after a reordering moved them apart; the other variables keep
-  // their order.
-  void pairVariables() const;
 
   // The number of states in s (over the present-state variables).
   quorl::BigUint countStates(const quorl::Bdd &s) const;
@@ -165,6 +162,11 @@ private:
   void buildProperties(const std::vector<int> &properties);
   quorl::Bdd buildProperty(int p, const std::vector<quorl::Bdd> &bound) const;
   quorl::Bdd race(ResumableBuild &first, ResumableBuild &second) const;
+  // Puts every next-state variable just below its present-state variable
+  // (the other variables keep their order), and makes each pair a group of
+  // variables, which reordering moves as one.
+  void groupPairs() const;
+  void pairVariables() const;
 
   const quorl_netlist::Netlist &net_;
   const Budgets &budgets_;

@@ -153,8 +153,8 @@ TransitionSystem::TransitionSystem(const Netlist &net, const std::vector<int> &p
     toNext_.push_back({present_[k], vars_.back()});
     toPresent_.push_back({next_[k], vars_[vars_.size() - 2]});
   }
+  groupPairs();
   buildFunctions(properties);
-  pairVariables();
 }
 
 // ---------------------------------------------------------------------------
@@ -219,7 +219,6 @@ void TransitionSystem::buildNextFunctions() {
     nodes.push_back(l.next);
   nextFn_ = build(nodes);
   nextBuilt_ = true;
-  pairVariables();
 }
 
 void TransitionSystem::buildProperties(const std::vector<int> &properties) {
@@ -229,16 +228,17 @@ void TransitionSystem::buildProperties(const std::vector<int> &properties) {
   for (size_t k = 0; k < present_.size(); ++k)
     bound[static_cast<size_t>(net_.latches[k].node)] = quorl::var(present_[k]);
   // The two builds of a property take turns (buildProperty), which sifting
-  // in the middle of one would only confuse.
-  quorl::set_auto_reorder(quorl::ReorderMethod::None);
+  // in the middle of one would only confuse: automatic reordering pauses,
+  // and resumes with the threshold it had reached.
+  quorl::pause_auto_reorder(true);
   try {
     for (int p : properties)
       bad_.push_back(buildProperty(p, bound));
   } catch (...) {
-    quorl::set_auto_reorder(reorder_);
+    quorl::pause_auto_reorder(false);
     throw;
   }
-  quorl::set_auto_reorder(reorder_);
+  quorl::pause_auto_reorder(false);
 }
 
 // Property p where the constraints hold. Most properties build best as the
@@ -282,6 +282,15 @@ std::vector<int> TransitionSystem::signalsInOrder() const {
            quorl::var_order(var[static_cast<size_t>(b)]);
   });
   return positions;
+}
+
+// Each pair is made adjacent (unless a reordering while the variables were
+// made moved them apart, they are already), then a group, so that every
+// reordering afterwards keeps it together.
+void TransitionSystem::groupPairs() const {
+  pairVariables();
+  for (size_t k = 0; k < present_.size(); ++k)
+    quorl::group_vars({present_[k], next_[k]});
 }
 
 void TransitionSystem::pairVariables() const {
