@@ -304,6 +304,7 @@ int main(int argc, char **argv) {
     std::string problem = disagreements(byPackage);
     if (!problem.empty()) wrong.push_back(c.name + ": " + problem);
     if (isUserCase(c)) {
+      runs = std::max(runs, static_cast<int>(byPackage["quorld"].size()));
       userTable += userRow(c, byPackage, bare);
       const Process d = fastestProcess(byPackage["quorld"]), b = fastestProcess(byPackage["buddy"]);
       if (d.present && b.wall > 0 && c.command != "bare") {
