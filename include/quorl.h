@@ -551,8 +551,8 @@ QUORL_API void Quorl_SetOrder(const int32_t *vars, int32_t nvars,
                               const Quorl_Edge *keep, int32_t nkeep);
 
 /* Writes the variable index at each level, vars[0] for level 0, for all
- * quorlVariableTable.size - 1 variables. A null vars ends the process with
- * "ERROR (Quorl_GetOrder): vars = NULL!" (standard output, a pause of 5
+ * quorlVariableTable.size - 1 variables. A null vars, when there is a
+ * variable, ends the process with "ERROR (Quorl_GetOrder): vars = NULL!" (standard output, a pause of 5
  * seconds, exit status 1). */
 QUORL_API void Quorl_GetOrder(int32_t *vars);
 

@@ -1208,7 +1208,8 @@ Quorl_Edge Quorl_FoaTerminalAt(const char *x, int32_t level) {
 }
 
 void Quorl_GetOrder(int32_t *vars) {
-  if (!vars) badArgument("ERROR (Quorl_GetOrder): vars = NULL!\n");
+  // With no variable there is nothing to write, and an empty array may be null.
+  if (!vars && quorlVariableTable.size > 1) badArgument("ERROR (Quorl_GetOrder): vars = NULL!\n");
   for (int32_t v = 1; v < quorlVariableTable.size; ++v)
     vars[quorlVariableTable.table[v].order] = v;
 }

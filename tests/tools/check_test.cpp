@@ -434,7 +434,7 @@ TEST_F(CheckTest, ErrorsPrintOneMessageAndExitWithTwo) {
        d + "justice.aag:1: justice and fairness properties are not supported (J = 1, F = 0): "
            "only safety properties, bad states and invariant constraints, are read\n"},
       {{"check", "--order", d + "typo.order", data("counter.aag")},
-       d + "typo.order:2: no input named 'q9'\n"},
+       d + "typo.order:2: no input or latch named 'q9'\n"},
       {{"check", data("counter.aag"), data("toggle.aag")},
        "quorl: check takes one FILE, not also '" + data("toggle.aag") + "'\n"},
       {{"check", "--max-steps", "0", data("counter.aag")},
@@ -445,7 +445,7 @@ TEST_F(CheckTest, ErrorsPrintOneMessageAndExitWithTwo) {
       {{"stats", "--backward", data("small.aag")},
        "quorl: option --backward applies only to check, not to stats\n"},
       {{"check", "--witness", d + "no/such/dir/w", data("counter.aag")},
-       "quorl: cannot write " + d + "no/such/dir/w: No such file or directory\n"},
+       "quorl: --witness: cannot write " + d + "no/such/dir/w: No such file or directory\n"},
   };
   for (const Case &c : cases) {
     const ChildResult r = quorl(c.args);

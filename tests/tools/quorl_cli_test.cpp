@@ -358,9 +358,11 @@ TEST_F(QuorlCliTest, ErrorsPrintOneMessageOnStandardErrorAndExitWithTwo) {
       {{"queens", "--max-nodes", "0"},
        "quorl: --max-nodes: N must be a whole number from 1 to 1000000000000, not '0'\n"},
       {{"queens", "--timeout", "-1"},
-       "quorl: --timeout: SECONDS must be a number above 0 (such as 30 or 2.5), not '-1'\n"},
+       "quorl: --timeout: SECONDS must be a number above 0 and at most 1000000000, in digits "
+       "with at most one point (such as 30 or 2.5), not '-1'\n"},
       {{"queens", "--timeout=soon"},
-       "quorl: --timeout: SECONDS must be a number above 0 (such as 30 or 2.5), not 'soon'\n"},
+       "quorl: --timeout: SECONDS must be a number above 0 and at most 1000000000, in digits "
+       "with at most one point (such as 30 or 2.5), not 'soon'\n"},
   };
   std::vector<std::function<void()>> bodies;
   for (const Case &c : cases)
@@ -944,17 +946,18 @@ TEST_F(QuorlCliTest, RunningOutOfMemoryIsAnErrorNeverAVerdict) {
   ChildResult refused = limited({"--nodes", "100000000", "equiv", c17, c17}, 400ULL << 20);
   EXPECT_EQ(refused.exitCode, 2) << refused.err;
   EXPECT_NE(refused.err.find("quorl: --nodes 100000000 needs "), std::string::npos) << refused.err;
-  // Memory that runs out inside the library: its own message, then the
-  // program's, and status 2 (equiv of a circuit with itself would be 0).
+  // Memory that runs low while the diagrams grow: the run gives up as for
+  // a budget, status 3 (equiv of a circuit with itself would be 0), never
+  // ends in the kernel's or the allocator's hands.
   const std::string big = write("big.bench", pairsCircuit(22));
   ChildResult ran =
       limited({"--nodes", "500009", "--reorder", "none", "equiv", big, big}, 300ULL << 20);
-  EXPECT_EQ(ran.exitCode, 2) << ran.err;
-  EXPECT_EQ(ran.out, "");
-  EXPECT_TRUE(std::regex_search(ran.err, std::regex("(^|\n)quorl: out of memory: [0-9]+ nodes in "
-                                                    "use, [0-9.]+ MiB of address space, [0-9.]+ "
-                                                    "MiB resident \\(ulimit -v 307200\\)\n$")))
-      << ran.err;
+  EXPECT_EQ(ran.exitCode, 3) << ran.err;
+  EXPECT_EQ(ran.err, "");
+  EXPECT_TRUE(std::regex_search(ran.out, std::regex("^gave up: memory running low: [0-9]+ nodes "
+                                                    "in use, [0-9.]+ MiB resident, [0-9.]+ MiB "
+                                                    "left \\(ulimit -v\\); ")))
+      << ran.out;
 #endif
 }
 

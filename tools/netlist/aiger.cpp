@@ -61,6 +61,7 @@ private:
     size_t e = text_.find('\n', pos_);
     if (e == std::string::npos)
       e = text_.size();
+    readingTick();
     line = text_.substr(pos_, e - pos_);
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
@@ -260,6 +261,7 @@ void AigerReader::readBinaryAnds() {
     fail(binLine, "the file is too short for its " + std::to_string(A_) +
                       " binary AND gates");
   for (long long k = 0; k < A_; ++k) {
+    readingTick();
     long long lhs = 2 * (I_ + L_ + k + 1);
     unsigned d0 = readDelta(static_cast<size_t>(k));
     unsigned d1 = readDelta(static_cast<size_t>(k));

@@ -152,6 +152,7 @@ Netlist parseBench(const std::string &text, const std::string &file) {
   NamedBuilder b(file, "bench");
   std::vector<std::string> lines = textLines(text, file);
   for (size_t i = 0; i < lines.size(); ++i) {
+    readingTick();
     std::string line = lines[i];
     size_t hash = line.find('#');
     if (hash != std::string::npos)

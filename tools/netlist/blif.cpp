@@ -16,6 +16,7 @@ public:
   Netlist read() {
     std::string line;
     while (nextLogicalLine(line)) {
+      readingTick();
       std::vector<std::string> w = splitWords(line);
       if (w.empty())
         continue;

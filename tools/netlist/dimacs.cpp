@@ -18,6 +18,7 @@ public:
   Cnf read() {
     std::vector<std::string> lines = textLines(text_, file_);
     for (size_t i = 0; i < lines.size(); ++i) {
+      readingTick();
       ln_ = static_cast<int>(i + 1);
       std::string line = trim(lines[i]);
       if (line.empty() || line[0] == 'c')

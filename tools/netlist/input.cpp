@@ -137,11 +137,13 @@ std::string readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   if (!in)
     throw ParseError(path, 0, std::string("cannot open: ") + std::strerror(errno));
+  noteFileRead(path);
   // In pieces, so that a device or a pipe without end (/dev/zero) stops at
   // the limit, or at its first NUL byte.
   std::string text;
   std::vector<char> piece(1 << 16);
   while (in) {
+    readingTick();
     in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
     const size_t got = static_cast<size_t>(in.gcount());
     const size_t before = text.size();

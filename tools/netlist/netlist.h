@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <stdexcept>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,12 @@ constexpr long long kMaxInputBytes = 512LL << 20;
 // kMaxInputBytes (with its size). A file that is not binary AIGER is read up
 // to its first NUL byte only (the readers then refuse it as binary data).
 std::string readFile(const std::string &path);
+
+// A function that reading and parsing call now and then (about every
+// 16384 lines, gates or nodes), with the path of the file readFile read
+// last; it may throw to abandon the reading (a time budget spent). Empty:
+// none.
+void setReadingPoll(std::function<void(const std::string &path)> poll);
 
 // Simulates 64 input vectors at once: bit b of inputWords[i] is the value of
 // input i in vector b. Returns one word per node.

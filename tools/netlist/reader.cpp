@@ -40,6 +40,7 @@ void finishNetlist(Netlist &net) {
     stack.push_back({root, 0});
     state[root] = 1;
     while (!stack.empty()) {
+      readingTick();
       auto &[v, next] = stack.back();
       const Node &node = net.nodes[v];
       if (next < node.fanins.size()) {

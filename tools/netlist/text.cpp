@@ -58,11 +58,31 @@ std::vector<std::string> splitWords(const std::string &s) {
   return words;
 }
 
+namespace {
+
+std::function<void(const std::string &)> readingPoll;
+std::string lastFile;
+unsigned readingWork = 0;
+
+} // namespace
+
+void setReadingPoll(std::function<void(const std::string &path)> poll) {
+  readingPoll = std::move(poll);
+}
+
+void noteFileRead(const std::string &path) { lastFile = path; }
+
+void readingTick() {
+  if ((++readingWork & 16383) == 0 && readingPoll)
+    readingPoll(lastFile);
+}
+
 // Splits text into lines (without their '\n'); line i is number i + 1.
 std::vector<std::string> splitLines(const std::string &text, size_t from) {
   std::vector<std::string> lines;
   size_t b = from;
   while (b < text.size()) {
+    readingTick();
     size_t e = text.find('\n', b);
     if (e == std::string::npos)
       e = text.size();

@@ -11,6 +11,12 @@
 
 namespace quorl_netlist {
 
+// Counts one unit of reading work (a line, a gate, a node) and calls the
+// poll of setReadingPoll every 16384 of them.
+void readingTick();
+// The file readFile read last, for the poll.
+void noteFileRead(const std::string &path);
+
 // "FILE:LINE", or "FILE" when line is 0.
 std::string where(const std::string &file, int line);
 

@@ -2,6 +2,7 @@
 #include "graphviz.h"
 
 #include "commands/command.h"
+#include "signals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -58,7 +59,18 @@ pid_t startWithPipe(const std::string &program, std::vector<char *> &argv, int &
     close(fds[1]);
     cannotRun(e);
   }
+  // SIGINT and SIGTERM wait until the child is noted, so that the handler
+  // never leaves it running; the child takes the usual mask back.
+  sigset_t stops, saved;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  sigprocmask(SIG_BLOCK, &stops, &saved);
   pid_t pid = fork();
+  if (pid > 0)
+    noteChild(pid);
+  if (pid != 0)
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
   if (pid < 0) {
     const int e = errno;
     close(fds[0]);
@@ -68,6 +80,7 @@ pid_t startWithPipe(const std::string &program, std::vector<char *> &argv, int &
     cannotRun(e);
   }
   if (pid == 0) {
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
     dup2(fds[0], STDIN_FILENO);
     close(fds[0]);
     close(fds[1]);
@@ -89,6 +102,7 @@ pid_t startWithPipe(const std::string &program, std::vector<char *> &argv, int &
     close(fds[1]);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
+    noteChild(0);
     throw ToolError("cannot run " + program + ": " + std::strerror(execErrno));
   }
   toChild = fds[1];
@@ -119,6 +133,7 @@ int feedAndWait(pid_t pid, int fd, const std::string &text) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  noteChild(0);
   return status;
 }
 

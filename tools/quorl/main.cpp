@@ -11,13 +11,22 @@
 #include "memory.h"
 #include "netlist.h"
 #include "options.h"
+#include "outputs.h"
+#include "progress.h"
+#include "report.h"
 #include "signals.h"
 
 #include <quorl.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <new>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #ifndef QUORL_TOOL_VERSION
 #define QUORL_TOOL_VERSION "0"
@@ -33,6 +42,61 @@ int runVersion() {
   return 0;
 }
 
+// A closed standard output would let the first file the program opens
+// take descriptor 1, and the report would go into it: a descriptor that
+// cannot be written (/dev/null opened for reading) holds the place, so that
+// the report's writes fail and the end of the run says so.
+void holdStandardOutput() {
+  if (fcntl(STDOUT_FILENO, F_GETFD) >= 0 || errno != EBADF)
+    return;
+  const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && fd != STDOUT_FILENO) {
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+  }
+}
+
+// Flushes and closes standard output: 0 when everything written reached
+// it, else the error's number. A write that failed earlier, in the middle
+// of the report, left only the stream's error mark; an empty write then
+// tells the reason where the file can (a full device, a closed or
+// unwritable descriptor), else it is EIO.
+int closeStandardOutput() {
+  errno = 0;
+  std::cout.flush();
+  int error = std::ferror(stdout) || std::cout.bad() ? errno : 0;
+  errno = 0;
+  if (std::fflush(stdout) != 0 && !error)
+    error = errno ? errno : EIO;
+  if (!error && (std::ferror(stdout) || std::cout.bad())) {
+    errno = 0;
+    error = write(STDOUT_FILENO, "", 0) < 0 && errno ? errno : EIO;
+  }
+  errno = 0;
+  if (std::fclose(stdout) != 0 && !error)
+    error = errno ? errno : EIO;
+  return error;
+}
+
+// Runs the command: output options that name an input are refused first,
+// and the time budget holds while the inputs are read.
+int runCommand(const quorl_cli::Options &o) {
+  using namespace quorl_cli;
+  if (!o.writeOrder.empty())
+    refuseOverwritingInput(o.writeOrder, o.args, "--write-order");
+  if (!o.witnessFile.empty())
+    refuseOverwritingInput(o.witnessFile, o.args, "--witness");
+  if (o.timeout > 0)
+    quorl_netlist::setReadingPoll([timeout = o.timeout](const std::string &path) {
+      const double used = secondsSince(programStart());
+      if (used > timeout)
+        throw GaveUp(fmt("gave up: time budget exhausted: %.2f s used, budget %g s; while "
+                         "reading %s",
+                         used, timeout, path.c_str()));
+    });
+  return o.command->run(o);
+}
+
 int run(int argc, char **argv) {
   using namespace quorl_cli;
   Options o;
@@ -41,7 +105,7 @@ int run(int argc, char **argv) {
     switch (o.action) {
     case Action::Help: std::cout << usageText(); return 0;
     case Action::Version: return runVersion();
-    case Action::Run: return o.command->run(o);
+    case Action::Run: return runCommand(o);
     }
     return 2;
   } catch (const GaveUp &e) {
@@ -72,9 +136,15 @@ int run(int argc, char **argv) {
 
 int main(int argc, char **argv) {
   std::ios::sync_with_stdio(true);
+  holdStandardOutput();
   quorl_cli::installExitGuard();
   quorl_cli::installSignalHandlers();
-  const int status = run(argc, argv);
+  quorl_cli::installMemoryPoll();
+  int status = run(argc, argv);
+  if (const int error = closeStandardOutput()) {
+    std::fprintf(stderr, "quorl: cannot write standard output: %s\n", std::strerror(error));
+    status = 2;
+  }
   quorl_cli::exitingNormally();
   return status;
 }

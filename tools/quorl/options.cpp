@@ -49,7 +49,9 @@ const char kUsageTail[] =
     "                    default derived from the input's size\n"
     "  --max-nodes N     give up when more than N nodes are in use (after a\n"
     "                    collection)\n"
-    "  --timeout SECONDS give up after SECONDS (checked between operations)\n"
+    "  --timeout SECONDS give up SECONDS after the start (checked inside every\n"
+    "                    operation, while the inputs are read and the models\n"
+    "                    counted too)\n"
     "  --by-position     equiv: match inputs and outputs by position, not name\n"
     "  -o OUT            dot: write to OUT instead of standard output (- is\n"
     "                    standard output); OUT.svg, OUT.png or OUT.pdf is drawn\n"
@@ -70,10 +72,11 @@ const char kUsageTail[] =
     "  --version         print the versions of quorl and libquorl\n"
     "\n"
     "Exit status: 0 success (equiv: equivalent; check: safe), 1 not equivalent\n"
-    "(check: unsafe), 2 error (also when memory runs out), 3 gave up (--max-nodes\n"
-    "or --timeout spent, check: also --max-steps; the report says how far it\n"
-    "came), 130 interrupted (SIGINT, SIGTERM; stats first reports the outputs it\n"
-    "finished).\n"
+    "(check: unsafe), 2 error (also a report that cannot be written, and memory\n"
+    "that runs out all the same), 3 gave up (--max-nodes or --timeout spent, or\n"
+    "memory running low; check: also --max-steps; the report says how far it\n"
+    "came), 130 interrupted (SIGINT, SIGTERM; stats and check first report what\n"
+    "they finished).\n"
     "\n"
     "Inputs larger than 512 MiB are refused.\n";
 
@@ -288,7 +291,8 @@ double parseSeconds(const std::string &option, const std::string &text) {
   }
   const double v = ok && points <= 1 ? std::strtod(text.c_str(), nullptr) : 0;
   if (!(v > 0) || v > 1e9)
-    throw UsageError(option + ": SECONDS must be a number above 0 (such as 30 or 2.5), not '" +
+    throw UsageError(option + ": SECONDS must be a number above 0 and at most 1000000000, "
+                              "in digits with at most one point (such as 30 or 2.5), not '" +
                      text + "'");
   return v;
 }

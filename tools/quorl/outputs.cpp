@@ -16,14 +16,14 @@
 namespace quorl_cli {
 
 void refuseOverwritingInput(const std::string &out, const std::vector<std::string> &inputs,
-                            const char *command) {
+                            const char *option) {
   struct stat o;
   if (stat(out.c_str(), &o) != 0)
     return; // a new file
   for (const std::string &in : inputs) {
     struct stat i;
     if (stat(in.c_str(), &i) == 0 && i.st_dev == o.st_dev && i.st_ino == o.st_ino)
-      throw ToolError(std::string(command) + ": -o " + out + " would overwrite the input " + in);
+      throw ToolError(std::string(option) + " " + out + " would overwrite the input " + in);
   }
 }
 

@@ -7,11 +7,11 @@
 
 namespace quorl_cli {
 
-// Throws ToolError "COMMAND: -o OUT would overwrite the input IN" when out
-// is the same file (device and inode, through symbolic links) as one of
-// the inputs.
+// Throws ToolError "OPTION OUT would overwrite the input IN" (OPTION such
+// as "dot: -o" or "--witness") when out is the same file (device and inode,
+// through symbolic links) as one of the inputs.
 void refuseOverwritingInput(const std::string &out, const std::vector<std::string> &inputs,
-                            const char *command);
+                            const char *option);
 
 // A temporary file beside a target (in the folder of the file a symbolic
 // link leads to), which commit() renames over the target; a file that is

@@ -1,6 +1,7 @@
 // progress.cpp - the progress line on standard error.
 #include "progress.h"
 
+#include "memory.h"
 #include "report.h"
 #include "signals.h"
 
@@ -24,15 +25,18 @@ Progress::Progress(bool quiet)
       last_(start_) {
   if (enabled_)
     quorl::watch_work([this](const quorl::WorkEvent &e) { watched(e); }, kWatchEvery);
+  budgetsActive(true);
 }
 
 Progress::~Progress() {
+  budgetsActive(false);
   finish();
   if (enabled_)
     quorl::watch_work({});
 }
 
 void Progress::update(const char *what, long long done, long long total) {
+  watchMemory();
   if (!enabled_)
     return;
   if (what != what_ || done != done_)
@@ -45,6 +49,7 @@ void Progress::update(const char *what, long long done, long long total) {
 }
 
 void Progress::update(const std::string &text) {
+  watchMemory();
   if (!enabled_)
     return;
   if (text != text_)
@@ -106,6 +111,12 @@ void Progress::finish() {
     noteProgressLine(false);
   }
 }
+
+namespace {
+const Clock::time_point started = Clock::now();
+} // namespace
+
+Clock::time_point programStart() { return started; }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

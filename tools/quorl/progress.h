@@ -52,6 +52,10 @@ private:
 // Seconds since a time point.
 double secondsSince(Clock::time_point start);
 
+// When the program started: the time budget counts from here, the reading
+// of the inputs included.
+Clock::time_point programStart();
+
 } // namespace quorl_cli
 
 #endif

@@ -1,10 +1,12 @@
 // signals.cpp - the handler of SIGINT and SIGTERM. It does only what is
-// safe in a signal handler: write, unlink, _exit.
+// safe in a signal handler: write, kill, waitpid, unlink, _exit.
 #include "signals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quorl_cli {
@@ -15,14 +17,17 @@ volatile sig_atomic_t progressShown = 0;
 char temporaryFile[4096];
 volatile sig_atomic_t haveTemporaryFile = 0;
 
+volatile sig_atomic_t child = 0;
+
 volatile sig_atomic_t graceful = 0;
 volatile sig_atomic_t requested = 0;
 
 [[noreturn]] void endNow() {
-  if (progressShown) {
-    const char clear[] = "\r\033[K";
-    ssize_t ignored = write(STDERR_FILENO, clear, sizeof clear - 1);
-    (void)ignored;
+  clearProgressLine();
+  if (child > 0) {
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
   }
   if (haveTemporaryFile)
     unlink(temporaryFile);
@@ -32,6 +37,8 @@ volatile sig_atomic_t requested = 0;
 void onSignal(int sig) {
   if (sig != SIGALRM && graceful && !requested) {
     requested = 1;
+    // The running operation of the manager stops at its next safe point.
+    quorl::request_interrupt();
     alarm(kGraceSeconds);
     return;
   }
@@ -55,7 +62,25 @@ bool stopRequested() {
   if (!requested)
     return false;
   alarm(0); // honoured
+  // Honoured here: the manager's next operation must not stop for it too.
+  quorl::clear_interrupt();
   return true;
+}
+
+void throwIfStopRequested() {
+  if (stopRequested())
+    throw StopRequested();
+}
+
+void noteChild(int pid) { child = pid; }
+
+void clearProgressLine() {
+  if (progressShown) {
+    const char clear[] = "\r\033[K";
+    ssize_t ignored = write(STDERR_FILENO, clear, sizeof clear - 1);
+    (void)ignored;
+    progressShown = 0;
+  }
 }
 
 void noteProgressLine(bool shown) { progressShown = shown ? 1 : 0; }

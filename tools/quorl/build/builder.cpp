@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 namespace quorl_cli {
 
@@ -36,10 +37,15 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
     m.blockSize = o.nodes;
   m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(work);
   m.maxNodes = o.maxNodes;
-  m.maxSeconds = o.timeout;
+  // What the reading of the inputs left of the time budget.
+  m.maxSeconds = o.timeout > 0 ? std::max(o.timeout - secondsSince(programStart()), 1e-3) : 0;
+  // stats counts every node of its diagrams after the build.
+  const long long countBytes = o.command && std::string(o.command->name) == "stats" ? 128 : 0;
   const long long available = availableBytes();
-  if (available < 0)
+  if (available < 0) {
+    m.maxNodes = startBudgets(m, countBytes, o.timeout);
     return m;
+  }
   // Default sizes shrink to take at most a quarter of what is left; sizes
   // the user gave are refused when they cannot fit at all.
   while (!o.nodes && managerStartBytes(m) > available / 4 && m.blockSize > 1021)
@@ -62,6 +68,7 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
                     bytesText(available) +
                     " that physical memory and ulimit leave; give smaller sizes");
   }
+  m.maxNodes = startBudgets(m, countBytes, o.timeout);
   return m;
 }
 
@@ -261,19 +268,34 @@ struct Cone {
 } // namespace
 
 std::string budgetReason(const quorl::ResourceExhausted &e) {
+  if (isMemoryStop(e))
+    return memoryReason(e);
+  if (e.budget() == quorl::ResourceExhausted::Budget::Time)
+    return timeReason(e);
   std::string what = e.what();
   return what.rfind("quorl: ", 0) == 0 ? what.substr(7) : what;
 }
 
 std::string Stopped::text(const char *what) const {
-  const std::string reached =
-      std::to_string(done) + " of " + std::to_string(total) + " " + what + " finished\n";
-  return why == Stop::Budget ? "gave up: " + reason + "; " + reached
-                             : "interrupted: " + reached;
+  const std::string reached = std::to_string(done) + " of " + std::to_string(total) + " " +
+                              what + " finished" + (stage.empty() ? "" : ", " + stage) + "\n";
+  switch (why) {
+  case Stop::Budget: return "gave up: " + reason + "; " + reached;
+  case Stop::OutOfMemory: return "out of memory: " + reached;
+  case Stop::None:
+  case Stop::Interrupted: break;
+  }
+  return "interrupted: " + reached;
 }
 
 int Stopped::status() const {
-  return why == Stop::None ? 0 : why == Stop::Budget ? kGaveUpStatus : kInterruptedStatus;
+  switch (why) {
+  case Stop::None: return 0;
+  case Stop::Budget: return kGaveUpStatus;
+  case Stop::OutOfMemory: return 2;
+  case Stop::Interrupted: break;
+  }
+  return kInterruptedStatus;
 }
 
 std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputVars,
@@ -291,6 +313,9 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
       stopped->why = Stop::Interrupted;
       break;
     }
+    if (!stopped)
+      throwIfStopRequested();
+    watchMemory();
     const Node &node = net.nodes[v];
     if (node.op != Op::Input) {
       if (!stopped) {
@@ -301,6 +326,13 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
         } catch (const quorl::ResourceExhausted &e) {
           stopped->why = Stop::Budget;
           stopped->reason = budgetReason(e);
+          break;
+        } catch (const quorl::Interrupted &) {
+          stopRequested();
+          stopped->why = Stop::Interrupted;
+          break;
+        } catch (const std::bad_alloc &) {
+          stopped->why = Stop::OutOfMemory;
           break;
         }
       }
@@ -363,6 +395,7 @@ Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress,
       f = Bdd();
       break;
     }
+    watchMemory();
     std::vector<Bdd> literals;
     literals.reserve(cnf.clauses[k].size());
     for (int lit : cnf.clauses[k]) {
@@ -376,6 +409,19 @@ Bdd buildCnf(const Cnf &cnf, const std::vector<Bdd> &vars, Progress &progress,
         throw;
       stopped->why = Stop::Budget;
       stopped->reason = budgetReason(e);
+      f = Bdd();
+      break;
+    } catch (const quorl::Interrupted &) {
+      if (!stopped)
+        throw;
+      stopRequested();
+      stopped->why = Stop::Interrupted;
+      f = Bdd();
+      break;
+    } catch (const std::bad_alloc &) {
+      if (!stopped)
+        throw;
+      stopped->why = Stop::OutOfMemory;
       f = Bdd();
       break;
     }

@@ -57,16 +57,19 @@ constexpr int kGaveUpStatus = 3;
 std::string budgetReason(const quorl::ResourceExhausted &e);
 
 // Why a build stopped before its end, and how far it came.
-enum class Stop { None, Interrupted, Budget };
+enum class Stop { None, Interrupted, Budget, OutOfMemory };
 struct Stopped {
   Stop why = Stop::None;
   std::string reason;            // a budget's, budgetReason
   long long done = 0, total = 0; // outputs or clauses
+  std::string stage;             // where it stopped after the build, if it did
 
   // "interrupted: 3 of 26 outputs finished\n", or "gave up: REASON; 3 of
-  // 26 outputs finished\n" (what: "outputs", "clauses").
+  // 26 outputs finished\n" (what: "outputs", "clauses"), and ", STAGE"
+  // before the end of the line when stage is set.
   std::string text(const char *what) const;
-  // 0, kInterruptedStatus or kGaveUpStatus.
+  // "out of memory: 3 of 26 outputs finished\n" for OutOfMemory.
+  // 0, kInterruptedStatus, kGaveUpStatus, or 2 for OutOfMemory.
   int status() const;
 };
 
@@ -77,8 +80,9 @@ struct Stopped {
 // collects what no Bdd holds by itself. With stopped given, a stop that
 // signals.h requests ends the build between two gates, and a spent budget
 // of the manager (quorl::ResourceExhausted) ends it in the gate that spent
-// it: the outputs not finished are null then, and stopped says why and how
-// far it came. Without stopped, the exception goes to the caller.
+// it, as memory that runs out (std::bad_alloc) does: the outputs not
+// finished are null then, and stopped says why and how far it came.
+// Without stopped, the exception goes to the caller.
 std::vector<quorl::Bdd> buildOutputs(const quorl_netlist::Netlist &net,
                                      const std::vector<quorl::Bdd> &inputVars,
                                      const std::vector<bool> &wanted, Progress &progress,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -38,8 +39,28 @@ std::vector<std::string> wordsOf(const std::string &line) {
   return words;
 }
 
+// A name between quotes for a message: at most 60 bytes of it, control
+// bytes (NUL too) as \xNN, so that nothing reaches the terminal raw.
 std::string quoted(const std::string &name) {
-  return "'" + (name.size() > 60 ? name.substr(0, 57) + "..." : name) + "'";
+  const std::string cut = name.size() > 60 ? name.substr(0, 57) : name;
+  std::string shown;
+  for (unsigned char c : cut) {
+    if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return "'" + shown + (cut.size() < name.size() ? "..." : "") + "'";
+}
+
+// "input" for "inputs", "input or latch" for "inputs and latches".
+std::string singularOf(const std::string &what) {
+  if (what == "inputs and latches")
+    return "input or latch";
+  return !what.empty() && what.back() == 's' ? what.substr(0, what.size() - 1) : what;
 }
 
 } // namespace
@@ -47,7 +68,7 @@ std::string quoted(const std::string &name) {
 std::vector<int> orderOfFile(const Options &o, const std::vector<std::string> &names,
                              const char *what) {
   std::vector<std::string> omitted;
-  std::vector<int> order = orderFromFile(o.orderFile, names, omitted);
+  std::vector<int> order = orderFromFile(o.orderFile, names, omitted, singularOf(what));
   if (!omitted.empty() && !o.quiet)
     std::cerr << "quorl: warning: " << o.orderFile << " lists " << names.size() - omitted.size()
               << " of the " << names.size() << " " << what << "; the others go below them in "
@@ -68,32 +89,44 @@ std::vector<std::string> namesOfVariables(const quorl_netlist::Cnf &cnf) {
 }
 
 std::vector<int> orderFromFile(const std::string &path, const std::vector<std::string> &names,
-                               std::vector<std::string> &omitted) {
-  const std::string text = quorl_netlist::readFile(path);
-  std::unordered_map<std::string, int> position;
-  for (size_t k = 0; k < names.size(); ++k) position.emplace(names[k], static_cast<int>(k));
+                               std::vector<std::string> &omitted, const std::string &singular) {
+  std::string text = quorl_netlist::readFile(path);
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  // Every entry of a name, in order, and how many of them are placed.
+  std::unordered_map<std::string, std::vector<int>> entries;
+  for (size_t k = 0; k < names.size(); ++k) entries[names[k]].push_back(static_cast<int>(k));
+  std::unordered_map<std::string, size_t> placed;
   std::vector<int> listedAt(names.size(), 0); // the line that lists each, 0: none
   std::vector<int> order;
   int line = 0;
   for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
+    size_t end = text.find_first_of("\r\n", at);
     if (end == std::string::npos) end = text.size();
     ++line;
     const std::vector<std::string> words = wordsOf(text.substr(at, end - at));
-    at = end + 1;
+    at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     if (words.empty()) continue;
     if (words.size() > 1)
       throw ParseError(path, line, "one name a line, not " + std::to_string(words.size()) +
                                        " (" + quoted(words[0]) + ", " + quoted(words[1]) +
                                        (words.size() > 2 ? ", ..." : "") + ")");
-    auto it = position.find(words[0]);
-    if (it == position.end()) throw ParseError(path, line, "no input named " + quoted(words[0]));
-    const size_t k = static_cast<size_t>(it->second);
-    if (listedAt[k])
+    auto it = entries.find(words[0]);
+    if (it == entries.end()) {
+      std::string hint;
+      if (singular == "variable")
+        hint = names.empty() ? " (the formula has no variables)"
+                             : " (the variables are 1 to " + std::to_string(names.size()) + ")";
+      throw ParseError(path, line, "no " + singular + " named " + quoted(words[0]) + hint);
+    }
+    size_t &next = placed[words[0]];
+    if (next == it->second.size()) {
+      const size_t first = static_cast<size_t>(it->second[0]);
       throw ParseError(path, line, quoted(words[0]) + " is listed twice (first on line " +
-                                       std::to_string(listedAt[k]) + ")");
+                                       std::to_string(listedAt[first]) + ")");
+    }
+    const size_t k = static_cast<size_t>(it->second[next++]);
     listedAt[k] = line;
-    order.push_back(it->second);
+    order.push_back(static_cast<int>(k));
   }
   for (size_t k = 0; k < names.size(); ++k)
     if (!listedAt[k]) {

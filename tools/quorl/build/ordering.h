@@ -31,14 +31,21 @@ std::vector<std::string> namesOfVariables(const quorl_netlist::Cnf &cnf);
 
 // The positions (into names) in the order of an order file: the names it
 // lists first, in its order, then those it omits, in their own order
-// (names in omitted). One name a line; '#' starts a comment; blank lines
-// are skipped. Throws ParseError "FILE:LINE: ..." for a name that is not
-// among names, a name listed twice, or a line of more than one word.
+// (names in omitted). One name a line (lines end in LF, CR LF or CR);
+// '#' starts a comment; blank lines and a byte-order mark at the start are
+// skipped. A name that several entries share (an input and a latch of
+// AIGER) places them one by one, in their order among names. Throws
+// ParseError "FILE:LINE: ..." for a name that is not among names ("no
+// SINGULAR named 'x'", with what the names are for CNF), a name listed
+// more often than entries have it, or a line of more than one word; a name
+// shown in a message has its control bytes escaped.
 std::vector<int> orderFromFile(const std::string &path, const std::vector<std::string> &names,
-                               std::vector<std::string> &omitted);
+                               std::vector<std::string> &omitted,
+                               const std::string &singular = "input");
 
 // orderFromFile for the order file of the command line, with a warning on
-// standard error (unless quiet) that names the omitted ones, called what.
+// standard error (unless quiet) that names the omitted ones, called what
+// ("inputs", "variables", "inputs and latches").
 std::vector<int> orderOfFile(const Options &o, const std::vector<std::string> &names,
                              const char *what);
 

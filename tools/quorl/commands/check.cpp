@@ -7,13 +7,16 @@
 #include "command.h"
 #include "build/ordering.h"
 #include "mc/reach.h"
+#include "memory.h"
 #include "report.h"
+#include "signals.h"
 #include "mc/witness.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <new>
 
 namespace quorl_cli {
 
@@ -105,6 +108,7 @@ struct Outcome {
   long long peakNodes = 0;
   quorl::ReorderStats reorder;
   LibraryStats lib{};
+  std::string memoryUse; // memoryInUse when memory ran out, read with the manager
 };
 
 Outcome checkProperties(const Options &o, const Netlist &net) {
@@ -122,30 +126,48 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   so.maxSteps = o.maxSteps;
   so.budgets.maxNodes = o.maxNodes;
   so.budgets.maxSeconds = o.timeout;
+  so.budgets.start = programStart();
   Progress progress(o.quiet);
   so.progress = [&progress](const SearchStep &s) {
+    throwIfStopRequested();
+    watchMemory();
     if (progress.due())
       progress.update(fmt("step %lld: frontier ", s.step) +
                       plural(static_cast<long long>(s.frontier.node_count()), "node", "nodes") +
                       ", reached " +
                       plural(static_cast<long long>(s.reached.node_count()), "node", "nodes"));
   };
-  try {
-    TransitionSystem ts(net, nodes, order, so.budgets, progress, mo.autoReorder);
-    out.search = search(ts, so);
-    if (!o.writeOrder.empty())
-      writeOrder(o.writeOrder, net.file, ts.signalsInOrder(), namesOfSignals(net));
-  } catch (const quorl::ResourceExhausted &e) {
-    // Spent while the circuit's diagrams were built: nothing is decided.
+  // Stopped while the circuit's diagrams are built: nothing is decided.
+  auto undecided = [&](const std::string &reason) {
     out.search = SearchResult();
     for (std::size_t k = 0; k < nodes.size(); ++k) {
       PropertyResult p;
       p.index = k;
       out.search.properties.push_back(p);
     }
-    out.search.stopped = budgetReason(e);
+    out.search.stopped = reason;
     out.search.stage = "while building the diagrams of the circuit";
+  };
+  // Ctrl-C reports the verdicts decided so far.
+  setGracefulStop(true);
+  try {
+    TransitionSystem ts(net, nodes, order, so.budgets, progress, mo.autoReorder);
+    out.search = search(ts, so);
+    if (!o.writeOrder.empty())
+      writeOrder(o.writeOrder, net.file, ts.signalsInOrder(), namesOfSignals(net));
+  } catch (const quorl::ResourceExhausted &e) {
+    undecided(so.budgets.reason(e));
+  } catch (const quorl::Interrupted &) {
+    stopRequested();
+    undecided("interrupted");
+    out.search.interrupted = true;
+  } catch (const std::bad_alloc &) {
+    undecided("out of memory");
+    out.search.outOfMemory = true;
   }
+  setGracefulStop(false);
+  // A stop asked for at the very end: the search is complete all the same.
+  out.search.interrupted = stopRequested() || out.search.interrupted;
   progress.finish();
   for (const PropertyResult &p : out.search.properties) {
     const std::size_t index = out.checked[p.index];
@@ -163,10 +185,16 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   out.reorder = quorl::reorder_stats();
   out.lib = libraryStats();
   out.peakNodes = out.lib.max;
+  if (out.search.outOfMemory)
+    out.memoryUse = memoryInUse();
   return out;
 }
 
 int exitStatus(const Outcome &out) {
+  if (out.search.outOfMemory)
+    return 2;
+  if (out.search.interrupted)
+    return kInterruptedStatus;
   bool unknown = false;
   for (const PropertyResult &p : out.search.properties) {
     if (p.verdict == Verdict::Unsafe)
@@ -225,7 +253,9 @@ std::string gaveUpLine(const Netlist &net, const Outcome &out) {
   for (const PropertyResult &p : r.properties)
     if (p.verdict == Verdict::Unknown)
       open.push_back(propertyName(net, out.checked[p.index]));
-  std::string t = "gave up: " + r.stopped + "; " +
+  std::string t = (r.interrupted   ? std::string("interrupted: ")
+                   : r.outOfMemory ? std::string("out of memory: ")
+                                   : "gave up: " + r.stopped + "; ") +
                   (r.stage.empty() ? "after " + stepsText(r.steps) : r.stage) + ", " +
                   nameList(open) + (open.size() == 1 ? " is" : " are") + " undecided";
   if (r.states)
@@ -241,6 +271,8 @@ void printCheckText(const Options &o, const Netlist &net, const Outcome &out) {
     t += verdictLine(net, out, p);
   if (!out.search.stopped.empty())
     t += gaveUpLine(net, out);
+  else if (out.search.interrupted)
+    t += "interrupted: the search was complete\n";
   t += "peak: " + plural(out.peakNodes, "node", "nodes") + " in use\n";
   t += reorderText(o, out.search.reachedNodes);
   printText(t, out.seconds, 0, "", "", "", out.lib);
@@ -271,7 +303,12 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
   j.set("order", Json::string(orderText(o)));
   j.set("direction", Json::string(o.backward ? "backward" : "forward"));
   const int status = exitStatus(out);
-  j.set("verdict", Json::string(status == 0 ? "safe" : status == 1 ? "unsafe" : "gave up"));
+  const char *verdict = status == 0                    ? "safe"
+                        : status == 1                  ? "unsafe"
+                        : status == kInterruptedStatus ? "interrupted"
+                        : status == 2                  ? "out of memory"
+                                                       : "gave up";
+  j.set("verdict", Json::string(verdict));
   Json props = Json::array();
   for (const PropertyResult &p : r.properties) {
     Json e = Json::object();
@@ -289,7 +326,12 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
   j.set("fixpoint", Json::boolean(r.fixpoint));
   j.set("states", r.states ? Json::digits(r.states->to_string()) : Json());
   j.set("states_str", r.states ? Json::string(r.states->to_string()) : Json());
-  j.set("gave_up", r.stopped.empty() ? Json() : Json::string(r.stopped));
+  j.set("gave_up", r.stopped.empty() || r.interrupted || r.outOfMemory ? Json()
+                                                                       : Json::string(r.stopped));
+  if (r.outOfMemory)
+    j.set("out_of_memory", Json::boolean(true));
+  if (r.interrupted)
+    j.set("interrupted", Json::boolean(true));
   j.set("peak_nodes", Json::number(out.peakNodes));
   j.set("reorderings", Json::number(static_cast<long long>(out.reorder.reorderings)));
   addReorderJson(o, out.search.reachedNodes, j);
@@ -302,7 +344,7 @@ void writeWitnesses(const std::string &path, const Outcome &out) {
     file << w;
   file.close();
   if (!file)
-    throw ToolError("cannot write " + path + ": " + std::strerror(errno));
+    throw ToolError("--witness: cannot write " + path + ": " + std::strerror(errno));
 }
 
 int runCheck(const Options &o) {
@@ -314,6 +356,10 @@ int runCheck(const Options &o) {
     printCheckJson(o, net, out);
   else if (!o.quiet)
     printCheckText(o, net, out);
+  if (out.search.outOfMemory) {
+    std::cout.flush();
+    std::cerr << "quorl: out of memory: " << out.memoryUse << "\n";
+  }
   return exitStatus(out);
 }
 

@@ -20,6 +20,8 @@
 #include <iostream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorl_cli {
@@ -143,10 +145,107 @@ void writeFile(const std::string &path, const std::string &shown, const std::str
     throw ToolError("cannot write " + shown + ": " + std::strerror(errno));
 }
 
+// Where -o leads: a regular file (or none yet) is replaced through a
+// temporary file beside it; anything else that exists (a device, a pipe)
+// is written in place, as a shell's redirection would, and a name of one of
+// the program's open descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N,
+// or a link that leads to one) is written through that descriptor.
+struct Target {
+  enum Kind { Replace, InPlace, Descriptor } kind = Replace;
+  int fd = -1; // with Descriptor
+};
+
+// The descriptor that a name of /dev/fd or /proc/self/fd stands for, -1
+// for another name.
+int descriptorNamed(const std::string &path) {
+  if (path == "/dev/stdout")
+    return STDOUT_FILENO;
+  if (path == "/dev/stderr")
+    return STDERR_FILENO;
+  for (const char *folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    const std::string f = folder;
+    if (path.rfind(f, 0) != 0 || path.size() == f.size() || path.size() > f.size() + 9 ||
+        path.find_first_not_of("0123456789", f.size()) != std::string::npos)
+      continue;
+    return std::stoi(path.substr(f.size()));
+  }
+  return -1;
+}
+
+Target targetOf(const std::string &path) {
+  if (!path.empty() && path.back() == '/')
+    throw ToolError("dot: -o " + path + " names a folder, not a file");
+  // Along the chain of symbolic links.
+  std::string name = path;
+  for (int links = 0; links < 40; ++links) {
+    const int fd = descriptorNamed(name);
+    if (fd >= 0)
+      return {Target::Descriptor, fd};
+    char next[4096];
+    const ssize_t n = readlink(name.c_str(), next, sizeof next - 1);
+    if (n <= 0)
+      break;
+    next[n] = '\0';
+    const size_t slash = name.find_last_of('/');
+    name = next[0] == '/' || slash == std::string::npos ? std::string(next)
+                                                        : name.substr(0, slash + 1) + next;
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    return {};
+  if (S_ISDIR(st.st_mode))
+    throw ToolError("dot: -o " + path + " is a folder, not a file");
+  return {S_ISREG(st.st_mode) ? Target::Replace : Target::InPlace, -1};
+}
+
+// Writes all of text into fd; false with errno set when it cannot.
+bool writeAll(int fd, const std::string &text) {
+  const char *p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      if (n == 0)
+        errno = EIO;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes text to a target that is not replaced: through its descriptor, or
+// into the file opened without creating or truncating it.
+void writeInPlace(const Target &target, const std::string &path, const std::string &text) {
+  std::cout.flush();
+  std::fflush(stdout);
+  if (target.kind == Target::Descriptor) {
+    if (!writeAll(target.fd, text))
+      throw ToolError("cannot write " + path + ": " + std::strerror(errno));
+    return;
+  }
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0)
+    throw ToolError("cannot write " + path + ": " + std::strerror(errno));
+  if (!writeAll(fd, text)) {
+    const int e = errno;
+    close(fd);
+    throw ToolError("cannot write " + path + ": " + std::strerror(e));
+  }
+  if (close(fd) != 0 && errno != EINTR)
+    throw ToolError("cannot write " + path + ": " + std::strerror(errno));
+}
+
 int runDotCommand(const Options &o) {
   const bool toStdout = o.outFile.empty() || o.outFile == "-";
-  if (!toStdout)
-    refuseOverwritingInput(o.outFile, {o.args[0]}, "dot");
+  Target target;
+  if (!toStdout) {
+    refuseOverwritingInput(o.outFile, {o.args[0]}, "dot: -o");
+    target = targetOf(o.outFile);
+  }
   Input in = readInput(o.args[0], "dot");
   const std::string ext = toStdout ? std::string() : extensionOf(o.outFile);
   const bool draw = ext == "svg" || ext == "png" || ext == "pdf";
@@ -184,15 +283,24 @@ int runDotCommand(const Options &o) {
     std::cout << text.str();
     return 0;
   }
-  // Beside the target first: a failure leaves the old file as it was.
-  ReplacingFile file(o.outFile);
-  if (draw) {
-    DrawingNote note(o.quiet, drawn);
-    runDot(text.str(), ext, file.path(), o.outFile);
+  if (target.kind != Target::Replace) {
+    if (draw) {
+      DrawingNote note(o.quiet, drawn);
+      runDot(text.str(), ext, o.outFile, o.outFile);
+    } else {
+      writeInPlace(target, o.outFile, text.str());
+    }
   } else {
-    writeFile(file.path(), o.outFile, text.str());
+    // Beside the target first: a failure leaves the old file as it was.
+    ReplacingFile file(o.outFile);
+    if (draw) {
+      DrawingNote note(o.quiet, drawn);
+      runDot(text.str(), ext, file.path(), o.outFile);
+    } else {
+      writeFile(file.path(), o.outFile, text.str());
+    }
+    file.commit();
   }
-  file.commit();
   if (!o.quiet)
     std::cout << "wrote " << o.outFile << " (" << plural(static_cast<long long>(drawn), "node", "nodes")
               << ")\n"

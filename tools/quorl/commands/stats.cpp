@@ -2,6 +2,8 @@
 // of a CNF formula, with node counts, exact model counts and, for CNF, SAT
 // or UNSAT with a satisfying assignment.
 #include "build/builder.h"
+#include "build/modelcount.h"
+#include "memory.h"
 #include "build/simcheck.h"
 #include "command.h"
 #include "files.h"
@@ -10,6 +12,8 @@
 #include "signals.h"
 
 #include <algorithm>
+#include <new>
+#include <iostream>
 
 namespace quorl_cli {
 
@@ -21,11 +25,22 @@ using quorl_netlist::Cnf;
 using quorl_netlist::Netlist;
 using quorl_netlist::Op;
 
+// After the report of a build that memory ended: the error, on standard
+// error.
+void tellOutOfMemory(const Stopped &s) {
+  if (s.why == Stop::OutOfMemory) {
+    std::cout.flush();
+    std::cerr << "quorl: out of memory: " << memoryInUse() << "\n";
+  }
+}
+
 // The fields of a stopped build in a JSON report: "interrupted": true, or
 // "gave_up": REASON, and how far it came.
 void stopJson(Json &j, const Stopped &s, const char *finishedKey, const char *wantedKey) {
   if (s.why == Stop::Budget)
     j.set("gave_up", Json::string(s.reason));
+  else if (s.why == Stop::OutOfMemory)
+    j.set("out_of_memory", Json::boolean(true));
   else
     j.set("interrupted", Json::boolean(true));
   j.set(finishedKey, Json::number(s.done));
@@ -134,16 +149,35 @@ int statsCnf(const Options &o, const Cnf &cnf) {
   // Ctrl-C while the clauses are conjoined reports how far it came.
   setGracefulStop(true);
   const Bdd f = buildCnf(cnf, vars, progress, &r.stopped);
+  const std::vector<int> index = indicesOf(vars);
+  if (r.stopped.why == Stop::None) {
+    // The count holds the budgets and Ctrl-C too.
+    memoryForCounts();
+    try {
+      ModelCount count = countModels(f, []() {
+        throwIfStopRequested();
+        checkTimeBudget();
+      });
+      r.models = std::move(count.models);
+      r.nodes = count.nodes;
+    } catch (const quorl::ResourceExhausted &e) {
+      r.stopped.why = Stop::Budget;
+      r.stopped.reason = budgetReason(e);
+    } catch (const quorl::Interrupted &) {
+      stopRequested();
+      r.stopped.why = Stop::Interrupted;
+    } catch (const std::bad_alloc &) {
+      r.stopped.why = Stop::OutOfMemory;
+    }
+    if (r.stopped.why != Stop::None) {
+      r.stopped.stage = "stopped while counting the models";
+    } else {
+      r.assignment = satisfyingAssignment(cnf, f, index);
+      r.sat = !f.is_false();
+    }
+  }
   setGracefulStop(false);
   const int status = r.stopped.status();
-  const std::vector<int> index = indicesOf(vars);
-  if (!status) {
-    quorl::Counts counts = quorl::counts({f}, cnf.numVars);
-    r.models = std::move(counts.models[0]);
-    r.nodes = counts.nodes[0];
-    r.assignment = satisfyingAssignment(cnf, f, index);
-    r.sat = !f.is_false();
-  }
   r.seconds = secondsSince(start);
   // The order the diagram ended in.
   const std::vector<int> positions = positionsInOrder(vars);
@@ -157,12 +191,11 @@ int statsCnf(const Options &o, const Cnf &cnf) {
     checkCnf(cnf, index, f, o.check, rng);
   }
   r.lib = libraryStats();
-  if (o.quiet)
-    return status;
   if (o.json)
     printCnfJson(o, cnf, r);
-  else
+  else if (!o.quiet)
     printCnfText(o, cnf, r);
+  tellOutOfMemory(r.stopped);
   return status;
 }
 
@@ -274,18 +307,40 @@ int statsCircuit(const Options &o, const Netlist &net) {
   // Ctrl-C while the outputs are built reports those finished.
   setGracefulStop(true);
   std::vector<Bdd> outputs = buildOutputs(net, inputs, {}, progress, &r.stopped);
-  setGracefulStop(false);
   std::vector<Bdd> built;
   for (size_t k = 0; k < outputs.size(); ++k)
     if (!outputs[k].is_null()) {
       r.finished.push_back(k);
       built.push_back(outputs[k]);
     }
-  // The counts of all outputs in one pass over their shared nodes.
-  quorl::Counts counts = quorl::counts(built, static_cast<int>(net.inputs.size()));
-  r.nodes = std::move(counts.nodes);
-  r.models = std::move(counts.models);
-  r.shared = counts.shared;
+  // The counts of all outputs in one pass over their shared nodes; a stop
+  // in it leaves the rows out.
+  Stop countStop = Stop::None;
+  std::string countReason;
+  memoryForCounts();
+  try {
+    quorl::Counts counts = quorl::counts(built, static_cast<int>(net.inputs.size()));
+    r.nodes = std::move(counts.nodes);
+    r.models = std::move(counts.models);
+    r.shared = counts.shared;
+  } catch (const quorl::ResourceExhausted &e) {
+    countStop = Stop::Budget;
+    countReason = budgetReason(e);
+  } catch (const quorl::Interrupted &) {
+    stopRequested();
+    countStop = Stop::Interrupted;
+  } catch (const std::bad_alloc &) {
+    countStop = Stop::OutOfMemory;
+  }
+  if (countStop != Stop::None) {
+    r.finished.clear();
+    if (r.stopped.why == Stop::None) {
+      r.stopped.why = countStop;
+      r.stopped.reason = countReason;
+    }
+    r.stopped.stage = "stopped while counting the models";
+  }
+  setGracefulStop(false);
   r.seconds = secondsSince(start);
   // The order the diagrams ended in.
   r.order = positionsInOrder(inputs);
@@ -297,12 +352,11 @@ int statsCircuit(const Options &o, const Netlist &net) {
     checkCircuit(net, indicesOf(inputs), outputs, o.check, rng);
   }
   r.lib = libraryStats();
-  if (o.quiet)
-    return status;
   if (o.json)
     printCircuitJson(o, net, r);
-  else
+  else if (!o.quiet)
     printCircuitText(o, net, r);
+  tellOutOfMemory(r.stopped);
   return status;
 }
 

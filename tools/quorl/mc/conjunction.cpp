@@ -104,6 +104,8 @@ PlainBuild::PlainBuild(const Netlist &net, int root, const std::vector<Bdd> &bou
 
 void PlainBuild::run() {
   for (; next_ < nodes_.size(); ++next_) {
+    if (onGate)
+      onGate(next_, nodes_.size());
     const int v = nodes_[next_];
     value_[static_cast<std::size_t>(v)] = gateUnder(net_, v, value_, bound_, quorl::bdd_true());
     // A gate's diagram goes when its last fan-out is built.
@@ -156,6 +158,8 @@ void CareBuild::run() {
   for (; leaf_ < leaves_.size() && !all_.is_false(); ++leaf_, next_ = 0) {
     const std::vector<int> &nodes = cones_[leaf_];
     for (; next_ < nodes.size(); ++next_) {
+      if (onGate)
+        onGate(leaf_, leaves_.size());
       const std::size_t v = static_cast<std::size_t>(nodes[next_]);
       if (value_[v].is_null())
         value_[v] = gateUnder(net_, nodes[next_], value_, bound_, all_);

@@ -22,6 +22,7 @@
 #include <quorl.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace quorl_cli {
@@ -56,6 +57,9 @@ public:
   virtual void run() = 0;
   // The property's diagram conjoined with the care set, once run ended.
   virtual quorl::Bdd result() const = 0;
+  // Called before each gate with the gates built so far and the gates of
+  // the whole build (for a progress line); empty: none.
+  std::function<void(std::size_t, std::size_t)> onGate;
 };
 
 // The cone of node root, gate by gate; bound[v] is the diagram of every

@@ -4,9 +4,11 @@
 
 #include "build/builder.h"
 #include "build/simcheck.h"
+#include "signals.h"
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 namespace quorl_cli {
 
@@ -165,7 +167,14 @@ bool explore(const RelationImage &relation, Rings &rings, const SearchOptions &o
         o.progress({r.steps, rings.ring.back(), rings.reached});
     }
   } catch (const quorl::ResourceExhausted &e) {
-    r.stopped = budgetReason(e);
+    r.stopped = o.budgets.reason(e);
+  } catch (const quorl::Interrupted &) {
+    stopRequested();
+    r.stopped = "interrupted";
+    r.interrupted = true;
+  } catch (const std::bad_alloc &) {
+    r.stopped = "out of memory";
+    r.outOfMemory = true;
   }
   return false;
 }
@@ -364,7 +373,16 @@ SearchResult search(TransitionSystem &ts, const SearchOptions &options) {
     }
     r.fixpoint = !anyUnknown(r.properties);
   } catch (const quorl::ResourceExhausted &e) {
-    r.stopped = budgetReason(e);
+    r.stopped = options.budgets.reason(e);
+    r.stage = stage;
+  } catch (const quorl::Interrupted &) {
+    stopRequested();
+    r.stopped = "interrupted";
+    r.interrupted = true;
+    r.stage = stage;
+  } catch (const std::bad_alloc &) {
+    r.stopped = "out of memory";
+    r.outOfMemory = true;
     r.stage = stage;
   }
   return r;

@@ -16,6 +16,7 @@
 #include "conjunction.h"
 #include "netlist.h"
 #include "options.h"
+#include "memory.h"
 #include "progress.h"
 
 #include <quorl.hpp>
@@ -38,7 +39,7 @@ struct Budgets {
   // Runs f without budgets; gives them back after, also when f throws.
   template <typename F>
   void lifted(F f) const {
-    quorl::set_budgets(0, 0);
+    setBudgets(0, 0);
     try {
       f();
     } catch (...) {
@@ -55,7 +56,7 @@ struct Budgets {
   bool sliced(double seconds, F f) const {
     const double left = secondsLeft();
     const bool slice = left <= 0 || seconds < left;
-    quorl::set_budgets(maxNodes, slice ? seconds : left);
+    setBudgets(maxNodes, slice ? seconds : left);
     try {
       f();
     } catch (const quorl::ResourceExhausted &e) {
@@ -71,10 +72,16 @@ struct Budgets {
     return true;
   }
 
+  // The reason a budget stopped the work, as the command line gave the
+  // budgets: a time budget spent in a slice is told as the whole time used
+  // and the budget given ("time budget exhausted: 61.02 s used, budget 60
+  // s"), not as the slice's.
+  std::string reason(const quorl::ResourceExhausted &e) const;
+
 private:
   // The seconds left of the time budget (at least a little), 0 for none.
   double secondsLeft() const;
-  void restore() const { quorl::set_budgets(maxNodes, secondsLeft()); }
+  void restore() const { setBudgets(maxNodes, secondsLeft()); }
 };
 
 // A sequence of steps: the initial latch values, and the inputs of every
@@ -160,7 +167,9 @@ private:
   std::vector<quorl::Bdd> build(const std::vector<int> &nodes) const;
   void buildFunctions(const std::vector<int> &properties);
   void buildProperties(const std::vector<int> &properties);
-  quorl::Bdd buildProperty(int p, const std::vector<quorl::Bdd> &bound) const;
+  // k: the property's place among the n built, for the progress line.
+  quorl::Bdd buildProperty(int p, const std::vector<quorl::Bdd> &bound, std::size_t k,
+                           std::size_t n) const;
   quorl::Bdd race(ResumableBuild &first, ResumableBuild &second) const;
   // Puts every next-state variable just below its present-state variable
   // (the other variables keep their order), and makes each pair a group of
@@ -281,6 +290,8 @@ struct SearchResult {
   std::optional<quorl::BigUint> states; // forward: the states reached
   std::size_t reachedNodes = 0;
   std::string stopped;        // why it stopped early ("" if it did not)
+  bool interrupted = false;   // stopped by SIGINT or SIGTERM
+  bool outOfMemory = false;   // stopped by memory that ran out (std::bad_alloc)
   std::string stage;          // where, when not between steps
 };
 

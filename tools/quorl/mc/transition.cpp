@@ -6,6 +6,8 @@
 
 #include "build/builder.h"
 #include "conjunction.h"
+#include "report.h"
+#include "signals.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -106,6 +108,13 @@ struct VariableNames {
 
 double Budgets::secondsLeft() const {
   return maxSeconds > 0 ? std::max(maxSeconds - secondsSince(start), 1e-3) : 0;
+}
+
+std::string Budgets::reason(const quorl::ResourceExhausted &e) const {
+  if (e.budget() != quorl::ResourceExhausted::Budget::Time || maxSeconds <= 0)
+    return budgetReason(e);
+  return fmt("time budget exhausted: %.2f s used, budget %g s",
+             secondsSince(start), maxSeconds);
 }
 
 std::vector<std::string> namesOfSignals(const Netlist &net) {
@@ -232,8 +241,8 @@ void TransitionSystem::buildProperties(const std::vector<int> &properties) {
   // and resumes with the threshold it had reached.
   quorl::pause_auto_reorder(true);
   try {
-    for (int p : properties)
-      bad_.push_back(buildProperty(p, bound));
+    for (size_t k = 0; k < properties.size(); ++k)
+      bad_.push_back(buildProperty(properties[k], bound, k, properties.size()));
   } catch (...) {
     quorl::pause_auto_reorder(false);
     throw;
@@ -250,9 +259,25 @@ void TransitionSystem::buildProperties(const std::vector<int> &properties) {
 // nothing more, and otherwise at most about 1.5 times the plain build, or
 // 8 seconds and 6 times the build under the care set (a little more where
 // an operation runs past the end of its slice).
-Bdd TransitionSystem::buildProperty(int p, const std::vector<Bdd> &bound) const {
+Bdd TransitionSystem::buildProperty(int p, const std::vector<Bdd> &bound, size_t k,
+                                   size_t n) const {
   PlainBuild plain(net_, p, bound, constraint_);
   CareBuild care(net_, p, bound, constraint_);
+  // "property 2 of 3, gate 120/4000" (the care build counts conjuncts).
+  const std::string head = n > 1 ? fmt("property %zu of %zu, ", k + 1, n) : "property, ";
+  plain.onGate = [&](size_t done, size_t total) {
+    throwIfStopRequested();
+    watchMemory();
+    if (progress_.due())
+      progress_.update(head + fmt("gate %zu/%zu", done, total));
+  };
+  care.onGate = [&](size_t done, size_t total) {
+    throwIfStopRequested();
+    watchMemory();
+    if (progress_.due())
+      progress_.update(head + fmt("conjunct %zu/%zu", done, total));
+  };
+  progress_.update(head + "building");
   if (plain.usable() && care.usable())
     return race(plain, care);
   if (plain.usable()) {
