@@ -141,7 +141,14 @@ class QuorlCxxPackage {
     quorl::set_auto_reorder(quorl::ReorderMethod::None);
     quorl::reorder(quorl::ReorderMethod::Converge);
   }
-  std::string countersText() const { return QuorlSizes::countersText(); }
+  // The library's counters and the layer's computed table, which does the
+  // work of the operators, quantifiers and products (the ITE table's
+  // counters stay at 0 but for ite and compose).
+  std::string countersText() const {
+    const quorl::TableStats t = quorl::table_stats();
+    return QuorlSizes::countersText() + field("table_entries", static_cast<long>(t.entries)) +
+           field("table_lookups", static_cast<long>(t.lookups)) + field("table_hits", static_cast<long>(t.hits));
+  }
   std::string setupText() const { return sizes_.usedText() + field("table_bytes", tableBytes_); }
 
  private:
