@@ -644,8 +644,9 @@ QUORL_API void Quorl_SetStopTest(int (*stop)(void));
  * is called before the message of "Out of memory error!", when the manager
  * is still as it was before the allocation that failed (no node or entry
  * half made). It may leave by longjmp or a C++ exception, which abandons
- * the operation with the manager usable (as the node limit's handler may),
- * or return, and the library writes its message and ends the process as
+ * the operation with the manager usable (as the node limit's handler may;
+ * a longjmp out of Quorl_FoaTerminal leaves the copy of the new name
+ * behind, an exception does not), or return, and the library writes its message and ends the process as
  * always. Not called during a reordering (Quorl_SwapLevels, Quorl_Sift,
  * Quorl_SetOrder), whose exhausted memory always ends the process, nor at
  * Quorl_Init. Null: none; Quorl_Init removes it. */

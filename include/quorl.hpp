@@ -70,6 +70,16 @@
 // A C client that ends the manager itself (Quorl_Exit) invalidates every Bdd
 // like every edge; destroying those Bdds is harmless, and the layer makes
 // them null when it next meets the (new) manager.
+// C code may also change the order (Quorl_SetOrder, Quorl_Sift,
+// Quorl_SwapLevels, Quorl_FoaTerminalAt), keeping the registered diagrams
+// (root_edges()) as its keep list: what the layer keeps about the order is
+// worked out again when the library's order epoch (Quorl_OrderEpoch) has
+// moved, so every result stays exact. The layer sets the library's work,
+// stop and out-of-memory hooks (Quorl_SetWorkHook, Quorl_SetStopTest,
+// Quorl_SetOutOfMemoryHook) when it attaches; they act only while one of
+// its operations runs, so C code calling the library between them sees the
+// library's own behaviour. A C client must not set them itself while the
+// layer is in use.
 //
 // Explicit control. new_generation starts a generation (every node that no
 // Bdd holds and that is not permanent becomes obsolete), collect frees the
@@ -328,18 +338,20 @@ struct ManagerOptions {
 // computed table, every Quorl_ITE call (ite, compose, and the library's
 // steps inside the others) every 256 misses of its computed table, through
 // the library's work hook (quorl.h, Quorl_SetWorkHook), and counting at
-// each node. When the nodes in use pass maxNodes there, the operation is
+// each node (a count, which makes no node, stops at the deadline only when
+// it began before it: what was finished before a budget ran out can still
+// be counted). When the nodes in use pass maxNodes there, the operation is
 // abandoned, the layer collects (garbage of earlier operations may be among
 // those nodes) and runs it once more, and throws when it passes the budget
-// again; so the nodes in use pass the budget by a few hundred at most. The clock is
-// read every 256 steps, about every few microseconds of work. Sifting ends
-// by the deadline, and as soon as the nodes in use pass maxNodes (it grows
-// the diagrams by maxGrowth at most while it moves a variable). After the
-// exception the manager stays usable and every Bdd keeps its diagram; the
-// nodes of the abandoned operation are garbage. The time budget stays
-// spent: every later operation that can make nodes throws again, until
-// set_budgets gives a new one (the operations that only read work as
-// always).
+// again; so the nodes in use pass the budget by a few hundred at most. The
+// clock is read every 256 steps, about every few microseconds of work.
+// Sifting ends by the deadline, and as soon as the nodes in use pass
+// maxNodes (it grows the diagrams by maxGrowth at most while it moves a
+// variable). After the exception the manager stays usable and every Bdd
+// keeps its diagram; the nodes of the abandoned operation are garbage. The
+// time budget stays spent: every later operation that can make nodes throws
+// again, until set_budgets gives a new one (the operations that only read
+// work as always).
 //
 // Memory that runs out inside the library while one of these operations
 // runs (a new node block, a new variable) throws std::bad_alloc the same
@@ -365,6 +377,23 @@ void clear_interrupt() noexcept;
 // the library sifts, an exception ends sifting and is thrown when it is
 // over. It must not make or change diagrams. It stays set across managers.
 void set_poll(std::function<void()> poll);
+
+// The sizes are checked before anything is allocated: blockSize from 2 to
+// 2^30, blockRecords 0 or from 2 to 2^30, iteCacheSize from 1 to 2^30,
+// eaxCacheSize from 0 to 2^30 and tableBytes not negative, or the
+// constructor throws std::invalid_argument naming the option, e.g.
+//   "quorl::Manager: blockSize is 0, must be from 2 to 1073741824"
+// And tables that cannot fit (startup_bytes above the physical memory, or
+// above what the limits on address space and data, ulimit -v and -d, leave
+// the process) throw std::bad_alloc instead of ending the process in
+// Quorl_Init.
+//
+// startup_bytes gives the bytes that a Manager with these options takes at
+// its start: the bucket array, the first node block, the ITE and EAx
+// tables and the layer's computed table (the work adds node blocks and
+// memos later). It checks the sizes as the constructor does (the messages
+// name quorl::startup_bytes).
+int64_t startup_bytes(const ManagerOptions &options);
 
 // One manager per process (the C library's rule): at most one Manager may
 // exist at a time; constructing a second one while the first lives throws

@@ -767,9 +767,9 @@ int32_t findVariable(const char *x) {
 } // namespace
 
 // The variable's node is made before its entry counts, and the name copy is
-// released should that run out of memory: exhausted memory meets the
-// variable table as it was (with room for one more entry, which is
-// harmless).
+// released when an out-of-memory hook throws there (a longjmp leaves it
+// behind): exhausted memory meets the variable table as it was (with room
+// for one more entry, which is harmless).
 Quorl_Edge Quorl_FoaTerminal(const char *x) {
   if (!x) badArgument("ERROR (Quorl_FoaTerminal): x = NULL!\n");
   int32_t found = findVariable(x);
@@ -786,12 +786,13 @@ Quorl_Edge Quorl_FoaTerminal(const char *x) {
   if (!name) outOfMemory("Quorl_FoaTerminal");
   memcpy(name, x, length);
 
-  struct NameGuard {
-    char *name;
-    ~NameGuard() { free(name); }
-  } guard{name};
-  Quorl_Edge variable = Quorl_FoaNode(i, quorl_termFalse, quorl_termTrue);
-  guard.name = nullptr;
+  Quorl_Edge variable;
+  try {
+    variable = Quorl_FoaNode(i, quorl_termFalse, quorl_termTrue);
+  } catch (...) {
+    free(name);
+    throw;
+  }
   vt.size = i + 1;
   Quorl_VariableEntry &e = vt.table[i];
   e.name = name;

@@ -1200,10 +1200,9 @@ Quorl_Edge Quorl_FoaTerminalAt(const char *x, int32_t level) {
   int32_t made = vt.size - 1;
   for (int32_t v = 1; v < made; ++v)
     if (vt.table[v].order >= level) ++vt.table[v].order;
-  vt.table[made].order = level;
+  vt.table[made].order = level; // the epoch moved with the new variable
   // A variable made between two members of a group splits it.
   dissolveScatteredGroups("Quorl_FoaTerminalAt");
-  ++quorl_detail::orderEpoch;
   return e;
 }
 

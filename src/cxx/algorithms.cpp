@@ -197,6 +197,7 @@ Bdd cube(const VarList &vars) { return cube(indicesOf(vars.vars(), "cube")); }
 Bdd cube(const std::vector<int> &vars) {
   for (int v : vars) requireIndex(v, "cube");
   safePoint();
+  const Working working; // memory that runs out throws std::bad_alloc
   std::vector<int> vs = sortedByOrder(vars);
   Quorl_Edge acc = quorl_termTrue;
   for (std::size_t i = vs.size(); i-- > 0;) acc = Quorl_FoaNode(vs[i], quorl_termFalse, acc);
@@ -206,6 +207,7 @@ Bdd cube(const std::vector<int> &vars) {
 Bdd cube(const Cube &literals) {
   for (const Literal &l : literals) requireIndex(l.first, "cube");
   safePoint();
+  const Working working; // memory that runs out throws std::bad_alloc
   Cube ls = literals;
   std::sort(ls.begin(), ls.end(), [](const Literal &a, const Literal &b) {
     return orderOf(a.first) != orderOf(b.first) ? orderOf(a.first) < orderOf(b.first)

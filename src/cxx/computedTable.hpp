@@ -212,6 +212,9 @@ private:
 Cache &cache();
 // Allocates the table for a new manager: session.tableEntries entries, or
 // as many as the ITE table's bytes hold.
+// The entries of the table for a manager: entries when it is not 0, else
+// as many as the bytes of an ITE table of iteCacheSize entries hold.
+std::size_t tableEntriesAt(std::size_t entries, int32_t iteCacheSize);
 void allocateTable();
 // Forgets every entry that mentions a node that is not Quorl_isOK (run by
 // every collection, after the roots are refreshed).

@@ -248,15 +248,19 @@ void resetTables() {
 // Without a size of its own, the table takes about the bytes of the ITE
 // table: the largest power of two of entries not above 1.5 times its entry
 // count (an entry is 32 bytes, an ITE entry 48), within these bounds.
-void allocateTable() {
+std::size_t tableEntriesAt(std::size_t entries, int32_t iteCacheSize) {
   constexpr std::size_t kMinEntries = std::size_t(1) << 8, kMaxEntries = std::size_t(1) << 26;
-  std::size_t n = session.tableEntries;
+  std::size_t n = entries;
   if (n == 0) {
     n = kMinEntries;
-    const std::size_t ite = static_cast<std::size_t>(quorlIteCacheSize);
+    const std::size_t ite = static_cast<std::size_t>(std::max(iteCacheSize, 0));
     while (n < kMaxEntries && 2 * n <= ite + ite / 2) n *= 2;
   }
-  state().cache.allocate(n);
+  return n;
+}
+
+void allocateTable() {
+  state().cache.allocate(tableEntriesAt(session.tableEntries, quorlIteCacheSize));
 }
 
 Cache &cache() { return state().cache; }

@@ -207,6 +207,7 @@ Bdd var(const std::string &name) {
   if (name.find('\0') != std::string::npos)
     throw std::invalid_argument("quorl::var: a variable name cannot contain a NUL byte");
   safePoint();
+  const Working working; // memory that runs out throws std::bad_alloc
   return Roots::adopt(Quorl_FoaTerminal(name.c_str()));
 }
 

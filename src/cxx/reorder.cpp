@@ -90,8 +90,10 @@ void siftRoots(ReorderMethod method, bool automatic) {
     session.observe(WorkEvent{WorkEvent::Kind::ReorderEnd, quorlNodeTable.num,
                               quorlReorderStats.sizeBefore, quorlReorderStats.sizeAfter,
                               quorlReorderStats.seconds - seconds});
-  // The poll threw while the library sifted (see siftStop in session.cpp).
+  // The poll threw while the library sifted, or an interrupt ended it (see
+  // siftStop in session.cpp).
   if (session.pendingError) std::rethrow_exception(std::exchange(session.pendingError, nullptr));
+  throwIfInterrupted();
 }
 
 // The nodes in use besides the variables' own, which no order can remove:
@@ -301,6 +303,7 @@ Bdd new_var(const std::string &name, int level) {
     throw std::invalid_argument("quorl::new_var: no level " + std::to_string(level) +
                                 " for a new variable");
   safePoint();
+  const Working working; // memory that runs out throws std::bad_alloc
   Bdd x = Roots::adopt(Quorl_FoaTerminalAt(name.c_str(), level));
   return x;
 }

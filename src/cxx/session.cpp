@@ -12,6 +12,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace quorl {
 
 namespace detail {
@@ -289,8 +292,12 @@ void workPointSlow() {
     throw ResourceExhausted(ResourceExhausted::Budget::Time, secondsUsed(), session.maxSeconds);
 }
 
-void checkWork() {
+void throwIfInterrupted() {
   if (interruptFlag.exchange(0, std::memory_order_relaxed) != 0) throw Interrupted();
+}
+
+void checkWork() {
+  throwIfInterrupted();
   if (!session.ticking) return;
   const Session::Clock::time_point now = Session::Clock::now();
   if (session.polling && now >= session.nextPoll) {
@@ -307,6 +314,74 @@ using namespace detail;
 
 // --- Manager ---------------------------------------------------------------
 
+namespace {
+
+// The largest size of each table: the library counts in int32_t, and the
+// bucket array has one slot more than its buckets.
+constexpr int32_t kMostEntries = int32_t(1) << 30;
+
+void requireSize(const char *op, const char *name, int32_t value, int32_t least) {
+  if (value < least || value > kMostEntries)
+    throw std::invalid_argument(std::string("quorl::") + op + ": " + name + " is " +
+                                std::to_string(value) + ", must be from " + std::to_string(least) +
+                                " to " + std::to_string(kMostEntries));
+}
+
+void checkSizes(const ManagerOptions &o, const char *op) {
+  requireSize(op, "blockSize", o.blockSize, 2);
+  if (o.blockRecords != 0) requireSize(op, "blockRecords", o.blockRecords, 2);
+  requireSize(op, "iteCacheSize", o.iteCacheSize, 1);
+  requireSize(op, "eaxCacheSize", o.eaxCacheSize, 0);
+  if (o.tableBytes < 0)
+    throw std::invalid_argument(std::string("quorl::") + op + ": tableBytes cannot be negative");
+}
+
+// The sizes the library is given: primes (see ManagerOptions).
+int32_t primeSize(int32_t n) { return n >= 2 ? Quorl_NextPrime(n) : n; }
+
+bool smallBlocks(const ManagerOptions &o) {
+  return o.blockRecords >= 2 && o.blockRecords < o.blockSize;
+}
+
+// The bytes the process may still take: the least of its limits on address
+// space and data (less what it has mapped now) and the physical memory.
+int64_t memoryLeft() {
+  int64_t left = INT64_MAX;
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page > 0) left = int64_t(pages) * page;
+  int64_t mapped = 0;
+  if (FILE *f = fopen("/proc/self/statm", "r")) {
+    long long size = 0;
+    if (fscanf(f, "%lld", &size) == 1 && page > 0) mapped = size * page;
+    fclose(f);
+  }
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit r;
+    if (getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY)
+      left = std::min<int64_t>(left, std::max<int64_t>(0, int64_t(r.rlim_cur) - mapped));
+  }
+  return left;
+}
+
+} // namespace
+
+int64_t startup_bytes(const ManagerOptions &options) {
+  checkSizes(options, "startup_bytes");
+  const int64_t buckets = primeSize(options.blockSize);
+  const int64_t records = smallBlocks(options) ? primeSize(options.blockRecords) : buckets;
+  const int64_t ite = primeSize(options.iteCacheSize);
+  const int64_t eax = std::max(primeSize(options.eaxCacheSize), 1);
+  const int64_t table = static_cast<int64_t>(
+      tableEntriesAt(tableEntriesFor(options.tableBytes), static_cast<int32_t>(ite)));
+  return (buckets + 1) * int64_t(sizeof(Quorl_Node *)) + records * int64_t(sizeof(Quorl_Node)) +
+         ite * int64_t(sizeof(Quorl_IteEntry)) + eax * int64_t(sizeof(Quorl_EAxEntry)) +
+         (table / 2 + 1) * int64_t(sizeof(CacheBucket)) +
+         // the constant node, its variable-table entry and name, the
+         // block table and the purge registry's records
+         int64_t(sizeof(Quorl_Node) + sizeof(Quorl_VariableEntry) + 2 + sizeof(Quorl_Node *) +
+                 3 * sizeof(Quorl_CacheHook));
+}
+
 Manager::Manager() : Manager(ManagerOptions()) {}
 
 Manager::Manager(const ManagerOptions &options)
@@ -315,24 +390,24 @@ Manager::Manager(const ManagerOptions &options)
     throw std::logic_error("quorl::Manager: a manager is already running (the library has one "
                            "manager per process: destroy the first Manager before making another)");
   checkBudgets(options.maxNodes, options.maxSeconds, "Manager");
-  if (options.tableBytes < 0 || options.blockRecords < 0)
-    throw std::invalid_argument("quorl::Manager: tableBytes and blockRecords cannot be negative");
+  checkSizes(options, "Manager");
   if (options.reorderFirst < 1 || !(options.maxGrowth >= 1) || std::isinf(options.maxGrowth))
     throw std::invalid_argument("quorl::Manager: reorderFirst must be at least 1 and maxGrowth "
                                 "at least 1 and finite");
-  // Every size a prime (see ManagerOptions); the C library judges the
-  // values it is given (an empty EAx table is allowed).
-  auto prime = [](int32_t n) { return n >= 2 ? Quorl_NextPrime(n) : n; };
-  const int32_t buckets = prime(options.blockSize);
-  const bool smallBlocks = options.blockRecords >= 2 && options.blockRecords < options.blockSize;
-  quorlBlockSize = smallBlocks ? prime(options.blockRecords) : buckets;
-  quorlIteCacheSize = prime(options.iteCacheSize);
-  quorlEAxCacheSize = prime(options.eaxCacheSize);
+  // Quorl_Init ends the process when memory runs out: tables that cannot
+  // fit are refused before anything is allocated.
+  if (startup_bytes(options) > memoryLeft()) throw std::bad_alloc();
+  // Every size a prime (see ManagerOptions).
+  const int32_t buckets = primeSize(options.blockSize);
+  const bool small = smallBlocks(options);
+  quorlBlockSize = small ? primeSize(options.blockRecords) : buckets;
+  quorlIteCacheSize = primeSize(options.iteCacheSize);
+  quorlEAxCacheSize = primeSize(options.eaxCacheSize);
   Quorl_Init();
   // Quorl_Init made as many buckets as records in the first block: the
   // bucket array is made again at its size while it holds the constant only
   // (when memory for it is short, the table grows as the work needs it).
-  if (smallBlocks) Quorl_ResizeUniqueTable(buckets);
+  if (small) Quorl_ResizeUniqueTable(buckets);
   // Whatever the layer held belonged to an earlier manager.
   Roots::dropAll();
   session.attached = false;

@@ -115,6 +115,8 @@ inline bool interruptPending() { return interruptFlag.load(std::memory_order_rel
 // the poll when it is due (about every millisecond), and throws
 // ResourceExhausted when the time budget is spent.
 void checkWork();
+// Throws Interrupted when an interrupt is requested (consuming it).
+void throwIfInterrupted();
 
 // One operation of the layer running (budgeted() and the operators):
 // inside it, the library's work and out-of-memory hooks throw (the node

@@ -10,6 +10,7 @@
 #include "coreFixture.h"
 
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -145,6 +146,24 @@ TEST_F(Messages, BadArgumentsOfFoaNodeAreReportedAfterAPause) {
   runCases(cases);
 }
 
+TEST_F(Messages, NullNamesAndPointersAreBadArguments) {
+  Quorl_FoaTerminal("x");
+  runCases({
+      {"Quorl_FoaTerminal", [] { Quorl_FoaTerminal(nullptr); },
+       "ERROR (Quorl_FoaTerminal): x = NULL!\n", "", true},
+      {"Quorl_FindTerminal", [] { Quorl_FindTerminal(nullptr); },
+       "ERROR (Quorl_FindTerminal): x = NULL!\n", "", true},
+      {"Quorl_FoaTerminalAt", [] { Quorl_FoaTerminalAt(nullptr, 0); },
+       "ERROR (Quorl_FoaTerminalAt): x = NULL!\n", "", true},
+      {"Quorl_GetOrder", [] { Quorl_GetOrder(nullptr); }, "ERROR (Quorl_GetOrder): vars = NULL!\n",
+       "", true},
+      {"Quorl_AddCache", [] { Quorl_AddCache(nullptr); }, "ERROR (Quorl_AddCache): gc = NULL!\n",
+       "", true},
+      {"Quorl_SetWorkHook", [] { Quorl_SetWorkHook(0, [] {}); },
+       "ERROR (Quorl_SetWorkHook): Bad every\n", "", true},
+  });
+}
+
 TEST_F(Messages, SettingsBelowTheirLimitsAreRejectedBeforeAnyAllocation) {
   struct Row {
     int32_t block, ite, eax;
@@ -265,6 +284,67 @@ TEST_F(Messages, EachFailedAllocationHasItsOutOfMemoryMessage) {
                          Quorl_FoaNode(1, quorl_termFalse, quorlVariableTable.table[2].variable);
                      }, "", r.message, false});
   runCases(cases);
+}
+
+// The out-of-memory hook: one that leaves by longjmp abandons the call with
+// the manager as it was before it (the same cases as above, in a child
+// each); one that returns leaves the message and the exit to the library.
+jmp_buf *memoryJump;
+
+TEST_F(Messages, AnOutOfMemoryHookMayLeaveWithTheManagerAsItWas) {
+  struct Row {
+    const char *what;
+    long before;
+    bool terminal;
+  } rows[] = {
+      {"node block", 0, false},     {"block table", 1, false},
+      {"variable entry", 0, true},  {"variable name", 1, true},
+      {"node block of a variable", 2, true},
+  };
+  std::vector<std::function<void()>> bodies;
+  for (const Row &r : rows)
+    bodies.push_back([r] {
+      fullPool();
+      const int32_t num = quorlNodeTable.num, vars = quorlVariableTable.size;
+      const int32_t generated = quorlNodeTable.generated, added = quorlNodeTable.add;
+      jmp_buf here;
+      memoryJump = &here;
+      Quorl_SetOutOfMemoryHook([] { longjmp(*memoryJump, 1); });
+      if (setjmp(here) == 0) {
+        allocationsBeforeFailure = r.before;
+        if (r.terminal)
+          Quorl_FoaTerminal("f");
+        else
+          Quorl_FoaNode(1, quorl_termFalse, quorlVariableTable.table[2].variable);
+        _exit(3);
+      }
+      allocationsBeforeFailure = -1;
+      if (quorlNodeTable.num != num || quorlVariableTable.size != vars ||
+          quorlNodeTable.generated != generated || quorlNodeTable.add != added)
+        _exit(4);
+      if (!quorl_test::invariantViolation().empty()) _exit(5);
+      if (Quorl_FindTerminal("f").p) _exit(6);
+      // The same call succeeds once memory is there.
+      Quorl_Edge f = Quorl_FoaTerminal("f");
+      Quorl_Edge n = Quorl_FoaNode(1, quorl_termFalse, quorlVariableTable.table[2].variable);
+      if (!Quorl_isOK(f) || !Quorl_isOK(n) || !quorl_test::invariantViolation().empty()) _exit(7);
+    });
+  bodies.push_back([] {
+    fullPool();
+    Quorl_SetOutOfMemoryHook([] { fputs("hook\n", stderr); });
+    allocationsBeforeFailure = 0;
+    Quorl_FoaNode(1, quorl_termFalse, quorlVariableTable.table[2].variable);
+  });
+  std::vector<ChildResult> results = quorl_test::runInChildren(bodies);
+  for (std::size_t k = 0; k < std::size(rows); ++k) {
+    SCOPED_TRACE(rows[k].what);
+    EXPECT_TRUE(results[k].exited);
+    EXPECT_EQ(results[k].exitCode, 0);
+    EXPECT_EQ(results[k].out + results[k].err, "");
+  }
+  const ChildResult &returned = results.back();
+  EXPECT_EQ(returned.exitCode, 1);
+  EXPECT_EQ(returned.err, "hook\n" + outOfMemory("Quorl_FoaNode", 7));
 }
 
 // The index of variable names is only an aid: when its memory cannot be had,

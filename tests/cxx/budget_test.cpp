@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 namespace {
 
 using quorl::Bdd;
@@ -205,6 +210,21 @@ TEST_F(Budgets, ASpentTimeBudgetStopsEveryOperationUntilANewOne) {
   EXPECT_QUORL_INVARIANTS();
 }
 
+// Limits the address space to what is mapped now and spare bytes more (0:
+// lifts the limit again).
+void limitAddressSpace(unsigned long long spare) {
+  unsigned long long pages = 0;
+  if (FILE *f = fopen("/proc/self/statm", "r")) {
+    if (fscanf(f, "%llu", &pages) != 1) pages = 0;
+    fclose(f);
+  }
+  struct rlimit r;
+  if (getrlimit(RLIMIT_AS, &r) != 0) _exit(7);
+  r.rlim_cur = spare == 0 ? r.rlim_max
+                          : pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + spare;
+  if (setrlimit(RLIMIT_AS, &r) != 0) _exit(7);
+}
+
 // Two halves of the equality of two 24-bit words with every a above every
 // b: each half is about 2^12 nodes, their conjunction about 2^24, so that
 // one operation alone runs far past any small budget.
@@ -316,6 +336,25 @@ TEST_F(OneLongOperation, AnInterruptOrThePollsExceptionEndsIt) {
   }
 }
 
+// As a program's SIGINT handler would: the signal comes in the middle of
+// one operation, which throws Interrupted within a few milliseconds.
+TEST_F(OneLongOperation, ASignalHandlerInterruptsItInTheMiddle) {
+  struct sigaction action = {};
+  action.sa_handler = [](int) { quorl::request_interrupt(); };
+  struct sigaction before;
+  ASSERT_EQ(sigaction(SIGALRM, &action, &before), 0);
+  for (const Operation &op : operations()) {
+    SCOPED_TRACE(op.what);
+    quorl::new_generation();
+    quorl::collect();
+    struct itimerval soon = {{0, 0}, {0, 5000}}; // in 5 ms
+    ASSERT_EQ(setitimer(ITIMER_REAL, &soon, nullptr), 0);
+    EXPECT_THROW(op.run(lower, upper, first), quorl::Interrupted);
+    expectUsable();
+  }
+  sigaction(SIGALRM, &before, nullptr);
+}
+
 TEST_F(OneLongOperation, ARequestWaitsForTheLayersNextOperation) {
   const Bdd both = x[0] & x[1];
   quorl::request_interrupt();
@@ -338,11 +377,50 @@ TEST_F(OneLongOperation, SiftingEndsAtAnInterruptAndThrowsThePollsException) {
   const std::size_t size = f.node_count();
   quorl::set_poll([] { throw Stop(); });
   EXPECT_THROW(quorl::reorder(), Stop);
-  quorl::set_poll({});
   EXPECT_EQ(f.node_count(), size); // sifting stopped at its first move
+  // An interrupt ends sifting too, and reorder throws it.
+  quorl::set_poll([] { quorl::request_interrupt(); });
+  EXPECT_THROW(quorl::reorder(), quorl::Interrupted);
+  quorl::set_poll({});
   EXPECT_EQ(quorl::count(lower, 48), quorl::BigUint(uint64_t(1) << 36));
   EXPECT_EQ(tableOf(x[0] | x[3]), before);
   EXPECT_QUORL_INVARIANTS();
+}
+
+// Memory that runs out inside the library while an operation of the layer
+// runs (a new node block) throws std::bad_alloc through the layer, and the
+// manager goes on; in a child with a limit on its address space.
+TEST_F(OneLongOperation, MemoryThatRunsOutThrowsBadAllocAndTheManagerGoesOn) {
+#ifdef QUORL_TEST_ASAN
+  GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+#else
+  std::vector<std::function<void()>> bodies;
+  for (const Operation &op : operations())
+    bodies.push_back([this, op] {
+      quorl::new_generation();
+      quorl::collect();
+      limitAddressSpace(64ull << 20);
+      try {
+        op.run(lower, upper, first);
+        _exit(3);
+      } catch (const std::bad_alloc &) {
+      }
+      // Consistent: with the limit lifted, everything goes on.
+      limitAddressSpace(0);
+      quorl::new_generation();
+      quorl::collect();
+      if (quorl::count(lower, 48) != quorl::BigUint(uint64_t(1) << 36)) _exit(4);
+      if (tableOf(x[0] ^ x[1]) != (tableOf(x[0]) ^ tableOf(x[1]))) _exit(5);
+      if (!quorl_test::invariantViolation().empty()) _exit(6);
+    });
+  const std::vector<quorl_test::ChildResult> r = quorl_test::runInChildren(bodies);
+  for (std::size_t k = 0; k < r.size(); ++k) {
+    SCOPED_TRACE(operations()[k].what);
+    EXPECT_TRUE(r[k].exited) << "signal " << r[k].signal;
+    EXPECT_EQ(r[k].exitCode, 0) << r[k].err;
+    EXPECT_EQ(r[k].err, "");
+  }
+#endif
 }
 
 TEST(BudgetOptions, NegativeBudgetsAreRefused) {

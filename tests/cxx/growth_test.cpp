@@ -166,18 +166,76 @@ TEST(TableGrowth, SmallBlocksStartSmallAndAddBlocksAsTheWorkNeedsThem) {
   EXPECT_QUORL_INVARIANTS();
 }
 
-TEST(TableGrowth, NegativeTableSettingsAreRefused) {
-  for (int which = 0; which < 2; ++which) {
+TEST(TableGrowth, SizesOutOfRangeAreRefusedNamingTheOption) {
+  struct Row {
+    const char *what;
+    std::function<void(quorl::ManagerOptions &)> set;
+    const char *message; // after "quorl::<op>: "
+  } rows[] = {
+      {"blockSize 0", [](auto &o) { o.blockSize = 0; }, "blockSize is 0, must be from 2 to 1073741824"},
+      {"blockSize negative", [](auto &o) { o.blockSize = -7; }, "blockSize is -7, must be from 2 to 1073741824"},
+      {"blockSize 2^31 - 1", [](auto &o) { o.blockSize = INT32_MAX; },
+       "blockSize is 2147483647, must be from 2 to 1073741824"},
+      {"blockRecords 1", [](auto &o) { o.blockRecords = 1; }, "blockRecords is 1, must be from 2 to 1073741824"},
+      {"blockRecords negative", [](auto &o) { o.blockRecords = -1; },
+       "blockRecords is -1, must be from 2 to 1073741824"},
+      {"iteCacheSize 0", [](auto &o) { o.iteCacheSize = 0; }, "iteCacheSize is 0, must be from 1 to 1073741824"},
+      {"eaxCacheSize -1", [](auto &o) { o.eaxCacheSize = -1; }, "eaxCacheSize is -1, must be from 0 to 1073741824"},
+      {"tableBytes negative", [](auto &o) { o.tableBytes = -1; }, "tableBytes cannot be negative"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
     quorl::ManagerOptions o;
-    if (which) o.blockRecords = -1;
-    else o.tableBytes = -1;
-    try {
-      quorl::Manager m(o);
-      ADD_FAILURE() << "no exception";
-    } catch (const std::invalid_argument &e) {
-      EXPECT_STREQ(e.what(), "quorl::Manager: tableBytes and blockRecords cannot be negative");
+    r.set(o);
+    for (const char *op : {"Manager", "startup_bytes"}) {
+      try {
+        if (op[0] == 'M')
+          quorl::Manager m(o);
+        else
+          (void)quorl::startup_bytes(o);
+        ADD_FAILURE() << "no exception from " << op;
+      } catch (const std::invalid_argument &e) {
+        EXPECT_EQ(e.what(), std::string("quorl::") + op + ": " + r.message);
+      }
     }
   }
+  // The library's settings were not touched.
+  EXPECT_EQ(quorlBlockSize, 50021);
+}
+
+// What a Manager takes at its start, and the tables that cannot fit.
+TEST(TableGrowth, StartupBytesAreWhatTheManagerTakesAndTablesThatCannotFitThrow) {
+  quorl::ManagerOptions o;
+  o.blockSize = 1000;
+  o.iteCacheSize = 5000;
+  o.tableBytes = 1 << 16;
+  const int64_t small = quorl::startup_bytes(o);
+  // 1009 buckets and records, 5003 ITE entries, one EAx entry, 2^11 entries
+  // of the layer's table, and less than a kilobyte besides.
+  const int64_t tables = 1010 * int64_t(sizeof(Quorl_Node *)) + 1009 * int64_t(sizeof(Quorl_Node)) +
+                         5003 * int64_t(sizeof(Quorl_IteEntry)) + int64_t(sizeof(Quorl_EAxEntry)) +
+                         (1 << 16);
+  EXPECT_GE(small, tables);
+  EXPECT_LT(small, tables + 1024);
+  o.iteCacheSize = 1 << 30;
+  EXPECT_GT(quorl::startup_bytes(o), int64_t(48) << 30);
+#ifndef QUORL_TEST_ASAN // AddressSanitizer's shadow memory needs an unlimited address space
+  const quorl_test::ChildResult r = quorl_test::runInChild(
+      [] {
+        quorl::ManagerOptions big;
+        big.iteCacheSize = 1 << 28; // 12 GB, beyond the limit below
+        try {
+          quorl::Manager m(big);
+          _exit(3);
+        } catch (const std::bad_alloc &) {
+        }
+        quorl::Manager m; // the defaults fit
+        if (quorl::count(quorl::var("a") | quorl::var("b")) != quorl::BigUint(3)) _exit(4);
+      },
+      1ull << 30);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+#endif
 }
 
 } // namespace

@@ -641,6 +641,65 @@ TEST_F(Reorder, NodeLimitLetsItsHandlerAbandonOrResumeAnOperation) {
   EXPECT_EQ(limitCalls, 0);
 }
 
+// The work hook is called every `every` misses of the ITE table and may
+// abandon the operation by longjmp; the stop test ends sifting; the order
+// epoch moves with every swap and every new variable, and only then.
+int workCalls;
+
+void countWork() { ++workCalls; }
+
+void leaveWork() {
+  ++workCalls;
+  longjmp(*limitJump, 1);
+}
+
+TEST_F(Reorder, WorkHookStopTestAndOrderEpoch) {
+  Kept k = prepare(12, 60, 43, 101, 257, false);
+  Quorl_Edge f = k.edges[50], g = k.edges[51];
+  const int32_t misses = quorlIteCache.search - quorlIteCache.find;
+  workCalls = 0;
+  Quorl_SetWorkHook(3, countWork);
+  Quorl_Edge h = Quorl_ITE(f, Quorl_NOT(g), g);
+  const int32_t made = quorlIteCache.search - quorlIteCache.find - misses;
+  EXPECT_EQ(workCalls, made / 3);
+  EXPECT_EQ(tables_->of(h), tables_->ite(k.tables[50], tables_->negate(k.tables[51]), k.tables[51]));
+
+  jmp_buf here;
+  limitJump = &here;
+  workCalls = 0;
+  if (setjmp(here) == 0) {
+    Quorl_SetWorkHook(1, leaveWork);
+    Quorl_ITE(k.edges[52], f, Quorl_NOT(k.edges[53]));
+    FAIL() << "the hook did not abandon the operation";
+  }
+  EXPECT_EQ(workCalls, 1);
+  EXPECT_QUORL_INVARIANTS();
+  Quorl_SetWorkHook(0, nullptr);
+
+  uint64_t epoch = Quorl_OrderEpoch();
+  Quorl_Garbage();
+  Quorl_ITE(k.edges[54], f, g);
+  EXPECT_EQ(Quorl_OrderEpoch(), epoch);
+  Quorl_SwapLevels(3, k.edges.data(), static_cast<int32_t>(k.edges.size()));
+  EXPECT_EQ(Quorl_OrderEpoch(), epoch + 1);
+  Quorl_FoaTerminal("new");
+  Quorl_FoaTerminal("new");
+  EXPECT_EQ(Quorl_OrderEpoch(), epoch + 2);
+  Quorl_FoaTerminalAt("top", 0);
+  EXPECT_EQ(Quorl_OrderEpoch(), epoch + 3);
+
+  const int64_t swaps = quorlReorderStats.swaps;
+  Quorl_SetStopTest([] { return 1; });
+  Quorl_Sift(k.edges.data(), static_cast<int32_t>(k.edges.size()), nullptr);
+  EXPECT_EQ(quorlReorderStats.swaps, swaps);
+  EXPECT_EQ(Quorl_OrderEpoch(), epoch + 3);
+  Quorl_SetStopTest(nullptr);
+  Quorl_Sift(k.edges.data(), static_cast<int32_t>(k.edges.size()), nullptr);
+  EXPECT_EQ(Quorl_OrderEpoch(), epoch + 3 + static_cast<uint64_t>(quorlReorderStats.swaps - swaps));
+  for (size_t i = 0; i < k.edges.size(); ++i) EXPECT_EQ(tables_->of(k.edges[i]), k.tables[i]);
+  EXPECT_QUORL_INVARIANTS();
+}
+
 TEST(ReorderErrors, InvalidArgumentsEndTheProcessWithTheirMessage) {
   auto withManager = [](std::function<void()> body) {
     return [body] {

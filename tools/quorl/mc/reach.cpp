@@ -233,7 +233,7 @@ void backwardSearch(const TransitionSystem &ts, const RelationImage &preimage,
 // threshold it had reached: sifting in the middle of a conjunction built
 // under a care set only confuses it.
 struct NoReordering {
-  explicit NoReordering(quorl::ReorderMethod) { quorl::pause_auto_reorder(true); }
+  NoReordering() { quorl::pause_auto_reorder(true); }
   ~NoReordering() { quorl::pause_auto_reorder(false); }
   NoReordering(const NoReordering &) = delete;
   NoReordering &operator=(const NoReordering &) = delete;
@@ -298,7 +298,7 @@ bool nextFunctionsOrCubes(TransitionSystem &ts, const SearchOptions &o, SearchRe
     stage = "while building the next-state functions";
     if (!tooLarge) {
       try {
-        const NoReordering quiet(ts.reorderMethod());
+        const NoReordering quiet;
         if (o.budgets.sliced(slice, [&]() { ts.buildNextFunctions(); }))
           return true;
       } catch (const quorl::ResourceExhausted &e) {
@@ -313,7 +313,7 @@ bool nextFunctionsOrCubes(TransitionSystem &ts, const SearchOptions &o, SearchRe
       if (p.verdict != Verdict::Unknown || !cubesMayDo[p.index])
         continue;
       try {
-        const NoReordering quiet(ts.reorderMethod());
+        const NoReordering quiet;
         cubesMayDo[p.index] =
             !o.budgets.sliced(2 * slice, [&]() { cubeSearch(ts, o, p, r); });
       } catch (const quorl::ResourceExhausted &e) {
