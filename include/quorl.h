@@ -652,6 +652,54 @@ QUORL_API void Quorl_SetStopTest(int (*stop)(void));
  * Quorl_Init. Null: none; Quorl_Init removes it. */
 QUORL_API void Quorl_SetOutOfMemoryHook(void (*hook)(void));
 
+/* ------------------------------------------------------------------------
+ * Extensions: deep recursion
+ * ------------------------------------------------------------------------
+ * The operations recurse as deep as there are variables. Each recursion
+ * tests, before it recurses (Quorl_ITE: when its computed table missed),
+ * the room left on the stack it runs on: the calling thread's own stack,
+ * whose bounds the library asks the system for once per thread, or one of
+ * its own. When less than 512 KiB is left (on the thread's own stack 1.5
+ * MiB, which covers the gap the system keeps below the main thread's), the
+ * call goes on on a stack of the library's own: 64 MiB of address space (8
+ * MiB when that much cannot be had), reserved for the calling thread and
+ * backed by memory only where it is used, and from there on another, as
+ * deep as the work goes. The stacks are kept for the thread's later calls
+ * and released when the thread ends. So every operation works at any depth
+ * on any thread (the main thread with any stack limit included), on the
+ * thread it was called on. Should the address space for a further stack be
+ * missing, the operation ends the process as exhausted memory does, naming
+ * itself ("\nQUORL (Quorl_ITE): Out of memory error!\n" and the nodes in
+ * use on standard error, exit status 1), after the hook of
+ * Quorl_SetOutOfMemoryHook, which may leave instead: the test comes before
+ * the step has changed anything. A client's recursions over diagrams can
+ * use the same stacks through the two functions below. */
+
+/* Quorl_Init, except for the stack limit: instead of setting both limits
+ * to unlimited and ending the process when the system refuses, it raises
+ * the soft limit as far as the hard limit allows and goes on whatever the
+ * outcome. (A deeper stack of its own only spares a thread the change of
+ * stacks; the recursions keep within whatever stack they run on.) */
+QUORL_API void Quorl_InitWithinStackLimit(void);
+
+/* The part of the stack the calling thread runs on that a recursion may
+ * still enter: a frame whose stack pointer is sp has the library's reserve
+ * below it when sp - *floor < *span, as unsigned numbers. The window stays
+ * the same as long as the thread runs on that stack, so a client may keep
+ * it per thread and ask again when sp falls outside; *span is 0 on a stack
+ * whose bounds are unknown (a signal's, a coroutine's). A null pointer is
+ * not written. */
+QUORL_API void Quorl_StackWindow(uintptr_t *floor, uintptr_t *span);
+
+/* Calls fn(arg) on the calling thread on a fresh stack of the library's own
+ * (the next one after the stack the caller runs on) and returns 0 once fn
+ * has returned; returns -1, without calling fn, when the address space for
+ * that stack cannot be had. A C++ exception that leaves fn leaves this call
+ * too, on the caller's stack. fn may recurse into the library, and call this
+ * function again. Ends the process with "ERROR (Quorl_RunOnFreshStack): Bad
+ * fn" (standard output, a pause of 5 seconds, status 1) for a null fn. */
+QUORL_API int Quorl_RunOnFreshStack(void (*fn)(void *), void *arg);
+
 #ifdef __cplusplus
 }
 #endif

@@ -145,7 +145,11 @@
 // only obsolete nodes. The operations that only read (count, support, cubes,
 // node_count) keep a memo for the call alone.
 //
-// Like the C library, this layer is not thread-safe.
+// Like the C library, this layer is not thread-safe; any one thread at a
+// time may use it. Every recursion of the library and of this layer works
+// at any depth on any thread: when the thread's own stack runs low, it goes
+// on on stacks of the library's own (quorl.h, "Extensions: deep
+// recursion"; see "Deep recursion" below for a client's own recursions).
 //
 // ---------------------------------------------------------------------------
 // The saved format ("quorl-bdd 1")
@@ -205,6 +209,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -395,6 +400,10 @@ void set_poll(std::function<void()> poll);
 // name quorl::startup_bytes).
 int64_t startup_bytes(const ManagerOptions &options);
 
+// The constructor starts the manager with Quorl_InitWithinStackLimit: the
+// stack's soft limit is raised as far as the hard limit allows, and a finite
+// hard limit is no failure.
+//
 // One manager per process (the C library's rule): at most one Manager may
 // exist at a time; constructing a second one while the first lives throws
 // std::logic_error and leaves the first untouched. (A manager that C code
@@ -1173,6 +1182,59 @@ void write_dot(std::ostream &os, const Bdd &f, const std::string &name = "f");
 void save(std::ostream &os, const std::vector<NamedBdd> &roots);
 // Reads the diagrams back (see above); throws quorl::LoadError.
 std::vector<NamedBdd> load(std::istream &is);
+
+// ---------------------------------------------------------------------------
+// Deep recursion
+// ---------------------------------------------------------------------------
+// A client's own recursion over diagrams can go as deep as the library's on
+// any thread by beginning with
+//   if (quorl::stack_low()) return quorl::on_fresh_stack([&, e] { return walk(e); });
+// stack_low() tells whether the calling thread's current stack has less
+// room left than the library keeps in reserve; on_fresh_stack(call) makes
+// the call on the next of the stacks the library lends the thread and
+// returns what it returns (a reference too). An exception the call throws
+// comes out of on_fresh_stack; std::bad_alloc when there is no memory for
+// the stack. Nothing of the recursion's step may have happened before the
+// test, since the call makes it again from the start.
+bool stack_low() noexcept;
+
+namespace detail {
+// Quorl_RunOnFreshStack; throws std::bad_alloc when it returns -1.
+void runOnFreshStack(void (*fn)(void *), void *arg);
+} // namespace detail
+
+template <class Call>
+__attribute__((noinline, cold)) decltype(auto) on_fresh_stack(Call &&call) {
+  using Fn = std::remove_reference_t<Call>;
+  using Result = decltype(call());
+  if constexpr (std::is_void_v<Result>) {
+    detail::runOnFreshStack([](void *c) { (*static_cast<Fn *>(c))(); }, &call);
+  } else if constexpr (std::is_reference_v<Result>) {
+    struct Frame {
+      Fn &call;
+      std::remove_reference_t<Result> *result;
+    } frame{call, nullptr};
+    detail::runOnFreshStack(
+        [](void *f) {
+          Frame &fr = *static_cast<Frame *>(f);
+          fr.result = &fr.call();
+        },
+        &frame);
+    return static_cast<Result>(*frame.result);
+  } else {
+    struct Frame {
+      Fn &call;
+      std::optional<Result> result;
+    } frame{call, std::nullopt};
+    detail::runOnFreshStack(
+        [](void *f) {
+          Frame &fr = *static_cast<Frame *>(f);
+          fr.result.emplace(fr.call());
+        },
+        &frame);
+    return Result(std::move(*frame.result));
+  }
+}
 
 } // namespace quorl
 

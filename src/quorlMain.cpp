@@ -6,6 +6,7 @@
 // quantification, and the selection traversals.
 
 #include "quorlInternal.h"
+#include "quorlStack.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -23,7 +24,9 @@ using quorl_detail::insertInCreationOrder;
 using quorl_detail::nodeOK;
 using quorl_detail::outOfMemory;
 using quorl_detail::saturatingIncrement;
+using quorl_detail::onFreshStack;
 using quorl_detail::setCreationNumber;
+using quorl_detail::stackLow;
 
 // ---------------------------------------------------------------------------
 // The manager's data
@@ -212,6 +215,15 @@ void raiseStackLimit() {
   }
 }
 
+// The soft limit up to the hard one, when it is lower; a refusal changes
+// nothing, since every recursion keeps within the stack it has.
+void raiseSoftStackLimit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_STACK, &limit);
+}
+
 // Bucket array: slots 1..size-1 hold chains, slot size the constant node.
 // calloc gives memory that is already zero, which the system hands out
 // without touching it: a large table costs nothing until it is used.
@@ -301,11 +313,15 @@ void allocateComputedTables() {
 
 } // namespace
 
-void Quorl_Init(void) {
+namespace {
+
+// Quorl_Init with the given step for the stack limit.
+void startManager(void (*stackLimit)()) {
   checkSetting("quorlBlockSize", quorlBlockSize, 2);
   checkSetting("quorlIteCacheSize", quorlIteCacheSize, 1);
   checkSetting("quorlEAxCacheSize", quorlEAxCacheSize, 0);
-  raiseStackLimit();
+  stackLimit();
+  quorl_detail::forgetThreadStack();
   allocateBuckets();
   startVariableTable();
   Quorl_Node *c = makeConstantNode();
@@ -324,6 +340,12 @@ void Quorl_Init(void) {
   quorlCacheList = nullptr;
   allocateComputedTables();
 }
+
+} // namespace
+
+void Quorl_Init(void) { startManager(raiseStackLimit); }
+
+void Quorl_InitWithinStackLimit(void) { startManager(raiseSoftStackLimit); }
 
 void Quorl_Exit(void) {
   Quorl_NodeTable &nt = quorlNodeTable;
@@ -413,6 +435,7 @@ void renumberGenerations() {
 // neither strip permanent nodes of their permanence nor lose the marks that
 // Quorl_NodeRepair will clear.
 void freshNode(Quorl_Node *n) {
+  if (stackLow()) return onFreshStack("Quorl_Fresh", [=] { freshNode(n); });
   if (!n || nodeOK(n)) return;
   if (n->count < 0) {
     int32_t stamp = ~n->count;
@@ -426,6 +449,7 @@ void freshNode(Quorl_Node *n) {
 }
 
 void fortifyNode(Quorl_Node *n) {
+  if (stackLow()) return onFreshStack("Quorl_Fortify", [=] { fortifyNode(n); });
   if (!n || n->count == 0) return;
   n->count = 0;
   ++quorlNodeTable.numf;
@@ -965,32 +989,15 @@ inline Quorl_IteEntry &iteSlot(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
   return static_cast<Quorl_IteEntry *>(quorlIteCache.table)[index];
 }
 
-Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
-  checkIteArguments(f, g, h);
-  standardTriple(f, g, h);
-  Quorl_Edge result;
-  if (terminalCase(f, g, h, result)) return result;
-  const bool complement = normaliseComplements(f, g, h);
+Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h);
 
-  saturatingIncrement(quorlIteCache.search);
-  {
-    Quorl_IteEntry &e = iteSlot(f, g, h);
-    if (e.ok && e.f == f.p && e.g == g.p && e.h == h.p && e.hmark == h.mark) {
-      saturatingIncrement(quorlIteCache.find);
-      freshNode(e.result.p);
-      return flipMarkIf(e.result, complement);
-    }
-  }
-
-  // A client's node limit (quorlReorder.cpp) is tested here, where nothing
-  // of this call has been written yet, so that its handler may abandon the
-  // operation.
-  if (quorlNodeTable.num >= quorl_detail::nodeLimit) quorl_detail::nodeLimitReached();
-  // The client's work hook (quorlReorder.cpp), at the same point.
-  if (--quorl_detail::workCountdown <= 0) quorl_detail::workDue();
-
-  // Cofactors for the top variable v; after normalisation only h may carry
-  // a mark, which its cofactors inherit.
+// A standard triple that missed the computed table: the cofactors for the
+// top variable v, the two recursive calls, the result node and its entry.
+// Part of ite, written apart for the stack test on its way (see ite).
+inline __attribute__((always_inline)) Quorl_Edge expand(Quorl_Edge f, Quorl_Edge g,
+                                                       Quorl_Edge h) {
+  // After normalisation only h may carry a mark, which its cofactors
+  // inherit.
   const int32_t v = topVariable(f, g, h);
   Quorl_Edge f1 = f, f0 = f, g1 = g, g0 = g, h1 = h, h0 = h;
   if (f.p->v == v) {
@@ -1026,6 +1033,36 @@ Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
   slot.h = h.p;
   slot.hmark = h.mark;
   slot.result = r;
+  return r;
+}
+
+Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
+  checkIteArguments(f, g, h);
+  standardTriple(f, g, h);
+  Quorl_Edge result;
+  if (terminalCase(f, g, h, result)) return result;
+  const bool complement = normaliseComplements(f, g, h);
+
+  saturatingIncrement(quorlIteCache.search);
+  {
+    Quorl_IteEntry &e = iteSlot(f, g, h);
+    if (e.ok && e.f == f.p && e.g == g.p && e.h == h.p && e.hmark == h.mark) {
+      saturatingIncrement(quorlIteCache.find);
+      freshNode(e.result.p);
+      return flipMarkIf(e.result, complement);
+    }
+  }
+
+  // A client's node limit (quorlReorder.cpp) is tested here, where nothing
+  // of this call has been written yet, so that its handler may abandon the
+  // operation.
+  if (quorlNodeTable.num >= quorl_detail::nodeLimit) quorl_detail::nodeLimitReached();
+  // The client's work hook (quorlReorder.cpp), at the same point.
+  if (--quorl_detail::workCountdown <= 0) quorl_detail::workDue();
+
+  // Only a miss recurses, so only a miss tests the stack.
+  const Quorl_Edge r =
+      stackLow() ? onFreshStack("Quorl_ITE", [=] { return expand(f, g, h); }) : expand(f, g, h);
   return flipMarkIf(r, complement);
 }
 
@@ -1049,6 +1086,7 @@ inline bool validIndex(int32_t v) {
 }
 
 Quorl_Edge restrictRec(Quorl_Edge f, int32_t v, bool value) {
+  if (stackLow()) return onFreshStack("Quorl_Restrict", [=] { return restrictRec(f, v, value); });
   if (!Quorl_isOK(f)) badArgument("ERROR (Quorl_Restrict): Bad f\n");
   if (f.p == constantNode()) return f;
   int32_t top = f.p->v;
@@ -1064,6 +1102,7 @@ Quorl_Edge restrictRec(Quorl_Edge f, int32_t v, bool value) {
 // by building the node directly: g may depend on variables above v, and only
 // ITE keeps the result ordered then.
 Quorl_Edge composeRec(Quorl_Edge f, int32_t v, Quorl_Edge g) {
+  if (stackLow()) return onFreshStack("Quorl_Compose", [=] { return composeRec(f, v, g); });
   if (!Quorl_isOK(f)) badArgument("ERROR (Quorl_Compose): Bad f\n");
   if (f.p == constantNode()) return f;
   int32_t top = f.p->v;
@@ -1105,6 +1144,8 @@ namespace {
 // f is pushed into both cofactors, since quantification does not commute
 // with complement.
 Quorl_Edge quantify(Quorl_Edge f, int32_t v, bool exists) {
+  if (stackLow())
+    return onFreshStack(exists ? "Quorl_E" : "Quorl_A", [=] { return quantify(f, v, exists); });
   if (!Quorl_isOK(f))
     badArgument(exists ? "ERROR (Quorl_E): Bad f\n" : "ERROR (Quorl_A): Bad f\n");
   if (f.p == constantNode()) return f;
@@ -1141,6 +1182,7 @@ Quorl_Edge Quorl_A(Quorl_Edge f, int32_t v) {
 // ---------------------------------------------------------------------------
 
 void Quorl_NodeSelect(Quorl_Edge f) {
+  if (stackLow()) return onFreshStack("Quorl_NodeSelect", [=] { Quorl_NodeSelect(f); });
   if (!f.p) return;
   Quorl_SelectNode(f);
   Quorl_Edge e = f.p->elseEdge;
@@ -1150,6 +1192,7 @@ void Quorl_NodeSelect(Quorl_Edge f) {
 }
 
 void Quorl_NodeRepair(Quorl_Edge f) {
+  if (stackLow()) return onFreshStack("Quorl_NodeRepair", [=] { Quorl_NodeRepair(f); });
   if (!f.p) return;
   Quorl_DeselectNode(f);
   Quorl_Edge e = f.p->elseEdge;

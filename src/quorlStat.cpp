@@ -2,6 +2,10 @@
 // computed table, the shape of the hash chains, and measures of one diagram.
 
 #include "quorlInternal.h"
+#include "quorlStack.h"
+
+using quorl_detail::onFreshStack;
+using quorl_detail::stackLow;
 
 // ---------------------------------------------------------------------------
 // Table counters
@@ -74,6 +78,8 @@ float Quorl_ListAvgLength(void) {
 namespace {
 
 void NodeNumber(Quorl_Edge f, int32_t &counter) {
+  if (stackLow())
+    return onFreshStack("Quorl_NodeNumber", [=, &counter] { NodeNumber(f, counter); });
   if (!f.p) return;
   Quorl_SelectNode(f);
   ++counter;
@@ -84,6 +90,8 @@ void NodeNumber(Quorl_Edge f, int32_t &counter) {
 }
 
 void MaxLevel(Quorl_Edge f, int32_t &maximum, int32_t depth) {
+  if (stackLow())
+    return onFreshStack("Quorl_NodeMaxLevel", [=, &maximum] { MaxLevel(f, maximum, depth); });
   if (!f.p) return;
   ++depth;
   if (maximum < depth) maximum = depth;
@@ -92,6 +100,9 @@ void MaxLevel(Quorl_Edge f, int32_t &maximum, int32_t depth) {
 }
 
 void AvgLevel(Quorl_Edge f, float &sum, int32_t &count, int32_t depth) {
+  if (stackLow())
+    return onFreshStack("Quorl_NodeAvgLevel",
+                        [=, &sum, &count] { AvgLevel(f, sum, count, depth); });
   if (!f.p) return;
   ++depth;
   sum += static_cast<float>(depth);

@@ -242,6 +242,8 @@ struct Printer {
   }
 
   const std::string &node(const Quorl_Node *p) {
+    if (quorl::stack_low())
+      return quorl::on_fresh_stack([&, p]() -> const std::string & { return node(p); });
     auto it = memo.find(p);
     if (it != memo.end()) return it->second;
     const std::string &x = space.nameOf(p->v);

@@ -15,6 +15,7 @@
 #include "session.hpp"
 #include "computedTable.hpp"
 #include "variableSets.hpp"
+#include "stack.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +103,7 @@ struct RelProd {
     if (!isTrue(g) && edgeKey(g) < edgeKey(f)) std::swap(f, g), std::swap(of, og);
     Quorl_Edge r;
     if (c.find(f, g, key, kOpRelProd, r)) return r;
+    if (stackLow()) return onFreshStack([&, f, g] { return run(f, g); });
     innerPoint();
     const int32_t v = of == top ? f.p->v : g.p->v;
     const Quorl_Edge lo = run(cofactor(f, v, false), cofactor(g, v, false));
@@ -249,6 +251,7 @@ struct Substituter {
     Quorl_Edge node{e.p, 0}, r;
     if (c.find(node, quorl_termNull, map.id, kOpSubstitute, r))
       return Quorl_TransferMark(r, e.mark);
+    if (stackLow()) return onFreshStack([&, e] { return run(e); });
     innerPoint();
     int32_t v = e.p->v;
     Quorl_Edge lo = run(e.p->elseEdge);
@@ -487,6 +490,7 @@ Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<int, Bdd>> &
 namespace {
 
 void collectNodes(const Quorl_Node *p, NodeSet &seen) {
+  if (stackLow()) return onFreshStack([&, p] { collectNodes(p, seen); });
   if (!seen.insert(p).second) return;
   if (p == quorl_termTrue.p) return;
   collectNodes(p->elseEdge.p, seen);

@@ -9,6 +9,7 @@
 // evict each other, which image computation does at every step).
 #include "session.hpp"
 #include "computedTable.hpp"
+#include "stack.hpp"
 
 #include <utility>
 
@@ -54,6 +55,7 @@ Quorl_Edge conjunction(Cache &c, Quorl_Edge f, Quorl_Edge g) {
   if (edgeKey(g) < edgeKey(f)) std::swap(f, g); // it commutes
   Quorl_Edge r;
   if (c.find(f, g, 0, kOpAnd, r)) return r;
+  if (stackLow()) return onFreshStack([&, f, g] { return conjunction(c, f, g); });
   opPoint();
   const Split s(f, g);
   const Quorl_Edge hi = conjunction(c, s.f1, s.g1);
@@ -74,6 +76,8 @@ Quorl_Edge exclusiveOr(Cache &c, Quorl_Edge f, Quorl_Edge g) {
   if (edgeKey(g) < edgeKey(f)) std::swap(f, g);
   Quorl_Edge r;
   if (c.find(f, g, 0, kOpXor, r)) return Quorl_TransferMark(r, m);
+  if (stackLow())
+    return Quorl_TransferMark(onFreshStack([&, f, g] { return exclusiveOr(c, f, g); }), m);
   opPoint();
   const Split s(f, g);
   const Quorl_Edge hi = exclusiveOr(c, s.f1, s.g1);

@@ -7,6 +7,7 @@
 // look-up and goes onto the result: the table holds one entry for f and ~f.
 #include "computedTable.hpp"
 #include "session.hpp"
+#include "stack.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -66,6 +67,7 @@ struct Constrainer {
     const unsigned char m = f.mark;
     f.mark = 0;
     if (c.find(f, care, 0, kOpConstrain, r)) return withMark(r, m);
+    if (stackLow()) return withMark(onFreshStack([&, f, care] { return run(f, care); }), m);
     innerPoint();
     const Split s(f, care);
     if (isFalse(s.c0)) {
@@ -95,6 +97,7 @@ struct Restricter {
     const unsigned char m = f.mark;
     f.mark = 0;
     if (c.find(f, care, 0, kOpRestrictCare, r)) return withMark(r, m);
+    if (stackLow()) return withMark(onFreshStack([&, f, care] { return run(f, care); }), m);
     innerPoint();
     if (topOrder(care) < topOrder(f)) {
       r = run(f, orEdges(low(care), high(care)));
@@ -124,6 +127,7 @@ struct ImplicationTest {
     if (isConst(f) || isConst(g) || f.p == g.p) return false; // f true, g false, or g == ~f
     Quorl_Edge r;
     if (c.find(f, g, 0, kOpImplies, r)) return isTrue(r);
+    if (stackLow()) return onFreshStack([&, f, g] { return run(f, g); });
     const Split s(f, g);
     const bool holds = run(s.f0, s.c0) && run(s.f1, s.c1);
     c.store(f, g, 0, kOpImplies, holds ? quorl_termTrue : quorl_termFalse);

@@ -14,6 +14,7 @@
 // its node's pointer), so that a count touches little fresh memory; their
 // memory is kept from one count to the next.
 #include "session.hpp"
+#include "stack.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -238,6 +239,7 @@ inline void prefetchNode(const Quorl_Node *p) {
 
 // Numbers p, which has no number yet, after its successors.
 uint32_t Numbering::add(Quorl_Node *p, int32_t stamp) {
+  if (stackLow()) return onFreshStack([&, p, stamp] { return add(p, stamp); });
   // A node's fields lie in two cache lines in most nodes (a record is 72
   // bytes): fetch both lines of each successor at once. The then side's
   // node is read when the else side is done, so its lines come while the

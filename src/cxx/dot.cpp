@@ -1,5 +1,6 @@
 // Graphviz DOT pictures of diagrams.
 #include "session.hpp"
+#include "stack.hpp"
 
 #include <map>
 #include <ostream>
@@ -32,6 +33,7 @@ struct DotNumbering {
   std::vector<const Quorl_Node *> nodes;
 
   std::size_t visit(const Quorl_Node *p) {
+    if (stackLow()) return onFreshStack([&, p] { return visit(p); });
     auto it = id.find(p);
     if (it != id.end()) return it->second;
     if (p != quorl_termTrue.p) {

@@ -1,6 +1,7 @@
 // Saving and loading diagrams in the "quorl-bdd 1" text format (described in
 // quorl.hpp).
 #include "session.hpp"
+#include "stack.hpp"
 
 #include <algorithm>
 #include <istream>
@@ -24,6 +25,7 @@ struct Numbering {
   std::vector<const Quorl_Node *> nodes; // nodes[i - 1] has id i
 
   std::size_t visit(const Quorl_Node *p) {
+    if (stackLow()) return onFreshStack([&, p] { return visit(p); });
     if (p == quorl_termTrue.p) return 0;
     auto it = id.find(p);
     if (it != id.end()) return it->second;

@@ -1,6 +1,7 @@
 // The Bdd value type, its operators, and the variables.
 #include "session.hpp"
 #include "computedTable.hpp"
+#include "stack.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -125,6 +126,7 @@ struct Restrictor {
     Quorl_Edge node{e.p, 0}, r;
     if (c.find(node, quorl_termNull, static_cast<uint32_t>(v), op, r))
       return Quorl_TransferMark(r, e.mark);
+    if (stackLow()) return onFreshStack([&, e] { return run(e); });
     innerPoint();
     Quorl_Edge lo = run(e.p->elseEdge);
     Quorl_Edge hi = run(e.p->thenEdge);

@@ -3,6 +3,7 @@
 // collection, and the safe points where the layer collects by itself.
 #include "session.hpp"
 #include "computedTable.hpp"
+#include "stack.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -403,7 +404,8 @@ Manager::Manager(const ManagerOptions &options)
   quorlBlockSize = small ? primeSize(options.blockRecords) : buckets;
   quorlIteCacheSize = primeSize(options.iteCacheSize);
   quorlEAxCacheSize = primeSize(options.eaxCacheSize);
-  Quorl_Init();
+  Quorl_InitWithinStackLimit();
+  forgetStackWindow(); // the stack limit may have changed
   // Quorl_Init made as many buckets as records in the first block: the
   // bucket array is made again at its size while it holds the constant only
   // (when memory for it is short, the table grows as the work needs it).

@@ -14,9 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <linux/capability.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 
@@ -189,27 +187,7 @@ TEST_F(Messages, SettingsBelowTheirLimitsAreRejectedBeforeAnyAllocation) {
 
 namespace {
 
-// Lowers the hard stack limit and gives up CAP_SYS_RESOURCE (which lets
-// root raise it again), then checks that raising it is refused.
-bool forbidRaisingTheStackLimit() {
-  struct rlimit old, lower;
-  if (getrlimit(RLIMIT_STACK, &old) != 0) return false;
-  lower.rlim_max = old.rlim_max < (16 << 20) ? old.rlim_max : (16 << 20);
-  lower.rlim_cur = old.rlim_cur < lower.rlim_max ? old.rlim_cur : lower.rlim_max;
-  if (setrlimit(RLIMIT_STACK, &lower) != 0) return false;
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2] = {};
-  if (syscall(SYS_capget, &header, data) == 0) {
-    const unsigned bit = 1u << (CAP_SYS_RESOURCE % 32);
-    data[CAP_SYS_RESOURCE / 32].effective &= ~bit;
-    data[CAP_SYS_RESOURCE / 32].permitted &= ~bit;
-    data[CAP_SYS_RESOURCE / 32].inheritable &= ~bit;
-    syscall(SYS_capset, &header, data);
-  }
-  struct rlimit up;
-  up.rlim_cur = up.rlim_max = RLIM_INFINITY;
-  return setrlimit(RLIMIT_STACK, &up) != 0 && errno == EPERM;
-}
+using quorl_test::forbidRaisingTheStackLimit;
 
 constexpr int kCannotForbid = 77;
 

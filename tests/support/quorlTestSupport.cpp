@@ -5,12 +5,15 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <map>
 #include <set>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
@@ -228,6 +231,26 @@ runInChildren(const std::vector<std::function<void()>> &bodies,
   std::vector<ChildResult> results;
   for (const Running &child : children) results.push_back(finish(child));
   return results;
+}
+
+bool forbidRaisingTheStackLimit(unsigned long long hardBytes) {
+  struct rlimit old, lower;
+  if (getrlimit(RLIMIT_STACK, &old) != 0) return false;
+  lower.rlim_max = old.rlim_max < hardBytes ? old.rlim_max : hardBytes;
+  lower.rlim_cur = old.rlim_cur < lower.rlim_max ? old.rlim_cur : lower.rlim_max;
+  if (setrlimit(RLIMIT_STACK, &lower) != 0) return false;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) == 0) {
+    const unsigned bit = 1u << (CAP_SYS_RESOURCE % 32);
+    data[CAP_SYS_RESOURCE / 32].effective &= ~bit;
+    data[CAP_SYS_RESOURCE / 32].permitted &= ~bit;
+    data[CAP_SYS_RESOURCE / 32].inheritable &= ~bit;
+    syscall(SYS_capset, &header, data);
+  }
+  struct rlimit up;
+  up.rlim_cur = up.rlim_max = RLIM_INFINITY;
+  return setrlimit(RLIMIT_STACK, &up) != 0 && errno == EPERM;
 }
 
 } // namespace quorl_test

@@ -67,6 +67,11 @@ std::vector<ChildResult>
 runInChildren(const std::vector<std::function<void()>> &bodies,
               unsigned long long addressSpaceLimit = 0);
 
+// For a child process: lowers the hard stack limit to at most hardBytes
+// (the soft one with it), gives up CAP_SYS_RESOURCE (with which root may
+// raise it again), and tells whether raising it is refused now.
+bool forbidRaisingTheStackLimit(unsigned long long hardBytes = 16ull << 20);
+
 // True when two edges are equal (same node, same mark).
 inline bool sameEdge(Quorl_Edge a, Quorl_Edge b) {
   return a.p == b.p && a.mark == b.mark;
