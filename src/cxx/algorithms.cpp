@@ -362,6 +362,7 @@ struct RenamedProduct {
     Cache &c = plain.c;
     Quorl_Edge r;
     if (c.find(f, g, key, kOpRenamedProduct, r)) return r;
+    if (stackLow()) return onFreshStack([&, f, g] { return run(f, g); });
     innerPoint();
     const int32_t vf = to[f.p->v], of = orderOf(vf);
     const bool fTop = isConst(g) || of <= topOrder(g);
