@@ -700,6 +700,33 @@ QUORL_API void Quorl_StackWindow(uintptr_t *floor, uintptr_t *span);
  * fn" (standard output, a pause of 5 seconds, status 1) for a null fn. */
 QUORL_API int Quorl_RunOnFreshStack(void (*fn)(void *), void *arg);
 
+/* ------------------------------------------------------------------------
+ * Extensions: checking the manager
+ * ------------------------------------------------------------------------ */
+
+/* Checks the manager's invariants between two calls and returns null when
+ * all hold, else a description of the first that is broken (a string of the
+ * library's, valid until the next call of this function):
+ *   - slot 0 of the bucket array is empty, slot size holds the constant
+ *     node, and every chain is doubly linked;
+ *   - each node stands in the slot its hash gives, chains are ordered by
+ *     variable index, largest first, and the nodes of one variable by their
+ *     creation;
+ *   - no two nodes share variable, else edge and then edge, no node has
+ *     equal successors, no then edge has a mark, and marks are 0 or 1;
+ *   - quorlNodeTable.num counts the nodes in chains plus the constant node,
+ *     max is at least num, and the free list holds exactly the records not
+ *     in use;
+ *   - every node in use that is not permanent is on the new-node list, the
+ *     generation boundary lies on it, and no stamp is above quorlCount;
+ *   - the variables' orders are the levels 0 .. n - 1, each taken once, and
+ *     the constant's entry holds n;
+ *   - below every node that is OK, successors are OK (permanent below
+ *     permanent) and lie below it in the order.
+ * It reads the manager only; its time and memory grow as n log n in the
+ * nodes in use. Call it only while a manager runs. */
+QUORL_API const char *Quorl_CheckInvariants(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -123,9 +123,10 @@
 // Quorl_ITE.
 //
 //   * The table is allocated by the Manager (or when the layer first meets a
-//     manager that C code started), of ManagerOptions::tableBytes, or of
-//     about the ITE table's bytes, from zeroed memory that costs nothing
-//     until it is used; it is freed by ~Manager.
+//     manager that C code started), small, from zeroed memory that costs
+//     nothing until it is used, and grows while that pays, up to
+//     ManagerOptions::tableBytes (see there); growing keeps every entry. It
+//     is freed by ~Manager.
 //   * It registers a purge function with Quorl_AddCache: every collection
 //     forgets each entry that mentions a node that is not Quorl_isOK (and
 //     each map whose functions it frees), before any node is freed. So an
@@ -226,14 +227,16 @@ public:
   explicit Error(const std::string &what) : std::runtime_error(what) {}
 };
 
-// A budget of the manager (ManagerOptions::maxNodes, maxSeconds, or
-// set_budgets) is spent; see "Budgets" at ManagerOptions. what() is
+// A budget of the manager (ManagerOptions::maxNodes, maxSeconds, maxBytes,
+// or set_budgets and set_memory_budget) is spent; see "Budgets" at
+// ManagerOptions. what() is
 //   "quorl: node budget exhausted: U nodes in use, budget L"
 //   "quorl: time budget exhausted: U s used, budget L s"
-// used() and limit() give U and L (nodes, or seconds).
+//   "quorl: memory budget exhausted: U bytes in use, budget L bytes"
+// used() and limit() give U and L (nodes, seconds, or bytes).
 class ResourceExhausted : public Error {
 public:
-  enum class Budget { Nodes, Time };
+  enum class Budget { Nodes, Time, Memory };
   ResourceExhausted(Budget budget, double used, double limit);
   Budget budget() const noexcept { return budget_; }
   double used() const noexcept { return used_; }
@@ -280,44 +283,78 @@ enum class ReorderMethod { None, Sift, Converge };
 // buckets or slots unused. (This layer's own tables are powers of two
 // indexed by a hash that mixes all address bits, so they need no prime.)
 //
-// The defaults suit real work and grow with it: the unique table starts with
-// 131071 buckets (1 MB) and node blocks of as many records (9 MB each, added
-// as the work needs them); the ITE table has 500057 entries (24 MB, fixed
-// for the manager's life); the EAx table, which the library never fills,
-// is empty.
+// The defaults start small and grow with the work, so that a small piece of
+// work touches little memory and a large one is not held back: the unique
+// table starts with 4093 buckets (32 KB) and grows with the nodes in use
+// (growTable); the node pool starts with a block of 4099 records (288 KB)
+// and each later block has as many records as the pool holds (it doubles)
+// up to 2^20 records (72 MB) a block, while automatic collection counts a
+// pool of blockSize records (131071) from the start; the layer's computed
+// table starts with 2^12 entries (128 KB) and grows (tableBytes); the ITE
+// table, which serves ite and compose only (the operators have their own
+// table), has 65521 entries (3 MB, fixed for the manager's life); the EAx
+// table, which the library never fills, is empty. maxBytes caps them all.
 struct ManagerOptions {
-  int32_t blockSize = 131071;    // quorlBlockSize: buckets at the start, records a block
-  // The records of each node block, when fewer than blockSize (0: blockSize).
-  // Quorl_Init writes every record of the first block (it threads them all
-  // onto the free list), so a large block costs start-up time and memory
-  // that the work may never use; with smaller blocks the manager starts
-  // quickly and the pool grows a block at a time as the work needs it, while
-  // the unique table still starts with blockSize buckets (from zeroed memory,
-  // which costs nothing until it is used) and automatic collection still
-  // counts a pool of blockSize records (see "Lifetime").
+  // The pool of node records that automatic collection counts (see
+  // "Lifetime"); also the unique table's buckets at the start and the
+  // records of each block when these are smaller than their defaults: a
+  // blockSize below 4096 gives that many buckets and blocks of that many
+  // records (quorlBlockSize), as the C library's own setting does.
+  int32_t blockSize = 131071;
+  // The unique table's buckets at the start (0: the smaller of blockSize and
+  // 4093), apart from the pool that collection counts.
+  int32_t buckets = 0;
+  // The records of each node block, when fewer than blockSize (0: blocks that
+  // grow with the pool, as above). Quorl_Init writes every record of the
+  // first block (it threads them all onto the free list), so a large block
+  // costs start-up time and memory that the work may never use; with smaller
+  // blocks the manager starts quickly and the pool grows a block at a time
+  // as the work needs it.
   int32_t blockRecords = 0;
-  int32_t iteCacheSize = 500057; // quorlIteCacheSize
-  int32_t eaxCacheSize = 0;      // quorlEAxCacheSize
-  // The bytes of the layer's own computed table (see "Computed tables"),
-  // rounded down to a power of two of 32-byte entries (at least 2^8 of
-  // them); 0: about the bytes of the ITE table (the largest power of two of
-  // entries not above 1.5 times iteCacheSize, at most 2^26).
+  int32_t iteCacheSize = 65521; // quorlIteCacheSize
+  int32_t eaxCacheSize = 0;     // quorlEAxCacheSize
+  // The most bytes of the layer's own computed table (see "Computed
+  // tables"), rounded down to a power of two of 32-byte entries (at least
+  // 2^8 of them); 0: 2^26 entries (2 GiB). The table starts with 2^12
+  // entries (or the cap, when smaller) and, each time it has been missed as
+  // many times as it has entries, doubles (up to the cap) when that pays:
+  // when two thirds of its look-ups since hit, when those misses made fewer
+  // than one new node for eight (they found again results the table had
+  // lost: a table too small for the diagrams makes the operators' cost grow
+  // with the paths instead of the nodes), or when the nodes in use
+  // outnumber its entries eightfold. A larger table than that costs more in
+  // memory latency than its hits save.
   int64_t tableBytes = 0;
   // Automatic collection at the layer's safe points (see "Lifetime").
   bool autoCollect = true;
   // The layer collects no earlier than at this many nodes made since the
   // last collection (see "Lifetime" for when it collects).
   int32_t collectMinimum = 1 << 18;
-  // The unique table starts with blockSize buckets and, at the layer's safe
+  // The unique table starts with `buckets` buckets and, at the layer's safe
   // points (those inside its own recursions too), grows to a prime about
-  // twice as large whenever the nodes in use pass twice its buckets
-  // (Quorl_ResizeUniqueTable), so that chains stay short (two nodes a bucket
-  // at most, about one on average) however large the work grows.
+  // eight times as large (four times under a memory budget) whenever the
+  // nodes in use pass its buckets (Quorl_ResizeUniqueTable), so that chains
+  // stay short (one node a bucket at most on average) however large the
+  // work grows; each rebuild walks the nodes in use.
   bool growTable = true;
   // Budgets (0: none): the nodes in use, and the seconds from the Manager's
   // construction. Negative values throw std::invalid_argument.
   int64_t maxNodes = 0;
   double maxSeconds = 0;
+  // The memory budget in bytes (0: none; negative values throw
+  // std::invalid_argument): a cap on what the node pool and the tables take
+  // (memory_in_use), not an allocation. The tables and the pool grow as the
+  // work needs them and never past it (the unique table's buckets and the
+  // layer's table stop growing, and the layer's table takes at most a
+  // quarter of the budget; the default ITE table takes at most a
+  // sixteenth); when the work needs more node records than the budget
+  // leaves room for, the layer collects, and throws ResourceExhausted with
+  // Budget::Memory when that does not make room, as for the node budget
+  // (see "Budgets"); the nodes a recursion makes on its way back up to its
+  // next check may take a smallest block (two records) a level past the
+  // budget. A budget below what the manager takes at the start throws
+  // ResourceExhausted from the constructor.
+  int64_t maxBytes = 0;
   // Automatic reordering, off by default (see "Variable order and
   // reordering"): the method, the nodes in use that start the first
   // reordering (at least 1), and the growth a variable may cause while it is
@@ -365,6 +402,16 @@ struct ManagerOptions {
 // set_budgets replaces both budgets of the running manager (0: none) and
 // starts the clock of the time budget again.
 void set_budgets(int64_t maxNodes, double maxSeconds);
+
+// The memory budget of the running manager (ManagerOptions::maxBytes; 0:
+// none; negative throws std::invalid_argument). A budget below what is in
+// use now makes every later operation that needs more nodes or a larger
+// table throw, until a collection or a larger budget makes room.
+void set_memory_budget(int64_t bytes);
+// The bytes the running manager's node pool and tables take now: the node
+// blocks, the unique table's buckets, the ITE and EAx tables, the layer's
+// computed table and the memo of its calls.
+int64_t memory_in_use();
 
 // Interrupts. request_interrupt asks the running operation, or the next
 // one that can make nodes, to stop: at its next safe point (the same as the
@@ -420,6 +467,7 @@ public:
   Manager &operator=(const Manager &) = delete;
 
 private:
+  void endManager();
   int32_t savedBlock_, savedIte_, savedEAx_;
 };
 
@@ -758,6 +806,9 @@ void reorder(ReorderMethod method = ReorderMethod::Sift);
 // Turns automatic reordering on (Sift, Converge) or off (None); the next
 // threshold is ManagerOptions::reorderFirst.
 void set_auto_reorder(ReorderMethod method);
+// The same with a new first threshold (ManagerOptions::reorderFirst, at least
+// 1, else std::invalid_argument), which later calls keep.
+void set_auto_reorder(ReorderMethod method, int32_t first);
 // Pauses automatic reordering (paused true) and resumes it (false) with its
 // method and its threshold as they were, for work that sifting in its
 // middle would only confuse; pauses nest (each true needs its false). While
@@ -868,6 +919,9 @@ public:
   uint64_t to_uint64() const; // throws std::overflow_error when too large
   // The number of significant bits (0 for zero).
   unsigned bit_length() const noexcept;
+  // The digits in base 2^32, least significant first, without leading zero
+  // digits (empty for zero): for exact conversions into other integer types.
+  const std::vector<uint32_t> &digits() const noexcept { return limbs_; }
 
   BigUint &operator+=(const BigUint &b);
   BigUint &operator-=(const BigUint &b); // throws std::underflow_error if b > *this

@@ -11,6 +11,7 @@
 #include "computedTable.hpp"
 #include "stack.hpp"
 
+#include <cstddef>
 #include <utility>
 
 namespace quorl::detail {
@@ -25,6 +26,13 @@ constexpr Quorl_Edge flip(Quorl_Edge e) { return Quorl_Edge{e.p, static_cast<uns
 inline void opPoint() {
   if (quorlNodeTable.num >= session.opLimit) opLimitReached();
   innerPoint();
+}
+
+// A node's variable and children (and, in the next line for most
+// records, its stamp), which the recursion will read.
+inline void prefetchNode(const Quorl_Node *p) {
+  __builtin_prefetch(reinterpret_cast<const char *>(p) + offsetof(Quorl_Node, v));
+  __builtin_prefetch(reinterpret_cast<const char *>(p) + offsetof(Quorl_Node, count));
 }
 
 // The cofactors of f and g for the top variable of the two (neither is
@@ -58,6 +66,10 @@ Quorl_Edge conjunction(Cache &c, Quorl_Edge f, Quorl_Edge g) {
   if (stackLow()) return onFreshStack([&, f, g] { return conjunction(c, f, g); });
   opPoint();
   const Split s(f, g);
+  // The else side's records are read only after the whole then side has
+  // run: ask for their lines now.
+  prefetchNode(s.f0.p);
+  prefetchNode(s.g0.p);
   const Quorl_Edge hi = conjunction(c, s.f1, s.g1);
   const Quorl_Edge lo = conjunction(c, s.f0, s.g0);
   r = Quorl_FoaNode(s.v, lo, hi);
@@ -80,6 +92,8 @@ Quorl_Edge exclusiveOr(Cache &c, Quorl_Edge f, Quorl_Edge g) {
     return Quorl_TransferMark(onFreshStack([&, f, g] { return exclusiveOr(c, f, g); }), m);
   opPoint();
   const Split s(f, g);
+  prefetchNode(s.f0.p);
+  prefetchNode(s.g0.p);
   const Quorl_Edge hi = exclusiveOr(c, s.f1, s.g1);
   const Quorl_Edge lo = exclusiveOr(c, s.f0, s.g0);
   r = Quorl_FoaNode(s.v, lo, hi);

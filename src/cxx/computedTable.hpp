@@ -113,6 +113,7 @@ public:
   // Every slot empty (when the epochs start again from 1).
   void forget();
   void clear();
+  std::size_t bytes() const { return slots_.capacity() * sizeof(CacheEntry); }
 
 private:
   std::size_t slot(uint64_t hash) const {
@@ -141,12 +142,19 @@ public:
     const uint64_t h = cacheHash(ka, kb, key, op);
     CacheBucket &k = bucket(h);
     ++lookups_;
-    if (hit(k, ka, kb, key, op, result)) return ++hits_, true;
-    if (depth_ == 0 || (k.e[0].tag >> 8 != epoch_ && k.e[1].tag >> 8 != epoch_)) return false;
-    if (!memo_.find(CacheEntry{ka, kb, 0, key, op}, h, epoch_, result)) return false;
-    if (!nodeOK(result.p)) Quorl_Fresh(result);
-    ++hits_;
-    return true;
+    if (hit(k, ka, kb, key, op, result)) {
+      ++hits_;
+      ++allHits_;
+      return true;
+    }
+    if (depth_ != 0 && (memoAlways_ || k.e[0].tag >> 8 == epoch_ || k.e[1].tag >> 8 == epoch_) &&
+        memo_.find(CacheEntry{ka, kb, 0, key, op}, h, epoch_, result)) {
+      if (!nodeOK(result.p)) Quorl_Fresh(result);
+      ++allHits_;
+      return true;
+    }
+    if (--reviewIn_ == 0) review();
+    return false;
   }
   // Stores a result; a, b and result must be alive or permanent.
   void store(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op, Quorl_Edge result);
@@ -154,15 +162,20 @@ public:
   // Forgets the entries that mention a node that is not Quorl_isOK.
   void purge();
   // Allocates an empty table of the given number of entries (a power of
-  // two, at least 2), or forgets everything and releases the memory.
-  void allocate(std::size_t entries);
+  // two, at least 2) that may grow up to cap entries, or forgets everything
+  // and releases the memory.
+  void allocate(std::size_t entries, std::size_t cap);
   void release();
   std::size_t entries() const { return 2 * (mask_ + 1); }
-  std::size_t bytes() const { return buckets_ ? entries() * sizeof(CacheEntry) : 0; }
+  std::size_t cap() const { return cap_; }
+  // The bytes of the table and of the memo of its calls.
+  std::size_t bytes() const {
+    return (buckets_ ? entries() * sizeof(CacheEntry) : 0) + memo_.bytes();
+  }
   // Look-ups since the table was allocated, and those that found a result
   // (in the table or in the memo of the running call).
   uint64_t lookups() const { return lookups_; }
-  uint64_t hits() const { return hits_; }
+  uint64_t hits() const { return allHits_; }
 
 private:
   friend class CallScope;
@@ -181,15 +194,25 @@ private:
     return false;
   }
   void beginCall();
+  // Every entries() misses: doubles the table when that pays (see
+  // ManagerOptions::tableBytes) and the memory budget allows it.
+  void review();
+  bool grow();
 
   CacheBucket *buckets_ = nullptr;
   void *memory_ = nullptr;
   std::size_t mask_ = 0;
   std::size_t used_ = 0; // entries held
-  uint64_t lookups_ = 0, hits_ = 0;
+  std::size_t cap_ = 0;  // the most entries
+  // Misses until the next review, and hits since the last one.
+  std::size_t reviewIn_ = 1;
+  std::size_t hits_ = 0;
+  int32_t addedAt_ = 0; // quorlNodeTable.add at the last review
+  uint64_t lookups_ = 0, allHits_ = 0; // since the table was allocated
   CallMemo memo_;
   uint32_t epoch_ = 0; // the running (or last) call of an exact family, 1 .. 2^24 - 1
   unsigned depth_ = 0; // calls of exact families running, nested
+  bool memoAlways_ = false; // the table grew during the running call
 };
 
 // Marks one call of an exact family: the outermost starts a new epoch; a
@@ -210,12 +233,12 @@ private:
 
 // The table of the running manager (the layer must be attached).
 Cache &cache();
-// Allocates the table for a new manager: session.tableEntries entries, or
-// as many as the ITE table's bytes hold.
-// The entries of the table for a manager: entries when it is not 0, else
-// as many as the bytes of an ITE table of iteCacheSize entries hold.
-std::size_t tableEntriesAt(std::size_t entries, int32_t iteCacheSize);
+// Allocates the table for a new manager: small, growing up to
+// session.tableEntries entries (0: the default cap).
 void allocateTable();
+// The entries the table starts with under a cap of cap entries (0: the
+// default cap).
+std::size_t tableStartEntries(std::size_t cap);
 // Forgets every entry that mentions a node that is not Quorl_isOK (run by
 // every collection, after the roots are refreshed).
 void purgeTables();

@@ -51,8 +51,7 @@ void resetRegistries(State &s) {
 uint32_t newId(State &s) {
   if (s.nextId == UINT32_MAX) {
     // Never reached in practice; numbering again from 1 needs an empty table.
-    const std::size_t entries = s.cache.entries();
-    s.cache.allocate(entries);
+    s.cache.allocate(s.cache.entries(), s.cache.cap());
     resetRegistries(s);
   }
   return s.nextId++;
@@ -86,20 +85,92 @@ bool sameKey(const CacheEntry &x, const CacheEntry &y) {
 
 // --- The table ------------------------------------------------------------------
 
-void Cache::allocate(std::size_t entries) {
-  release();
-  const std::size_t buckets = std::max<std::size_t>(entries / 2, 1);
+namespace {
+
+// Zeroed memory for a table of the given buckets, aligned to a bucket; null
+// when it cannot be had.
+CacheBucket *zeroedBuckets(std::size_t buckets, void *&memory) {
   const std::size_t bytes = buckets * sizeof(CacheBucket);
   // Zeroed memory from the system costs nothing until it is touched.
-  memory_ = calloc(bytes + sizeof(CacheBucket), 1);
-  if (!memory_) throw std::bad_alloc();
+  memory = calloc(bytes + sizeof(CacheBucket), 1);
+  if (!memory) return nullptr;
   const std::uintptr_t line = sizeof(CacheBucket);
-  buckets_ = reinterpret_cast<CacheBucket *>(
-      (reinterpret_cast<std::uintptr_t>(memory_) + line - 1) & ~(line - 1));
-  adviseHugePages(buckets_, bytes);
+  CacheBucket *b = reinterpret_cast<CacheBucket *>(
+      (reinterpret_cast<std::uintptr_t>(memory) + line - 1) & ~(line - 1));
+  adviseHugePages(b, bytes);
+  return b;
+}
+
+} // namespace
+
+void Cache::allocate(std::size_t entries, std::size_t cap) {
+  release();
+  const std::size_t buckets = std::max<std::size_t>(entries / 2, 1);
+  buckets_ = zeroedBuckets(buckets, memory_);
+  if (!buckets_) throw std::bad_alloc();
   mask_ = buckets - 1;
   used_ = 0;
-  lookups_ = hits_ = 0;
+  cap_ = std::max(cap, this->entries());
+  reviewIn_ = this->entries();
+  hits_ = 0;
+  lookups_ = allHits_ = 0;
+  addedAt_ = quorlNodeTable.add;
+}
+
+void Cache::review() {
+  const std::size_t n = entries();
+  reviewIn_ = n;
+  const std::size_t hits = hits_;
+  hits_ = 0;
+  if (n >= cap_) return;
+  // The table grows when it pays: two thirds of the look-ups hit (two hits
+  // for every one of the n misses); or the misses made few new nodes (one
+  // for eight misses), so that they found again results the table had
+  // lost, which is how a table too small for the diagrams turns the
+  // operators' cost from the nodes to the paths; or eight times as many
+  // nodes are in use as it has entries (the floor). A table larger than
+  // that costs more in memory latency than its hits save.
+  const bool pays = hits >= 2 * n;
+  const int32_t added = quorlNodeTable.add - addedAt_;
+  addedAt_ = quorlNodeTable.add;
+  const bool lost = quorlNodeTable.add < INT32_MAX && n > 8 * static_cast<std::size_t>(std::max(added, 1));
+  const bool floor = static_cast<std::size_t>(quorlNodeTable.num) > 8 * n;
+  if (!pays && !lost && !floor) return;
+  const int64_t extra = static_cast<int64_t>(n * sizeof(CacheEntry));
+  if (session.maxBytes > 0 && 2 * extra > session.maxBytes / 4) return;
+  if (!memoryAllows(extra)) return;
+  if (!grow()) return;
+  // Inside a call of an exact family the buckets told which of them had
+  // lost an entry of the call to its memo; they no longer do, so the rest
+  // of the call asks the memo at every miss.
+  if (depth_ > 0) memoAlways_ = true;
+  budgetChanged();
+}
+
+// Twice the buckets. An entry's bucket is its hash modulo the buckets, so
+// the entries of bucket i go to bucket i or i + the old count, each bucket
+// receives those of one old bucket only, and nothing is lost; the newer
+// entry stays first.
+bool Cache::grow() {
+  const std::size_t old = mask_ + 1, buckets = 2 * old;
+  void *memory = nullptr;
+  CacheBucket *table = zeroedBuckets(buckets, memory);
+  if (!table) {
+    cap_ = entries();
+    return false;
+  }
+  for (std::size_t i = 0; i < old; ++i)
+    for (const CacheEntry &e : buckets_[i].e) {
+      if (!e.a) continue;
+      CacheBucket &to = table[cacheHash(e.a, e.b, e.key, static_cast<unsigned char>(e.tag)) & (buckets - 1)];
+      (to.e[0].a ? to.e[1] : to.e[0]) = e;
+    }
+  free(memory_);
+  memory_ = memory;
+  buckets_ = table;
+  mask_ = buckets - 1;
+  reviewIn_ = entries();
+  return true;
 }
 
 void Cache::release() {
@@ -108,7 +179,10 @@ void Cache::release() {
   buckets_ = nullptr;
   mask_ = 0;
   used_ = 0;
-  lookups_ = hits_ = 0;
+  cap_ = 0;
+  reviewIn_ = 1;
+  hits_ = 0;
+  lookups_ = allHits_ = 0;
   memo_.clear();
   epoch_ = 0;
   depth_ = 0;
@@ -122,6 +196,7 @@ void Cache::beginCall() {
     epoch_ = 1;
   }
   memo_.begin();
+  memoAlways_ = false;
 }
 
 void Cache::store(Quorl_Edge a, Quorl_Edge b, uint32_t key, unsigned char op, Quorl_Edge result) {
@@ -245,22 +320,17 @@ void resetTables() {
   resetRegistries(s);
 }
 
-// Without a size of its own, the table takes about the bytes of the ITE
-// table: the largest power of two of entries not above 1.5 times its entry
-// count (an entry is 32 bytes, an ITE entry 48), within these bounds.
-std::size_t tableEntriesAt(std::size_t entries, int32_t iteCacheSize) {
-  constexpr std::size_t kMinEntries = std::size_t(1) << 8, kMaxEntries = std::size_t(1) << 26;
-  std::size_t n = entries;
-  if (n == 0) {
-    n = kMinEntries;
-    const std::size_t ite = static_cast<std::size_t>(std::max(iteCacheSize, 0));
-    while (n < kMaxEntries && 2 * n <= ite + ite / 2) n *= 2;
-  }
-  return n;
-}
+// The table starts small and grows up to its cap (session.tableEntries, or
+// the default), see Cache::review.
+namespace {
+constexpr std::size_t kStartEntries = std::size_t(1) << 12, kCapEntries = std::size_t(1) << 26;
+} // namespace
+
+std::size_t tableStartEntries(std::size_t cap) { return std::min(kStartEntries, cap ? cap : kCapEntries); }
 
 void allocateTable() {
-  state().cache.allocate(tableEntriesAt(session.tableEntries, quorlIteCacheSize));
+  const std::size_t cap = session.tableEntries ? session.tableEntries : kCapEntries;
+  state().cache.allocate(tableStartEntries(cap), cap);
 }
 
 Cache &cache() { return state().cache; }

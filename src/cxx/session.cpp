@@ -75,32 +75,110 @@ void rebase() {
   setChecks();
 }
 
-// The bucket count that the nodes in use ask for next.
-void setGrowth() {
-  const int32_t size = quorlNodeTable.size;
-  session.growAt = session.growTable && size <= INT32_MAX / 2 ? 2 * size : INT32_MAX;
+// Blocks that grow with the pool start at this many records (a prime, so
+// that Quorl_Init's buckets of as many are a good size too) and stop
+// doubling at kMostBlock: a block is written whole when it is added.
+constexpr int32_t kFirstBlock = 4099;
+constexpr int32_t kMostBlock = 1 << 20;
+constexpr int32_t kStartBuckets = 4093;
+// The buckets grow eightfold (fourfold under a memory budget): each
+// rebuild walks every node in use, and 8 bytes a bucket are little beside
+// a node's record.
+int64_t bucketGrowth() { return session.maxBytes > 0 ? 4 : 8; }
+
+void setGrowAt() {
+  session.growAt = std::min(session.bucketsAt, session.blockAt);
   setChecks();
 }
 
-// About twice the buckets (Quorl_ResizeUniqueTable rounds up to a prime),
-// and enough for at most two nodes in use a bucket on average. When memory for a
-// larger bucket array is short, the table stays and tries again at twice
-// the nodes.
-void growTable() {
-  const int64_t wanted = std::max<int64_t>(2 * static_cast<int64_t>(quorlNodeTable.size),
-                                           quorlNodeTable.num / 2);
-  const int32_t growAt = session.growAt;
-  if (Quorl_ResizeUniqueTable(static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX / 2))) == 0) {
-    setGrowth();
+// The records of the next node block (quorlBlockSize, which Quorl_FoaNode
+// reads when it adds one): as many as the pool holds, within the block
+// bounds, and within what the memory budget leaves room for.
+void sizeNextBlock() {
+  const Quorl_NodeTable &nt = quorlNodeTable;
+  int64_t records = quorlBlockSize;
+  if (session.growBlocks) records = std::clamp<int64_t>(nt.generated, kFirstBlock, kMostBlock);
+  if (session.maxBytes > 0)
+    records = std::clamp<int64_t>(int64_t(session.memoryNodes) - nt.generated, 2, records);
+  quorlBlockSize = static_cast<int32_t>(records);
+  session.blockAt = session.growBlocks || session.maxBytes > 0 ? nt.generated : INT32_MAX;
+  setGrowAt();
+}
+
+// The bucket count that the nodes in use ask for next.
+void setGrowth() {
+  const int32_t size = quorlNodeTable.size;
+  session.bucketsAt = session.growTable && size <= INT32_MAX / 2 ? size : INT32_MAX;
+  sizeNextBlock();
+}
+
+// About eight times the buckets (Quorl_ResizeUniqueTable rounds up to a
+// prime), and at least half a bucket for every node in use. When memory
+// for a larger bucket array is short, the table stays and tries again at twice
+// the nodes; when the memory budget has no room for it, it stays until the
+// budget changes.
+void growBuckets() {
+  const int32_t size = quorlNodeTable.size;
+  const int64_t wanted = std::min<int64_t>(
+      std::max<int64_t>(bucketGrowth() * static_cast<int64_t>(size), quorlNodeTable.num / 2), INT32_MAX / 2);
+  if (!memoryAllows((Quorl_NextPrime(static_cast<int32_t>(wanted)) - int64_t(size)) *
+                    static_cast<int64_t>(sizeof(Quorl_Node *)))) {
+    session.bucketsAt = INT32_MAX;
+  } else if (Quorl_ResizeUniqueTable(static_cast<int32_t>(wanted)) == 0) {
+    session.bucketsAt = quorlNodeTable.size <= INT32_MAX / 2 ? quorlNodeTable.size : INT32_MAX;
+    budgetChanged();
   } else {
-    session.growAt = growAt <= INT32_MAX / 2 ? 2 * growAt : INT32_MAX;
-    setChecks();
+    session.bucketsAt = session.bucketsAt <= INT32_MAX / 2 ? 2 * session.bucketsAt : INT32_MAX;
   }
+  setGrowAt();
 }
 
 } // namespace
 
-void growTableNow() { growTable(); }
+void growthChanged() { setGrowth(); }
+
+StartSizes startSizes(const ManagerOptions &options) {
+  // Every size a prime (see ManagerOptions); the C library judges the
+  // values it is given.
+  auto prime = [](int32_t n) { return n >= 2 ? Quorl_NextPrime(n) : n; };
+  StartSizes s;
+  s.buckets = prime(options.buckets > 0 ? options.buckets : std::min(options.blockSize, kStartBuckets));
+  const bool fixedBlocks = options.blockRecords >= 2 && options.blockRecords < options.blockSize;
+  s.growBlocks = options.blockRecords == 0 && options.blockSize > kFirstBlock;
+  s.records = fixedBlocks ? prime(options.blockRecords) : s.growBlocks ? kFirstBlock : prime(options.blockSize);
+  // Under a memory budget the default ITE table takes at most a sixteenth.
+  int64_t ite = options.iteCacheSize;
+  if (options.maxBytes > 0 && ite == ManagerOptions().iteCacheSize)
+    ite = std::clamp<int64_t>(options.maxBytes / 16 / int64_t(sizeof(Quorl_IteEntry)), 1, ite);
+  s.ite = prime(static_cast<int32_t>(ite));
+  s.eax = prime(options.eaxCacheSize);
+  s.tableEntries = tableStartEntries(tableEntriesFor(options.tableBytes));
+  return s;
+}
+
+int64_t startBytes(const ManagerOptions &options) {
+  const StartSizes s = startSizes(options);
+  const int64_t node = sizeof(Quorl_Node), pointer = sizeof(Quorl_Node *);
+  const int32_t buckets = s.buckets >= 2 ? s.buckets : s.records;
+  // As memoryInUse counts them right after the start: the first block and
+  // the constant, the buckets with the constant's slot and the block table,
+  // both computed tables (the EAx one has one entry at least) and the
+  // layer's table.
+  return (int64_t(s.records) + 1) * node + (int64_t(buckets) + 2) * pointer +
+         int64_t(s.ite) * int64_t(sizeof(Quorl_IteEntry)) +
+         int64_t(std::max(s.eax, 1)) * int64_t(sizeof(Quorl_EAxEntry)) +
+         static_cast<int64_t>(s.tableEntries * sizeof(CacheEntry));
+}
+
+void growTableNow() {
+  if (quorlNodeTable.num > session.bucketsAt) growBuckets();
+  if (quorlNodeTable.num > session.blockAt) {
+    // A block was added since the last sizing: the pool and the budget's
+    // room have changed.
+    budgetChanged();
+    sizeNextBlock();
+  }
+}
 
 namespace {
 
@@ -171,7 +249,8 @@ void checkBudgets(int64_t maxNodes, double maxSeconds, const char *op) {
 }
 
 void setBudgets(int64_t maxNodes, double maxSeconds) {
-  session.maxNodes = maxNodes == 0 ? INT32_MAX : static_cast<int32_t>(std::min<int64_t>(maxNodes, INT32_MAX));
+  session.userMaxNodes = maxNodes == 0 ? INT32_MAX : static_cast<int32_t>(std::min<int64_t>(maxNodes, INT32_MAX));
+  session.maxNodes = std::min(session.userMaxNodes, session.memoryNodes);
   session.timed = maxSeconds > 0;
   session.maxSeconds = maxSeconds;
   session.start = Session::Clock::now();
@@ -237,6 +316,9 @@ void collectNow() {
 void requireNodeBudget() {
   if (quorlNodeTable.num <= session.maxNodes) return;
   session.overBudget = true;
+  if (session.maxNodes < session.userMaxNodes)
+    throw ResourceExhausted(ResourceExhausted::Budget::Memory, static_cast<double>(memoryInUse()),
+                            static_cast<double>(session.maxBytes));
   throw ResourceExhausted(ResourceExhausted::Budget::Nodes, quorlNodeTable.num, session.maxNodes);
 }
 
@@ -259,13 +341,13 @@ void safePointSlow() {
       collectNow();
     requireNodeBudget();
   }
-  if (nt.num > session.growAt) growTable();
+  if (nt.num > session.growAt) growTableNow();
   session.ticks = kTicks;
   checkWork();
 }
 
 void innerPointSlow() {
-  if (quorlNodeTable.num > session.growAt) growTable();
+  if (quorlNodeTable.num > session.growAt) growTableNow();
   if (quorlNodeTable.num > session.maxNodes) {
     if (session.retrying) requireNodeBudget();
     throw NodeBudgetHit{};
@@ -337,13 +419,6 @@ void checkSizes(const ManagerOptions &o, const char *op) {
     throw std::invalid_argument(std::string("quorl::") + op + ": tableBytes cannot be negative");
 }
 
-// The sizes the library is given: primes (see ManagerOptions).
-int32_t primeSize(int32_t n) { return n >= 2 ? Quorl_NextPrime(n) : n; }
-
-bool smallBlocks(const ManagerOptions &o) {
-  return o.blockRecords >= 2 && o.blockRecords < o.blockSize;
-}
-
 // The bytes the process may still take: the least of its limits on address
 // space and data (less what it has mapped now) and the physical memory.
 int64_t memoryLeft() {
@@ -368,19 +443,12 @@ int64_t memoryLeft() {
 
 int64_t startup_bytes(const ManagerOptions &options) {
   checkSizes(options, "startup_bytes");
-  const int64_t buckets = primeSize(options.blockSize);
-  const int64_t records = smallBlocks(options) ? primeSize(options.blockRecords) : buckets;
-  const int64_t ite = primeSize(options.iteCacheSize);
-  const int64_t eax = std::max(primeSize(options.eaxCacheSize), 1);
-  const int64_t table = static_cast<int64_t>(
-      tableEntriesAt(tableEntriesFor(options.tableBytes), static_cast<int32_t>(ite)));
-  return (buckets + 1) * int64_t(sizeof(Quorl_Node *)) + records * int64_t(sizeof(Quorl_Node)) +
-         ite * int64_t(sizeof(Quorl_IteEntry)) + eax * int64_t(sizeof(Quorl_EAxEntry)) +
-         (table / 2 + 1) * int64_t(sizeof(CacheBucket)) +
-         // the constant node, its variable-table entry and name, the
-         // block table and the purge registry's records
-         int64_t(sizeof(Quorl_Node) + sizeof(Quorl_VariableEntry) + 2 + sizeof(Quorl_Node *) +
-                 3 * sizeof(Quorl_CacheHook));
+  // What memory_in_use counts right after the start (the tables, the first
+  // block and the constant node, the block table), the alignment of the
+  // layer's table, and the constant's variable-table entry and name and the
+  // purge registry's records.
+  return startBytes(options) + int64_t(sizeof(CacheBucket)) +
+         int64_t(sizeof(Quorl_VariableEntry) + 2 + 3 * sizeof(Quorl_CacheHook));
 }
 
 Manager::Manager() : Manager(ManagerOptions()) {}
@@ -391,6 +459,7 @@ Manager::Manager(const ManagerOptions &options)
     throw std::logic_error("quorl::Manager: a manager is already running (the library has one "
                            "manager per process: destroy the first Manager before making another)");
   checkBudgets(options.maxNodes, options.maxSeconds, "Manager");
+  if (options.maxBytes < 0) throw std::invalid_argument("quorl::Manager: a budget cannot be negative");
   checkSizes(options, "Manager");
   if (options.reorderFirst < 1 || !(options.maxGrowth >= 1) || std::isinf(options.maxGrowth))
     throw std::invalid_argument("quorl::Manager: reorderFirst must be at least 1 and maxGrowth "
@@ -399,17 +468,18 @@ Manager::Manager(const ManagerOptions &options)
   // fit are refused before anything is allocated.
   if (startup_bytes(options) > memoryLeft()) throw std::bad_alloc();
   // Every size a prime (see ManagerOptions).
-  const int32_t buckets = primeSize(options.blockSize);
-  const bool small = smallBlocks(options);
-  quorlBlockSize = small ? primeSize(options.blockRecords) : buckets;
-  quorlIteCacheSize = primeSize(options.iteCacheSize);
-  quorlEAxCacheSize = primeSize(options.eaxCacheSize);
+  const StartSizes start = startSizes(options);
+  const int32_t buckets = start.buckets;
+  const bool growBlocks = start.growBlocks;
+  quorlBlockSize = start.records;
+  quorlIteCacheSize = start.ite;
+  quorlEAxCacheSize = start.eax;
   Quorl_InitWithinStackLimit();
   forgetStackWindow(); // the stack limit may have changed
   // Quorl_Init made as many buckets as records in the first block: the
   // bucket array is made again at its size while it holds the constant only
   // (when memory for it is short, the table grows as the work needs it).
-  if (small) Quorl_ResizeUniqueTable(buckets);
+  if (quorlNodeTable.size != buckets && buckets >= 2) Quorl_ResizeUniqueTable(buckets);
   // Whatever the layer held belonged to an earlier manager.
   Roots::dropAll();
   session.attached = false;
@@ -419,15 +489,27 @@ Manager::Manager(const ManagerOptions &options)
   session.poolRecords = std::max(options.blockSize, 1);
   session.tableEntries = tableEntriesFor(options.tableBytes);
   session.growTable = options.growTable;
+  session.growBlocks = growBlocks;
+  session.maxBytes = options.maxBytes;
   session.autoReorder = options.autoReorder;
   session.reorderFirst = options.reorderFirst;
   session.maxGrowth = options.maxGrowth;
   session.reorderAt = options.reorderFirst;
   attachSlow();
+  if (session.maxBytes > 0 && memoryInUse() > session.maxBytes) {
+    const double used = static_cast<double>(memoryInUse());
+    endManager();
+    throw ResourceExhausted(ResourceExhausted::Budget::Memory, used,
+                            static_cast<double>(options.maxBytes));
+  }
+  budgetChanged();
+  setGrowth();
   setBudgets(options.maxNodes, options.maxSeconds);
 }
 
-Manager::~Manager() {
+Manager::~Manager() { endManager(); }
+
+void Manager::endManager() {
   Roots::dropAll();
   resetTables();
   // The poll belongs to the process (a binding sets it once), not to one
@@ -450,6 +532,9 @@ std::string budgetMessage(ResourceExhausted::Budget budget, double used, double 
   if (budget == ResourceExhausted::Budget::Nodes)
     snprintf(text, sizeof text,
              "quorl: node budget exhausted: %.0f nodes in use, budget %.0f",
+             used, limit);
+  else if (budget == ResourceExhausted::Budget::Memory)
+    snprintf(text, sizeof text, "quorl: memory budget exhausted: %.0f bytes in use, budget %.0f bytes",
              used, limit);
   else
     snprintf(text, sizeof text, "quorl: time budget exhausted: %.2f s used, budget %g s", used,

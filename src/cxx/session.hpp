@@ -33,12 +33,23 @@ struct Session {
   bool autoCollect = false;
   int32_t collectMinimum = 1 << 18;
   // The pool of node records the automatic collection works in: the
-  // records of the byte budget (recordLimit; INT32_MAX without one), or at
+  // records of the memory budget (recordLimit; INT32_MAX without one), or at
   // least poolRecords (see rebase in session.cpp).
   int32_t recordLimit = INT32_MAX;
   int32_t poolRecords = 1 << 17;
-  // The entries of the layer's computed table (0: sized from the ITE table).
+  // The most entries of the layer's computed table (0: the default cap).
   std::size_t tableEntries = 0;
+  // The memory budget in bytes (0: none), see memory.cpp. Under a budget
+  // the node budget maxNodes is the smaller of the client's (userMaxNodes)
+  // and the nodes the budget leaves room for (memoryNodes).
+  int64_t maxBytes = 0;
+  int32_t userMaxNodes = INT32_MAX;
+  int32_t memoryNodes = INT32_MAX;
+  // Node blocks that grow with the pool (growBlocks): each new block has as
+  // many records as the pool holds, so that it doubles, up to kMostBlock.
+  // blockAt: the records of the pool when the next block's size was set.
+  bool growBlocks = false;
+  int32_t blockAt = INT32_MAX;
   // The library's node limit (automatic reordering, the watcher of work),
   // which the layer's own operators keep too (see reorder.cpp).
   int32_t opLimit = INT32_MAX;
@@ -49,9 +60,11 @@ struct Session {
   int32_t live = 0;
   // The nodes in use that start the next automatic collection.
   int32_t collectAt = INT32_MAX;
-  // The unique table grows to about twice its buckets when the nodes in use
-  // pass growAt (twice the buckets; never when growth is off).
+  // The unique table grows when the nodes in use pass bucketsAt (the
+  // buckets; never when growth is off). growAt is the first of bucketsAt
+  // and blockAt: something grows there.
   bool growTable = false;
+  int32_t bucketsAt = INT32_MAX;
   int32_t growAt = INT32_MAX;
   // The budgets: nodes in use (INT32_MAX: none) and a deadline; the clock
   // is read at every safe point of an operation's entry, and at every
@@ -168,8 +181,28 @@ inline void safePoint() {
 // A new generation, every registered diagram refreshed, a collection.
 void collectNow();
 
-// The unique table grows now (the nodes in use have passed session.growAt).
+// The unique table or the pool's next block grows now (the nodes in use
+// have passed session.growAt).
 void growTableNow();
+// The thresholds of growth worked out again (the memory budget changed).
+void growthChanged();
+
+// The sizes a Manager with these options starts with (session.cpp), and
+// the bytes memoryInUse gives right after its start.
+struct StartSizes {
+  int32_t buckets = 0, records = 0, ite = 0, eax = 0;
+  bool growBlocks = false;
+  std::size_t tableEntries = 0; // the layer's table
+};
+StartSizes startSizes(const ManagerOptions &options);
+int64_t startBytes(const ManagerOptions &options);
+
+// Memory (memory.cpp): the bytes the manager's pool and tables take now;
+// whether a table may take extra bytes more within the memory budget; the
+// node budget worked out again after the pool or a table changed.
+int64_t memoryInUse();
+bool memoryAllows(int64_t extra);
+void budgetChanged();
 
 // Automatic reordering (reorder.cpp). Runs an operator (one of the layer's
 // binary operators, or Quorl_ITE) under the node limit when automatic

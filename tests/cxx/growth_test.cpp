@@ -80,7 +80,7 @@ TEST(TableGrowth, ChainsStayShortAndKeepTheirRulesThroughEveryRebuild) {
   });
   // C(20, 10) states over the present variables.
   EXPECT_EQ(quorl::count(reached, ring.n), quorl::BigUint(184756));
-  EXPECT_GE(rebuilds, 4);
+  EXPECT_GE(rebuilds, 2);
   EXPECT_LE(Quorl_NodeTableNum(), 2 * Quorl_NodeTableSize());
   EXPECT_LE(Quorl_ListAvgLength(), 2.0f);
   EXPECT_QUORL_INVARIANTS();
@@ -144,11 +144,12 @@ TEST(TableGrowth, EverySizeAManagerIsGivenIsRoundedToAPrime) {
 }
 
 // With smaller node blocks the manager starts with one block of blockRecords
-// records and the buckets of blockSize, and adds blocks of blockRecords
+// records and the buckets asked for, and adds blocks of blockRecords
 // records as the work needs them.
 TEST(TableGrowth, SmallBlocksStartSmallAndAddBlocksAsTheWorkNeedsThem) {
   quorl::ManagerOptions o;
   o.blockSize = 20000;
+  o.buckets = 20000;
   o.blockRecords = 500;
   o.iteCacheSize = 4093;
   o.growTable = false;

@@ -130,6 +130,32 @@ TEST_F(CliReorder, BelowTheThresholdTheDefaultIsNoReordering) {
   EXPECT_EQ(r[0].out.find("reordering"), std::string::npos);
 }
 
+// OR of (x_i AND y_i) with every x above every y: 2^(n+1) - 1 nodes in this
+// order, 2n + 1 (the constant included) when each x_i sits beside its y_i.
+// Too small to reach the build's threshold, it is sifted once at the end
+// when sifting is asked for, and not by default.
+TEST_F(CliReorder, AskedForSiftingTheFinishedDiagramsAreSiftedOnceMore) {
+  const int n = 10;
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "INPUT(x" + std::to_string(i) + ")\n";
+  for (int i = 0; i < n; ++i) text += "INPUT(y" + std::to_string(i) + ")\n";
+  text += "OUTPUT(z)\n";
+  for (int i = 0; i < n; ++i)
+    text += "p" + std::to_string(i) + " = AND(x" + std::to_string(i) + ", y" + std::to_string(i) + ")\n";
+  text += "z = OR(p0";
+  for (int i = 1; i < n; ++i) text += ", p" + std::to_string(i);
+  text += ")\n";
+  const std::string f = write("pairs.bench", text);
+  std::vector<ChildResult> r = quorl_test::runInChildren(
+      {tool({"stats", "--reorder", "sift", f}), tool({"stats", "--reorder", "converge", f}), tool({"stats", f})});
+  for (const ChildResult &c : r) ASSERT_EQ(c.exitCode, 0) << c.err;
+  EXPECT_EQ(one(r[0].out, "shared nodes: ([0-9]+)\n"), std::to_string(2 * n + 1)) << r[0].out;
+  EXPECT_NE(r[0].out.find("\nreordering: sift, 1 reordering in "), std::string::npos) << r[0].out;
+  EXPECT_EQ(one(r[1].out, "shared nodes: ([0-9]+)\n"), std::to_string(2 * n + 1)) << r[1].out;
+  EXPECT_EQ(one(r[2].out, "shared nodes: ([0-9]+)\n"), std::to_string((2 << n) - 1)) << r[2].out;
+  EXPECT_EQ(r[2].out.find("reordering"), std::string::npos) << r[2].out;
+}
+
 TEST_F(CliReorder, ReportsTellOfTheReordering) {
   const std::string f = std::string(QUORL_CIRCUITS) + "/bench/c432.bench";
   if (!fs::exists(f)) GTEST_SKIP() << "no " << f;

@@ -713,11 +713,14 @@ TEST_F(QuorlCliTest, VersionHelpAndQuietRuns) {
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, "");
-  // 4-queens stays below two nodes a bucket, so the table keeps its start size.
-  ChildResult sized = run({"queens", "4", "--nodes=211", "--cache=7"});
-  EXPECT_NE(sized.out.find("unique table: 211 buckets"), std::string::npos) << sized.out;
-  // --cache 7 gives the layer's computed table its smallest size.
-  EXPECT_NE(sized.out.find("computed table: 256 entries"), std::string::npos) << sized.out;
+  // 4-queens stays below one node a bucket, so the table keeps its start size.
+  ChildResult sized = run({"queens", "4", "--nodes=421", "--cache=7"});
+  EXPECT_NE(sized.out.find("unique table: 421 buckets"), std::string::npos) << sized.out;
+  // --cache sizes the if-then-else table, which only the JSON report shows
+  // when ite and compose did not run.
+  EXPECT_EQ(sized.out.find("if-then-else table"), std::string::npos) << sized.out;
+  ChildResult json = run({"queens", "4", "--cache=7", "--json"});
+  EXPECT_NE(json.out.find("\"ite_cache_entries\": 7,"), std::string::npos) << json.out;
   EXPECT_NE(sized.out.find("4-queens: 2 solutions"), std::string::npos) << sized.out;
 }
 
@@ -1137,17 +1140,17 @@ TEST_F(QuorlCliTest, AnInterruptEndsWithStatus130AndClearsTheProgressLine) {
 TEST_F(QuorlCliTest, AnInterruptedStatsReportsTheOutputsItFinished) {
   // s_k has 2^(k+1) - 1 nodes: the first outputs are done at once, the last
   // ones take seconds.
-  const std::string chain = write("chain.bench", orChain(20));
+  const std::string chain = write("chain.bench", orChain(21));
   {
     Interrupted r = interruptedOnATerminal({"stats", "--reorder", "none", chain}, SIGTERM);
     EXPECT_EQ(r.status, 130) << r.screen;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\ninterrupted: ([0-9]+) of 20 outputs "
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\ninterrupted: ([0-9]+) of 21 outputs "
                                                        "finished\n")))
         << r.out;
     const int finished = std::stoi(m[1]);
     EXPECT_GE(finished, 1);
-    EXPECT_LT(finished, 20);
+    EXPECT_LT(finished, 21);
     // The rows of the finished outputs, s1 .. s_finished, with their sizes.
     std::map<std::string, std::string> rows = reportedModels(r.out);
     EXPECT_EQ(static_cast<int>(rows.size()), finished) << r.out;
@@ -1178,6 +1181,7 @@ TEST_F(QuorlCliTest, BudgetsGiveUpWithStatusThreeAndSayHowFarTheyCame) {
       tool({"stats", "--timeout", "0.2", "--reorder", "none", write("long.bench", orChain(22))}),
       tool({"stats", "--json", "--max-nodes", "200", cnfChain}),
       tool({"stats", "--max-nodes", "200", cnfChain}),
+      tool({"stats", "--max-memory", "2", "--reorder", "none", write("wide.bench", orChain(22))}),
       tool({"stats", "--max-nodes", "1000000", chain}),
   };
   std::vector<ChildResult> r = quorl_test::runInChildren(bodies);
@@ -1234,9 +1238,14 @@ TEST_F(QuorlCliTest, BudgetsGiveUpWithStatusThreeAndSayHowFarTheyCame) {
                                                      "exhausted: [0-9]+ nodes in use, budget 200; "
                                                      "[0-9]+ of 12 clauses finished\ntime: ")))
       << r[8].out;
+  // The memory budget: 2 MiB of nodes and tables hold the first outputs only.
+  EXPECT_TRUE(std::regex_search(r[9].out, std::regex("\ngave up: memory budget exhausted: [0-9]+ bytes "
+                                                     "in use, budget 2097152 bytes; [0-9]+ of 22 "
+                                                     "outputs finished\n")))
+      << r[9].out;
   // A budget that is not spent changes nothing.
-  EXPECT_EQ(r[9].exitCode, 0) << r[9].err;
-  EXPECT_EQ(reportedModels(r[9].out).size(), 16u);
+  EXPECT_EQ(r[10].exitCode, 0) << r[10].err;
+  EXPECT_EQ(reportedModels(r[10].out).size(), 16u);
 }
 
 } // namespace

@@ -49,6 +49,8 @@ const char kUsageTail[] =
     "                    default derived from the input's size\n"
     "  --max-nodes N     give up when more than N nodes are in use (after a\n"
     "                    collection)\n"
+    "  --max-memory MIB  give up when the node pool and the tables would need\n"
+    "                    more than MIB mebibytes (they grow up to it)\n"
     "  --timeout SECONDS give up SECONDS after the start (checked inside every\n"
     "                    operation, while the inputs are read and the models\n"
     "                    counted too)\n"
@@ -73,10 +75,10 @@ const char kUsageTail[] =
     "\n"
     "Exit status: 0 success (equiv: equivalent; check: safe), 1 not equivalent\n"
     "(check: unsafe), 2 error (also a report that cannot be written, and memory\n"
-    "that runs out all the same), 3 gave up (--max-nodes or --timeout spent, or\n"
-    "memory running low; check: also --max-steps; the report says how far it\n"
-    "came), 130 interrupted (SIGINT, SIGTERM; stats and check first report what\n"
-    "they finished).\n"
+    "that runs out all the same), 3 gave up (--max-nodes, --max-memory or\n"
+    "--timeout spent, or memory running low; check: also --max-steps; the\n"
+    "report says how far it came), 130 interrupted (SIGINT, SIGTERM; stats and\n"
+    "check first report what they finished).\n"
     "\n"
     "Inputs larger than 512 MiB are refused.\n";
 
@@ -150,6 +152,10 @@ const OptionEntry kOptions[] = {
     {"--max-nodes", nullptr, true, nullptr,
      [](Parse &p, const std::string &v) {
        p.o.maxNodes = parseNumber("--max-nodes", v, 1, 1000000000000LL, "N");
+     }},
+    {"--max-memory", nullptr, true, nullptr,
+     [](Parse &p, const std::string &v) {
+       p.o.maxBytes = parseNumber("--max-memory", v, 1, 1000000000LL, "MIB") << 20;
      }},
     {"--timeout", nullptr, true, nullptr,
      [](Parse &p, const std::string &v) { p.o.timeout = parseSeconds("--timeout", v); }},

@@ -38,6 +38,7 @@ struct Options {
   int32_t nodes = 0;             // quorlBlockSize, 0: derived from the input
   int32_t cache = 0;             // quorlIteCacheSize, 0: derived
   int64_t maxNodes = 0;          // --max-nodes: node budget, 0: none
+  int64_t maxBytes = 0;          // --max-memory: memory budget in bytes, 0: none
   double timeout = 0;            // --timeout: seconds, 0: none
   bool json = false;
   bool quiet = false;

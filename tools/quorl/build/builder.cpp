@@ -36,7 +36,11 @@ quorl::ManagerOptions managerOptions(const Options &o, long long work) {
   if (o.nodes)
     m.blockSize = o.nodes;
   m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(work);
+  // Under a memory budget the layer sizes its default cache to fit.
+  if (o.maxBytes && !o.cache)
+    m.iteCacheSize = quorl::ManagerOptions().iteCacheSize;
   m.maxNodes = o.maxNodes;
+  m.maxBytes = o.maxBytes;
   // What the reading of the inputs left of the time budget.
   m.maxSeconds = o.timeout > 0 ? std::max(o.timeout - secondsSince(programStart()), 1e-3) : 0;
   // stats counts every node of its diagrams after the build.

@@ -166,6 +166,15 @@ void setReordering(const Options &o, quorl::ManagerOptions &m) {
   }
 }
 
+void finishReordering(const Options &o, const std::vector<quorl::Bdd> &diagrams) {
+  if (o.reorder == Reorder::None) return;
+  const quorl::ReorderStats s = quorl::reorder_stats();
+  if (s.reorderings == 0 && o.reorder == Reorder::Default) return;
+  if (s.reorderings > 0 && s.sizeAfter == static_cast<int64_t>(quorl::node_count(diagrams)))
+    return; // the latest reordering had these diagrams alone, as they are
+  quorl::reorder(quorl::ReorderMethod::Converge);
+}
+
 namespace {
 
 // Whether the report tells of reordering: when it was asked for, or on by

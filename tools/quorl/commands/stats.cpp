@@ -319,6 +319,7 @@ int statsCircuit(const Options &o, const Netlist &net) {
   std::string countReason;
   memoryForCounts();
   try {
+    finishReordering(o, built);
     quorl::Counts counts = quorl::counts(built, static_cast<int>(net.inputs.size()));
     r.nodes = std::move(counts.nodes);
     r.models = std::move(counts.models);
