@@ -2,8 +2,9 @@
 // quorl::Bdd values, kept by the layer's root set; quantification and
 // renaming use the layer's and_exists, exists, substitute and
 // and_exists_substitute with its computed table. The manager has the
-// layer's default options but for the table sizes that the budgets buy and
-// the node blocks they come in.
+// layer's default options but for the table sizes that the budgets buy, the
+// node blocks they come in, and the collection policy of the budget
+// (--grow-table, --auto-collect).
 #ifndef QUORL_BENCH_ADAPTERS_QUORL_CXX_H
 #define QUORL_BENCH_ADAPTERS_QUORL_CXX_H
 
@@ -35,6 +36,8 @@ class QuorlCxxPackage {
     o.blockRecords = std::max<int32_t>(sizes_.blockSize / 4, 1 << 20);
     o.iteCacheSize = sizes_.iteCacheSize;
     o.eaxCacheSize = sizes_.eaxCacheSize;
+    o.growTable = b.growTable;
+    o.autoCollect = b.autoCollect;
     start(o, nvars);
   }
 

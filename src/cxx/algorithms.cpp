@@ -12,8 +12,8 @@
 // entry), every node made here or returned by a hit is alive in the current
 // generation, and a collection frees obsolete nodes only. The read-only
 // operations (support, cubes) keep a memo per call.
-#include "session.hpp"
 #include "computedTable.hpp"
+#include "session.hpp"
 #include "variableSets.hpp"
 #include "stack.hpp"
 

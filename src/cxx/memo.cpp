@@ -1,8 +1,8 @@
 // The persistent computed tables of the memoised operations and the
 // registries that number variable sets and substitution maps (see
 // computedTable.hpp for the rules that keep their entries sound).
-#include "session.hpp"
 #include "computedTable.hpp"
+#include "session.hpp"
 #include "variableSets.hpp"
 
 #include <algorithm>
@@ -33,6 +33,9 @@ struct State {
   // (set, map) -> the order epoch and the number of the renamed product
   std::map<std::pair<uint32_t, uint32_t>, std::pair<uint64_t, uint32_t>> renamedProducts;
   uint32_t nextId = 1;
+  // The number of the order that orderKey last saw, and its epoch.
+  uint32_t orderId = 0;
+  uint64_t orderEpoch = 0;
 };
 
 State &state() {
@@ -46,6 +49,7 @@ void resetRegistries(State &s) {
   s.products.clear();
   s.renamedProducts.clear();
   s.nextId = 1;
+  s.orderId = 0;
 }
 
 uint32_t newId(State &s) {
@@ -409,6 +413,15 @@ const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map) {
   if (m.with.size() < static_cast<std::size_t>(quorlVariableTable.size))
     m.with.resize(static_cast<std::size_t>(quorlVariableTable.size), quorl_termNull);
   return m;
+}
+
+uint32_t orderKey() {
+  State &s = state();
+  if (s.orderId == 0 || s.orderEpoch != Quorl_OrderEpoch()) {
+    s.orderId = newId(s);
+    s.orderEpoch = Quorl_OrderEpoch();
+  }
+  return s.orderId;
 }
 
 } // namespace quorl::detail

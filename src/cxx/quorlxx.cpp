@@ -1,6 +1,6 @@
 // The Bdd value type, its operators, and the variables.
-#include "session.hpp"
 #include "computedTable.hpp"
+#include "session.hpp"
 #include "stack.hpp"
 
 #include <algorithm>

@@ -52,6 +52,11 @@ uint32_t productKey(const VarSet &set, const SubstMap &map);
 // has moved since, since that product trusts its entries to have checked
 // the renaming against the order.
 uint32_t renamedProductKey(const VarSet &set, const SubstMap &map);
+// The number of the current order: it changes whenever the order epoch has
+// moved, and is never given again in this manager. Results that depend on
+// the order (the cofactors by a care set) are kept under it, so that those
+// found under an earlier order are never taken for answers under this one.
+uint32_t orderKey();
 
 } // namespace quorl::detail
 

@@ -112,14 +112,4 @@ void Progress::finish() {
   }
 }
 
-namespace {
-const Clock::time_point started = Clock::now();
-} // namespace
-
-Clock::time_point programStart() { return started; }
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 } // namespace quorl_cli

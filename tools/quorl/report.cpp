@@ -1,8 +1,6 @@
 // report.cpp - the parts that every report shares.
 #include "report.h"
 
-#include "chains.h"
-
 #include <quorl.hpp>
 
 #include <cstdarg>
@@ -32,7 +30,7 @@ LibraryStats libraryStats() {
   s.search = quorlIteCache.search;
   s.find = Quorl_IteCacheFind();
   s.overwrite = Quorl_IteCacheOverwrite();
-  const ChainFigures chains = chainFigures();
+  const Quorl_ListFigures chains = Quorl_ListStats();
   s.chainsUsed = chains.used;
   s.longestChain = chains.longest;
   s.averageChain = chains.average;

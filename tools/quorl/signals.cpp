@@ -2,6 +2,8 @@
 // safe in a signal handler: write, kill, waitpid, unlink, _exit.
 #include "signals.h"
 
+#include "status.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -31,7 +33,7 @@ volatile sig_atomic_t requested = 0;
   }
   if (haveTemporaryFile)
     unlink(temporaryFile);
-  _exit(kInterruptedStatus);
+  _exit(exitCode(ExitStatus::Interrupted));
 }
 
 void onSignal(int sig) {

@@ -9,9 +9,6 @@
 
 namespace quorl_cli {
 
-// The exit status of an interrupted run.
-constexpr int kInterruptedStatus = 130;
-
 void installSignalHandlers();
 
 // While a stop is graceful, the first SIGINT or SIGTERM only sets a flag

@@ -4,13 +4,14 @@
 // replayed on the simulator before it is printed; a budget that stops the
 // search leaves properties undecided ("gave up", status 3).
 #include "build/builder.h"
-#include "command.h"
+#include "build/manager.h"
 #include "build/ordering.h"
+#include "command.h"
 #include "mc/reach.h"
+#include "mc/witness.h"
 #include "memory.h"
 #include "report.h"
 #include "signals.h"
-#include "mc/witness.h"
 
 #include <cerrno>
 #include <cstring>
@@ -93,9 +94,9 @@ constexpr int32_t kReorderFirst = 1 << 20;
 // other). An order file lists inputs and latches.
 std::vector<int> startingOrder(const Options &o, const Netlist &net,
                                const std::vector<int> &nodes) {
-  if (o.orderGiven && o.order == Order::Given)
+  if (o.orderGiven && o.order == Order::FromFile)
     return orderOfFile(o, namesOfSignals(net), "inputs and latches");
-  return signalOrder(net, nodes, o.orderGiven ? o.order : Order::Dfs);
+  return signalOrder(net, nodes, o.orderGiven ? o.order : Order::DepthFirst);
 }
 
 std::string orderText(const Options &o) { return o.orderGiven ? orderName(o) : "dfs"; }
@@ -190,18 +191,18 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   return out;
 }
 
-int exitStatus(const Outcome &out) {
+ExitStatus exitStatus(const Outcome &out) {
   if (out.search.outOfMemory)
-    return 2;
+    return ExitStatus::Error;
   if (out.search.interrupted)
-    return kInterruptedStatus;
+    return ExitStatus::Interrupted;
   bool unknown = false;
   for (const PropertyResult &p : out.search.properties) {
     if (p.verdict == Verdict::Unsafe)
-      return 1;
+      return ExitStatus::Negative;
     unknown = unknown || p.verdict == Verdict::Unknown;
   }
-  return unknown ? 3 : 0;
+  return unknown ? ExitStatus::GaveUp : ExitStatus::Success;
 }
 
 // ---------------------------------------------------------------------------
@@ -302,12 +303,12 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
   j.set("constraints", Json::number(static_cast<long long>(net.constraints.size())));
   j.set("order", Json::string(orderText(o)));
   j.set("direction", Json::string(o.backward ? "backward" : "forward"));
-  const int status = exitStatus(out);
-  const char *verdict = status == 0                    ? "safe"
-                        : status == 1                  ? "unsafe"
-                        : status == kInterruptedStatus ? "interrupted"
-                        : status == 2                  ? "out of memory"
-                                                       : "gave up";
+  const ExitStatus status = exitStatus(out);
+  const char *verdict = status == ExitStatus::Success       ? "safe"
+                        : status == ExitStatus::Negative    ? "unsafe"
+                        : status == ExitStatus::Interrupted ? "interrupted"
+                        : status == ExitStatus::Error       ? "out of memory"
+                                                            : "gave up";
   j.set("verdict", Json::string(verdict));
   Json props = Json::array();
   for (const PropertyResult &p : r.properties) {
@@ -347,7 +348,7 @@ void writeWitnesses(const std::string &path, const Outcome &out) {
     throw ToolError("--witness: cannot write " + path + ": " + std::strerror(errno));
 }
 
-int runCheck(const Options &o) {
+ExitStatus runCheck(const Options &o) {
   const Netlist net = readProblem(o.args[0]);
   const Outcome out = checkProperties(o, net);
   if (!o.witnessFile.empty())

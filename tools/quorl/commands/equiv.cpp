@@ -2,10 +2,11 @@
 // inputs and outputs matched by name or by position; "equivalent" (status
 // 0) or a counterexample confirmed by simulation (status 1).
 #include "build/builder.h"
+#include "build/manager.h"
+#include "build/ordering.h"
 #include "build/simcheck.h"
 #include "command.h"
 #include "files.h"
-#include "build/ordering.h"
 #include "report.h"
 
 #include <unordered_map>
@@ -198,10 +199,10 @@ void printEquivText(const Options &o, const Netlist &a, const Netlist &b,
 
 // The report of a run that a budget stopped while it built A (b null) or
 // B: how far each came.
-int printGaveUp(const Options &o, const Netlist &a, const Netlist &b, const Stopped &stopA,
+ExitStatus printGaveUp(const Options &o, const Netlist &a, const Netlist &b, const Stopped &stopA,
                 const Stopped *stopB, double seconds) {
   if (o.quiet)
-    return kGaveUpStatus;
+    return ExitStatus::GaveUp;
   const Stopped &last = stopB ? *stopB : stopA;
   const LibraryStats lib = libraryStats();
   if (o.json) {
@@ -221,10 +222,10 @@ int printGaveUp(const Options &o, const Netlist &a, const Netlist &b, const Stop
                     std::to_string(b.outputs.size()) + "\n";
     printText(t, seconds, 0, "", "", "", lib);
   }
-  return kGaveUpStatus;
+  return ExitStatus::GaveUp;
 }
 
-int runEquiv(const Options &o) {
+ExitStatus runEquiv(const Options &o) {
   const Netlist a = readCircuit(o.args[0], "equiv");
   const Netlist b = readCircuit(o.args[1], "equiv");
   const Pairing pair = pairSignals(o, a, b);
@@ -255,7 +256,7 @@ int runEquiv(const Options &o) {
     checkCircuit(a, indicesOf(varsA), outA, o.check, rng);
     checkCircuit(b, indicesOf(varsB), outB, o.check, rng);
   }
-  const int status = r.diff.output >= 0 ? 1 : 0;
+  const ExitStatus status = r.diff.output >= 0 ? ExitStatus::Negative : ExitStatus::Success;
   if (o.quiet)
     return status;
   r.lib = libraryStats();

@@ -2,12 +2,13 @@
 // of a CNF formula, with node counts, exact model counts and, for CNF, SAT
 // or UNSAT with a satisfying assignment.
 #include "build/builder.h"
+#include "build/manager.h"
 #include "build/modelcount.h"
+#include "build/ordering.h"
 #include "memory.h"
 #include "build/simcheck.h"
 #include "command.h"
 #include "files.h"
-#include "build/ordering.h"
 #include "report.h"
 #include "signals.h"
 
@@ -137,7 +138,7 @@ void printCnfText(const Options &o, const Cnf &cnf, const CnfResult &r) {
             " with the clauses\n", r.lib);
 }
 
-int statsCnf(const Options &o, const Cnf &cnf) {
+ExitStatus statsCnf(const Options &o, const Cnf &cnf) {
   quorl::ManagerOptions mo =
       managerOptions(o, static_cast<long long>(cnf.clauses.size()) + cnf.numVars);
   quorl::Manager manager(mo);
@@ -177,7 +178,7 @@ int statsCnf(const Options &o, const Cnf &cnf) {
     }
   }
   setGracefulStop(false);
-  const int status = r.stopped.status();
+  const ExitStatus status = r.stopped.status();
   r.seconds = secondsSince(start);
   // The order the diagram ended in.
   const std::vector<int> positions = positionsInOrder(vars);
@@ -186,7 +187,7 @@ int statsCnf(const Options &o, const Cnf &cnf) {
     r.order.push_back(k + 1);
   if (!o.writeOrder.empty())
     writeOrder(o.writeOrder, cnf.file, positions, namesOfVariables(cnf));
-  if (o.check && !status) {
+  if (o.check && status == ExitStatus::Success) {
     std::mt19937_64 rng(kCheckSeed);
     checkCnf(cnf, index, f, o.check, rng);
   }
@@ -295,7 +296,7 @@ void printCircuitText(const Options &o, const Netlist &net, const CircuitResult 
             " with simulation\n", r.lib);
 }
 
-int statsCircuit(const Options &o, const Netlist &net) {
+ExitStatus statsCircuit(const Options &o, const Netlist &net) {
   quorl::ManagerOptions mo = managerOptions(
       o, static_cast<long long>(net.nodes.size()) + static_cast<long long>(net.outputs.size()));
   quorl::Manager manager(mo);
@@ -347,8 +348,8 @@ int statsCircuit(const Options &o, const Netlist &net) {
   r.order = positionsInOrder(inputs);
   if (!o.writeOrder.empty())
     writeOrder(o.writeOrder, net.file, r.order, namesOfInputs(net));
-  const int status = r.stopped.status();
-  if (o.check && !status) {
+  const ExitStatus status = r.stopped.status();
+  if (o.check && status == ExitStatus::Success) {
     std::mt19937_64 rng(kCheckSeed);
     checkCircuit(net, indicesOf(inputs), outputs, o.check, rng);
   }
@@ -361,7 +362,7 @@ int statsCircuit(const Options &o, const Netlist &net) {
   return status;
 }
 
-int runStats(const Options &o) {
+ExitStatus runStats(const Options &o) {
   Input in = readInput(o.args[0], "stats");
   return in.isCnf() ? statsCnf(o, in.cnf) : statsCircuit(o, in.net);
 }
