@@ -283,7 +283,7 @@ std::string orChain(int n) {
 }
 
 Interrupted interruptedOnATerminal(const std::vector<std::string> &args, int sig,
-                                   const std::string &cue, double after) {
+                                   const std::string &cue, double after, bool twice) {
   int outPipe[2];
   Interrupted r;
   if (pipe(outPipe) != 0)
@@ -322,6 +322,8 @@ Interrupted interruptedOnATerminal(const std::vector<std::string> &args, int sig
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!sent && (cue.empty() ? seconds >= after : r.screen.find(cue) != std::string::npos)) {
       kill(pid, sig);
+      if (twice)
+        kill(pid, sig);
       sent = true;
     }
     if (seconds > 60) {

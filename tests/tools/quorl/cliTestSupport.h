@@ -79,12 +79,15 @@ std::string orChain(int n);
 // after `after` seconds when cue is empty), and returns its exit status (or
 // minus the signal that ended it), everything it wrote on the terminal, and
 // its standard output. A run that shows no cue within 60 seconds is killed.
+// With `twice`, the signal is sent twice at once, as timeout(1) does (to
+// the process, then to its group).
 struct Interrupted {
   int status = -1;
   std::string screen, out;
 };
 Interrupted interruptedOnATerminal(const std::vector<std::string> &args, int sig,
-                                   const std::string &cue = " nodes in use, ", double after = 0);
+                                   const std::string &cue = " nodes in use, ", double after = 0,
+                                   bool twice = false);
 
 } // namespace cli_test
 

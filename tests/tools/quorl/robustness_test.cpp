@@ -404,7 +404,8 @@ TEST_F(RobustnessTest, MemoryThatRunsOutAllTheSameReportsWhatWasFinished) {
   const std::string model = write("counter.aag", counter(40));
   const std::vector<ChildResult> r = quorl_test::runInChildren(
       {failingAfter({"stats", "--reorder", "none", chain}, 150LL << 20),
-       failingAfter({"check", model}, 150LL << 20)});
+       failingAfter({"check", model}, 150LL << 20),
+       failingAfter({"equiv", "--reorder", "none", chain, chain}, 150LL << 20)});
   const std::regex message("quorl: out of memory: [0-9]+ nodes in use, [0-9.]+ MiB of address "
                            "space, [0-9.]+ MiB resident\n");
   // stats: the rows of the outputs finished, then the error.
@@ -428,6 +429,12 @@ TEST_F(RobustnessTest, MemoryThatRunsOutAllTheSameReportsWhatWasFinished) {
                                                      ".*\nout of memory: after [0-9]+ steps, b0 "
                                                      "is undecided; ")))
       << r[1].out;
+  // equiv: how far each circuit came.
+  EXPECT_EQ(r[2].exitCode, 2) << r[2].err;
+  EXPECT_TRUE(std::regex_match(r[2].err, message)) << r[2].err;
+  EXPECT_TRUE(std::regex_search(r[2].out, std::regex("^out of memory: " + chain + ": [0-9]+ of 20 "
+                                                     "outputs finished, " + chain + ": 0 of 20\n")))
+      << r[2].out;
 }
 
 TEST_F(RobustnessTest, ATimeBudgetIsReportedAsGivenWithTheWholeTime) {

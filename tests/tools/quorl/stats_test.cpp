@@ -246,4 +246,57 @@ TEST_F(StatsCommand, AnInterruptedStatsReportsTheOutputsItFinished) {
   }
 }
 
+// Two inner products, x.y and z.w, each a few thousand nodes with every x
+// above every y; with the order x, z, y, w their conjunction needs about
+// 4^k nodes, all of them made by the one AND gate of `both`.
+std::string oneLongGate(int k) {
+  std::string text;
+  for (const char *v : {"x", "z", "y", "w"})
+    for (int i = 0; i < k; ++i)
+      text += "INPUT(" + std::string(v) + std::to_string(i) + ")\n";
+  text += "OUTPUT(small)\nOUTPUT(both)\nsmall = AND(x0, y0)\n";
+  for (const auto &[a, b] : {std::pair{"x", "y"}, std::pair{"z", "w"}}) {
+    const std::string p = std::string(a) + "p", s = std::string(a) + "s";
+    for (int i = 0; i < k; ++i)
+      text += p + std::to_string(i) + " = AND(" + a + std::to_string(i) + ", " + b +
+              std::to_string(i) + ")\n";
+    text += s + "0 = BUFF(" + p + "0)\n";
+    for (int i = 1; i < k; ++i)
+      text += s + std::to_string(i) + " = XOR(" + s + std::to_string(i - 1) + ", " + p +
+              std::to_string(i) + ")\n";
+  }
+  return text + "both = AND(xs" + std::to_string(k - 1) + ", zs" + std::to_string(k - 1) + ")\n";
+}
+
+TEST_F(StatsCommand, AnInterruptInsideOneLongGateReportsTheOutputsFinished) {
+  // The signal comes while the single AND of `both` runs; should it not
+  // stop there, the node budget ends the run with status 3 instead.
+  const std::string circuit = write("gate.bench", oneLongGate(13));
+  const std::string copy = write("copy.bench", oneLongGate(13));
+  const std::string rows = "  output  nodes  models\n"
+                           "  small       3  1125899906842624\n"
+                           "shared nodes: 3\n";
+  const std::string head = circuit + ": bench, 52 inputs, 2 outputs, 54 gates; order file\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool twice;
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {{"stats", circuit}, false, head + rows + "interrupted: 1 of 2 outputs finished\n"},
+      // One signal sent twice at once is one request.
+      {{"stats", circuit}, true, head + rows + "interrupted: 1 of 2 outputs finished\n"},
+      {{"equiv", circuit, copy}, true,
+       "interrupted: " + circuit + ": 1 of 2 outputs finished, " + copy + ": 0 of 2\n"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = c.args;
+    for (const char *a : {"--reorder", "none", "--max-nodes", "6000000"})
+      args.push_back(a);
+    Interrupted r = interruptedOnATerminal(args, SIGINT, " nodes in use, ", 0, c.twice);
+    EXPECT_EQ(r.status, 130) << c.args[0] << c.twice << r.screen << r.out;
+    EXPECT_EQ(r.out.rfind(c.report + "time: ", 0), 0u) << c.args[0] << c.twice << r.out;
+  }
+}
+
 } // namespace

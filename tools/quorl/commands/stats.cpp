@@ -101,8 +101,10 @@ void printCnfJson(const Options &o, const Cnf &cnf, const CnfResult &r) {
     return;
   }
   j.set("satisfiable", Json::boolean(r.sat));
-  j.set("models", Json::digits(r.models.to_string()));
-  j.set("models_str", Json::string(r.models.to_string()));
+  // The decimal digits of a huge count take long to work out: once.
+  const std::string models = r.models.to_string();
+  j.set("models", Json::digits(models));
+  j.set("models_str", Json::string(models));
   j.set("nodes", Json::number(static_cast<long long>(r.nodes)));
   addReorderJson(o, r.nodes, j);
   if (r.sat) {
@@ -257,8 +259,9 @@ void printCircuitJson(const Options &o, const Netlist &net, const CircuitResult 
     Json e = Json::object();
     e.set("name", Json::string(net.outputs[r.finished[k]].name));
     e.set("nodes", Json::number(static_cast<long long>(r.nodes[k])));
-    e.set("models", Json::digits(r.models[k].to_string()));
-    e.set("models_str", Json::string(r.models[k].to_string()));
+    const std::string models = r.models[k].to_string();
+    e.set("models", Json::digits(models));
+    e.set("models_str", Json::string(models));
     outs.push(e);
   }
   j.set("outputs", outs);
