@@ -336,7 +336,7 @@ TEST_F(CheckTest, JsonReportsVerdictsStepsStatesAndWitnesses) {
     EXPECT_NE(safe.out.find(field), std::string::npos) << field << "\n" << safe.out;
 
   // An undecided property has the name the text report gives it.
-  const ChildResult open = quorl({"check", "--json", "--max-steps", "3", data("counter.aag")});
+  const ChildResult open = run({"check", "--json", "--max-steps", "3", data("counter.aag")});
   EXPECT_EQ(open.exitCode, 3);
   for (const char *field : {"\"verdict\": \"gave up\"", "\"verdict\": \"undecided\"",
                             "\"steps\": null", "\"gave_up\": \"--max-steps 3 reached\""})
