@@ -18,42 +18,13 @@
 
 #include "workloads/transition.h"
 
-#include <utility>
 #include <vector>
 
 namespace bench {
 
 template <class P>
 Built<P> backward(P &p, const std::vector<Move> &moves, const std::vector<int> &target) {
-  using Bdd = typename P::Bdd;
-  const int bits = static_cast<int>(target.size());
-  const Bdd trans = transitionRelation(p, moves);
-  const Bdd goal = stateOf(p, target);
-  std::vector<int> next;
-  std::vector<std::pair<int, int>> toNext;
-  for (int b = 0; b < bits; ++b) {
-    next.push_back(2 * b + 1);
-    toNext.emplace_back(2 * b, 2 * b + 1);
-  }
-  const typename P::VarSet nextSet = p.varSet(next);
-  const int rename = p.renaming(toNext);
-
-  Bdd reached = goal, frontier = goal;
-  long steps = 0;
-  while (!p.isFalse(frontier)) {
-    Bdd before = p.preimage(frontier, trans, nextSet, rename);
-    frontier = p.diff2(before, reached);
-    reached = p.or2(reached, frontier);
-    ++steps;
-    p.safePoint(trans, reached, frontier);
-  }
-  Built<P> b;
-  b.roots = {reached};
-  b.countVars = 2 * bits;
-  b.counted.assign(static_cast<size_t>(2 * bits), 0);
-  for (int k = 0; k < bits; ++k) b.counted[static_cast<size_t>(2 * k)] = 1;
-  b.extra = field("steps", steps);
-  return b;
+  return search<true>(p, moves, target);
 }
 
 template <class P>

@@ -17,6 +17,7 @@
 #include "driver.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -70,29 +71,39 @@ typename P::Bdd stateOf(P &p, const std::vector<int> &values) {
   return s;
 }
 
-// The reachable states from the initial state (one value per bit). The
-// result's models are counted over the current-state variables only.
-template <class P>
-Built<P> reachable(P &p, const std::vector<Move> &moves, const std::vector<int> &initial) {
+// The states a breadth-first search reaches from start (one value per bit):
+// forwards by images, the states start leads to, or backwards by
+// pre-images, the states that lead to start. Each step quantifies one side
+// of the relation (the current-state variables forwards, the next-state
+// ones backwards) and renames the other side onto it. The result's models
+// are counted over the current-state variables only.
+template <bool Backwards, class P>
+Built<P> search(P &p, const std::vector<Move> &moves, const std::vector<int> &start) {
   using Bdd = typename P::Bdd;
-  const int bits = static_cast<int>(initial.size());
+  const int bits = static_cast<int>(start.size());
   const Bdd trans = transitionRelation(p, moves);
-  const Bdd init = stateOf(p, initial);
+  const Bdd first = stateOf(p, start);
 
-  std::vector<int> current;
-  std::vector<std::pair<int, int>> toCurrent;
+  constexpr int side = Backwards ? 1 : 0; // the quantified variable of a bit is 2b + side
+  std::vector<int> quantified;
+  std::vector<std::pair<int, int>> onto;
   for (int b = 0; b < bits; ++b) {
-    current.push_back(2 * b);
-    toCurrent.emplace_back(2 * b + 1, 2 * b);
+    quantified.push_back(2 * b + side);
+    onto.emplace_back(2 * b + 1 - side, 2 * b + side);
   }
-  const typename P::VarSet currentSet = p.varSet(current);
-  const int rename = p.renaming(toCurrent);
+  const typename P::VarSet quantifiedSet = p.varSet(quantified);
+  const int rename = p.renaming(onto);
 
-  Bdd reached = init, frontier = init;
+  Bdd reached = first, frontier = first;
   long steps = 0;
   while (!p.isFalse(frontier)) {
-    Bdd image = p.image(frontier, trans, currentSet, rename);
-    frontier = p.diff2(image, reached);
+    const Bdd step = [&] {
+      if constexpr (Backwards)
+        return p.preimage(frontier, trans, quantifiedSet, rename);
+      else
+        return p.image(frontier, trans, quantifiedSet, rename);
+    }();
+    frontier = p.diff2(step, reached);
     reached = p.or2(reached, frontier);
     ++steps;
     p.safePoint(trans, reached, frontier);
@@ -104,6 +115,12 @@ Built<P> reachable(P &p, const std::vector<Move> &moves, const std::vector<int> 
   for (int k = 0; k < bits; ++k) b.counted[static_cast<size_t>(2 * k)] = 1;
   b.extra = field("steps", steps);
   return b;
+}
+
+// The reachable states from the initial state.
+template <class P>
+Built<P> reachable(P &p, const std::vector<Move> &moves, const std::vector<int> &initial) {
+  return search<false>(p, moves, initial);
 }
 
 // The ring's moves, its initial state (the first k cells hold a token) and
