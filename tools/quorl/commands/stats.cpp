@@ -156,22 +156,16 @@ ExitStatus statsCnf(const Options &o, const Cnf &cnf) {
   if (r.stopped.why == Stop::None) {
     // The count holds the budgets and Ctrl-C too.
     memoryForCounts();
-    try {
-      ModelCount count = countModels(f, []() {
-        throwIfStopRequested();
-        checkTimeBudget();
-      });
-      r.models = std::move(count.models);
-      r.nodes = count.nodes;
-    } catch (const quorl::ResourceExhausted &e) {
-      r.stopped.why = Stop::Budget;
-      r.stopped.reason = budgetReason(e);
-    } catch (const quorl::Interrupted &) {
-      stopRequested();
-      r.stopped.why = Stop::Interrupted;
-    } catch (const std::bad_alloc &) {
-      r.stopped.why = Stop::OutOfMemory;
-    }
+    r.stopped.why = stopIn(
+        [&] {
+          ModelCount count = countModels(f, []() {
+            throwIfStopRequested();
+            checkTimeBudget();
+          });
+          r.models = std::move(count.models);
+          r.nodes = count.nodes;
+        },
+        r.stopped.reason);
     if (r.stopped.why != Stop::None) {
       r.stopped.stage = "stopped while counting the models";
     } else {
@@ -319,24 +313,17 @@ ExitStatus statsCircuit(const Options &o, const Netlist &net) {
     }
   // The counts of all outputs in one pass over their shared nodes; a stop
   // in it leaves the rows out.
-  Stop countStop = Stop::None;
   std::string countReason;
   memoryForCounts();
-  try {
-    finishReordering(o, built);
-    quorl::Counts counts = quorl::counts(built, static_cast<int>(net.inputs.size()));
-    r.nodes = std::move(counts.nodes);
-    r.models = std::move(counts.models);
-    r.shared = counts.shared;
-  } catch (const quorl::ResourceExhausted &e) {
-    countStop = Stop::Budget;
-    countReason = budgetReason(e);
-  } catch (const quorl::Interrupted &) {
-    stopRequested();
-    countStop = Stop::Interrupted;
-  } catch (const std::bad_alloc &) {
-    countStop = Stop::OutOfMemory;
-  }
+  const Stop countStop = stopIn(
+      [&] {
+        finishReordering(o, built);
+        quorl::Counts counts = quorl::counts(built, static_cast<int>(net.inputs.size()));
+        r.nodes = std::move(counts.nodes);
+        r.models = std::move(counts.models);
+        r.shared = counts.shared;
+      },
+      countReason);
   if (countStop != Stop::None) {
     r.finished.clear();
     if (r.stopped.why == Stop::None) {
