@@ -293,10 +293,8 @@ std::vector<std::pair<int, Bdd>> byIndex(const std::vector<std::pair<Bdd, Bdd>> 
 }
 
 // The new variable of each variable index when every function of the map
-// is a variable and the renaming keeps the order among the variables
-// outside the set (their new variables lie strictly in the same order);
-// empty otherwise.
-std::vector<int32_t> renamingOf(const VarSet &set, const SubstMap &m) {
+// is a variable; empty otherwise.
+std::vector<int32_t> renamingTo(const SubstMap &m) {
   const int32_t n = quorlVariableTable.size;
   std::vector<int32_t> to(static_cast<std::size_t>(n), 0);
   for (int32_t v = 1; v < n; ++v) {
@@ -304,7 +302,17 @@ std::vector<int32_t> renamingOf(const VarSet &set, const SubstMap &m) {
     if (w.p && (isConst(w) || !sameEdge(w, quorlVariableTable.table[w.p->v].variable))) return {};
     to[static_cast<std::size_t>(v)] = w.p ? w.p->v : v;
   }
-  std::vector<int32_t> levels(static_cast<std::size_t>(n - 1));
+  return to;
+}
+
+// The new variable of each variable index when every function of the map
+// is a variable and the renaming keeps the order among the variables
+// outside the set (their new variables lie strictly in the same order);
+// empty otherwise.
+std::vector<int32_t> renamingOf(const VarSet &set, const SubstMap &m) {
+  const std::vector<int32_t> to = renamingTo(m);
+  if (to.empty()) return {};
+  std::vector<int32_t> levels(static_cast<std::size_t>(quorlVariableTable.size - 1));
   Quorl_GetOrder(levels.data());
   int32_t previous = -1;
   for (int32_t v : levels) {
@@ -382,19 +390,6 @@ struct RenamedProduct {
     return r;
   }
 };
-
-// The new variable of each variable index when every function of the map
-// is a variable; empty otherwise.
-std::vector<int32_t> renamingTo(const SubstMap &m) {
-  const int32_t n = quorlVariableTable.size;
-  std::vector<int32_t> to(static_cast<std::size_t>(n), 0);
-  for (int32_t v = 1; v < n; ++v) {
-    const Quorl_Edge w = m.with[static_cast<std::size_t>(v)];
-    if (w.p && (isConst(w) || !sameEdge(w, quorlVariableTable.table[w.p->v].variable))) return {};
-    to[static_cast<std::size_t>(v)] = w.p ? w.p->v : v;
-  }
-  return to;
-}
 
 Bdd substituteAndExistsOver(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map,
                             const Bdd &g, const VarSet &s) {
