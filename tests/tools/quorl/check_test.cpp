@@ -41,6 +41,14 @@ std::vector<std::string> verdictLines(const std::string &report) {
   return v;
 }
 
+// A run that gave up (status 3) with a single verdict line matching pattern.
+void expectGaveUp(const ChildResult &r, const std::string &pattern) {
+  EXPECT_EQ(r.exitCode, 3) << r.out;
+  const std::vector<std::string> v = verdictLines(r.out);
+  ASSERT_EQ(v.size(), 1u) << r.out;
+  EXPECT_TRUE(std::regex_match(v[0], std::regex(pattern))) << v[0];
+}
+
 // The witnesses at the end of a report: from each line "1" to its ".".
 std::string witnessesOf(const std::string &report) {
   std::string w;
@@ -418,15 +426,9 @@ TEST_F(CheckTest, ErrorsPrintOneMessageAndExitWithTwo) {
 
 TEST_F(CheckTest, NextStateFunctionsBeyondTheNodeBudgetGiveUpWhenThePreImagesDoNotDecide) {
   const ChildResult r = run({"check", "--max-nodes", "4000", data("accumulator.aag")});
-  EXPECT_EQ(r.exitCode, 3) << r.out;
-  const std::vector<std::string> v = verdictLines(r.out);
-  ASSERT_EQ(v.size(), 1u) << r.out;
-  EXPECT_TRUE(std::regex_match(v[0], std::regex("gave up: node budget exhausted: [0-9]+ nodes in "
-                                                "use, budget 4000; while building the next-state "
-                                                "functions, b0 'accumulator_is_263', b1 "
-                                                "'accumulator_is_259' are undecided; at most "
-                                                "[0-9]+ nodes in use")))
-      << v[0];
+  expectGaveUp(r, "gave up: node budget exhausted: [0-9]+ nodes in use, budget 4000; while "
+                  "building the next-state functions, b0 'accumulator_is_263', b1 "
+                  "'accumulator_is_259' are undecided; at most [0-9]+ nodes in use");
 }
 
 TEST_F(CheckTest, ABudgetSpentInTheSearchGivesUpWithTheStepsDone) {
@@ -437,15 +439,9 @@ TEST_F(CheckTest, ABudgetSpentInTheSearchGivesUpWithTheStepsDone) {
   // In declared order the reachable states of the game pass 20,000 nodes in
   // use before the fixpoint.
   const ChildResult r = run({"check", "--order", "declared", "--max-nodes", "20000", ttt});
-  EXPECT_EQ(r.exitCode, 3) << r.out;
-  const std::vector<std::string> v = verdictLines(r.out);
-  ASSERT_EQ(v.size(), 1u) << r.out;
-  EXPECT_TRUE(std::regex_match(v[0], std::regex("gave up: node budget exhausted: [0-9]+ nodes in "
-                                                "use, budget 20000; after [1-9][0-9]* steps?, b0 "
-                                                "'both_have_won' is undecided; [0-9]+ states "
-                                                "reached \\([0-9]+ nodes\\); at most [0-9]+ nodes "
-                                                "in use")))
-      << v[0];
+  expectGaveUp(r, "gave up: node budget exhausted: [0-9]+ nodes in use, budget 20000; after "
+                  "[1-9][0-9]* steps?, b0 'both_have_won' is undecided; [0-9]+ states reached "
+                  "\\([0-9]+ nodes\\); at most [0-9]+ nodes in use");
   const ChildResult json =
       run({"check", "--json", "--order", "declared", "--max-nodes", "20000", ttt});
   EXPECT_EQ(json.exitCode, 3);
