@@ -12,6 +12,7 @@ using cxx_test::TwelveVariables;
 using cxx_test::kRows;
 using cxx_test::kVars;
 using cxx_test::Table;
+using cxx_test::thrownMessage;
 using quorl::Bdd;
 using quorl::BigUint;
 
@@ -138,14 +139,8 @@ TEST_F(CxxCount, TooFewVariablesThrow) {
       {"quorl::counts: operand is null", [&] { (void)quorl::counts({x[0], Bdd()}, 12); }},
       {"quorl::count: operand is null", [&] { (void)quorl::count(std::vector<Bdd>{Bdd()}, 12); }},
   };
-  for (const Case &c : cases) {
-    try {
-      c.call();
-      ADD_FAILURE() << "no exception, expected: " << c.message;
-    } catch (const std::invalid_argument &e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
-  }
+  for (const Case &c : cases)
+    EXPECT_EQ(thrownMessage(c.call), c.message);
 }
 
 // The density count over as many variables as asked, fewer than the

@@ -14,6 +14,7 @@ using cxx_test::TwelveVariables;
 using cxx_test::kRows;
 using cxx_test::kVars;
 using cxx_test::Table;
+using cxx_test::thrownMessage;
 using quorl::Bdd;
 
 using CxxOps = TwelveVariables;
@@ -388,14 +389,8 @@ TEST_F(CxxOps, MakeNodeBuildsTheDiagramOfItsChildren) {
        [&] { (void)quorl::make_node(~x[0], x[3], x[4]); }},
       {"quorl::make_node: low child is null", [&] { (void)quorl::make_node(5, Bdd(), x[6]); }},
   };
-  for (const Case &c : cases) {
-    try {
-      c.call();
-      ADD_FAILURE() << "no exception, expected: " << c.message;
-    } catch (const std::invalid_argument &e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
-  }
+  for (const Case &c : cases)
+    EXPECT_EQ(thrownMessage(c.call), c.message);
   EXPECT_QUORL_INVARIANTS();
 }
 
@@ -467,14 +462,8 @@ TEST_F(CxxOps, MisuseThrowsInvalidArgumentWithTheFault) {
       {"quorl::substitute: variable index 3 appears twice in the map",
        [&] { (void)quorl::substitute(f, {{3, x[0]}, {2, x[1]}, {3, x[1]}}); }},
   };
-  for (const Case &c : cases) {
-    try {
-      c.call();
-      ADD_FAILURE() << "no exception, expected: " << c.message;
-    } catch (const std::invalid_argument &e) {
-      EXPECT_EQ(e.what(), c.message);
-    }
-  }
+  for (const Case &c : cases)
+    EXPECT_EQ(thrownMessage(c.call), c.message);
   EXPECT_EQ(quorl::num_vars(), kVars);
   Quorl_DeselectNode(stale.edge());
   Quorl_DeselectNode(staleCube.edge());
