@@ -1,6 +1,6 @@
 // Helpers shared by the tests of diagrams a million levels deep: how deep
-// they go, a runner that executes a piece of code on a thread of a chosen
-// stack size, and the process's address space in use.
+// they go, and a runner that executes a piece of code on a thread of a
+// chosen stack size.
 #ifndef QUORL_DEEP_TEST_SUPPORT_H
 #define QUORL_DEEP_TEST_SUPPORT_H
 
@@ -9,11 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <functional>
 #include <pthread.h>
 #include <thread>
-#include <unistd.h>
 
 namespace quorl_test {
 
@@ -48,16 +46,6 @@ inline void onThread(const std::function<void()> &body, size_t stackBytes = kDee
   ASSERT_EQ(pthread_create(&t, &attr, run, const_cast<std::function<void()> *>(&body)), 0);
   pthread_join(t, nullptr);
   pthread_attr_destroy(&attr);
-}
-
-// The address space in use, in bytes.
-inline unsigned long long addressSpace() {
-  unsigned long long pages = 0;
-  if (FILE *f = fopen("/proc/self/statm", "r")) {
-    if (fscanf(f, "%llu", &pages) != 1) pages = 0;
-    fclose(f);
-  }
-  return pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
 }
 
 } // namespace quorl_test
