@@ -30,9 +30,16 @@ Mistakes raise Python exceptions: ``UnknownVariableError`` (a ``ValueError``
 and a ``KeyError``) for an undeclared variable, ``ParseError`` (a
 ``ValueError``) for a malformed expression, ``ValueError`` for a bad argument
 or functions of different objects, ``TypeError`` for an argument of the wrong
-type, ``OSError`` for files that cannot be read or written, and
-``ResourceExhausted`` (a ``RuntimeError``) when a budget set with
-``BDD.configure`` is spent.)";
+type, ``OverflowError`` for an int too large for its argument, ``OSError``
+for files that cannot be read or written, ``ResourceExhausted`` (a
+``RuntimeError``) when a budget set with ``BDD.configure`` is spent, and
+``MemoryError`` when memory runs out (also under ``ulimit -v``; sizes of
+``manager_options`` that cannot fit are refused at once). Ctrl-C is seen
+inside a long operation too, within about a millisecond of its work:
+``KeyboardInterrupt`` (or whatever the SIGINT handler raises). After each of
+these the manager stays usable and every function keeps its diagram; the
+operation that was stopped leaves nothing behind. A Python signal handler
+that runs during an operation cannot use the module (``RuntimeError``).)";
 
 constexpr const char *BDD = R"(A set of variables in an order, and the functions over them.
 
@@ -60,6 +67,8 @@ The function of the variable named ``var``. Raises ``UnknownVariableError``
 when it is not declared.)";
 
 constexpr const char *vars = R"(A new dict of every declared variable's name to its level.)";
+
+constexpr const char *var_levels = R"(A new dict of every declared variable's name to its level (as ``vars``).)";
 
 constexpr const char *level_of_var = R"(level_of_var(var) -> int
 
@@ -108,10 +117,21 @@ A syntax error raises ``ParseError`` with the offset of the fault
 
 constexpr const char *to_expr = R"(to_expr(u) -> str
 
-An expression of ``u`` that ``add_expr`` reads back as ``u``: ``TRUE``,
-``FALSE``, names, ``~``, ``/\``, ``\/``, ``->`` and ``ite``. Shared
-subdiagrams are written out wherever they occur, so the text can be much
-larger than the diagram.)";
+An expression of ``u`` that ``add_expr`` reads back as ``u``, in the form
+``dd`` writes: a node is its variable's name when its successors are the
+constants, else ``ite(x, high, low)``; a complemented edge is ``(~ e)``;
+the constants are ``TRUE`` and ``FALSE``. So ``x /\ y`` gives
+``ite(x, y, FALSE)`` and ``x /\ ~ y`` gives ``(~ ite(x, y, TRUE))`` (the high
+edge of a node is never complemented). ``to_infix`` writes the same diagram
+more readably. Shared subdiagrams are written out wherever they occur, so
+the text can be much larger than the diagram; the time and memory are
+linear in the text.)";
+
+constexpr const char *to_infix = R"(to_infix(u) -> str
+
+Like ``to_expr`` (not in ``dd``), with ``(x /\ high)``, ``(x \/ low)`` and
+``(x -> high)`` where a successor is a constant, ``ite`` elsewhere: ``x /\ y``
+gives ``(x /\ y)``.)";
 
 constexpr const char *support = R"(support(u, as_levels=False) -> set
 
@@ -188,10 +208,11 @@ bool, so there are ``count(u, nvars=len(support | care_vars))`` of them.
 Unlike ``dd``, which warns and yields partial assignments when ``care_vars``
 leaves out support variables, the support is always assigned.)";
 
-constexpr const char *dump = R"(dump(filename, roots, filetype=None)
+constexpr const char *dump = R"(dump(filename, roots=None, filetype=None)
 
-Writes the functions ``roots`` (a list, or a dict of names to functions) to
-a file whose type comes from ``filetype`` or the file name's extension:
+Writes the functions ``roots`` (a list, or a dict of names to functions;
+None: every live function of this object, each distinct one once, as a list)
+to a file whose type comes from ``filetype`` or the file name's extension:
 
 * ``'dot'``: a Graphviz picture in DOT text; ``'svg'``, ``'png'``, ``'pdf'``:
   the picture drawn by Graphviz's ``dot`` program (``FileNotFoundError`` when
@@ -201,17 +222,31 @@ a file whose type comes from ``filetype`` or the file name's extension:
 * ``'quorl'``: the library's text format, which ``load`` reads, also from the
   C++ interface (``quorl::load``); it holds the variable names and, for a
   dict, the root names.
+* ``'json'``: the JSON format of ``dd``, so that diagrams move between ``dd``
+  and this module both ways: one object whose ``"level_of_var"`` maps every
+  variable of this object to its level and whose ``"roots"`` holds the roots
+  (a list, or an object of the names for a dict); every other key is a node
+  id ``"k"`` with ``[level, low, high]``, children before their parents; a
+  reference is ``k``, ``-k`` for the complement of node k, or ``"T"`` and
+  ``"F"``. Nodes are in their regular form (the high edge not complemented).
 
-Another type raises ``ValueError``.)";
+Another type (``.jpg``, say, or no extension) raises ``ValueError`` and writes
+nothing.)";
 
 constexpr const char *load = R"(load(filename) -> dict or list
 
-Reads functions saved by ``dump`` in the ``'quorl'`` format. Variables of the
-file that are not declared are declared, below the others, in the file's
-order; declared ones keep their levels. Returns a dict of the root names to
-the functions when every root has a name of its own, else a list in the
-file's order. A malformed file raises ``ValueError`` naming the file and the
-line.)";
+Reads functions saved by ``dump`` in the ``'quorl'`` format, or in ``dd``'s
+JSON format (a file named ``*.json``, or whose text starts with ``{``).
+Variables of the file that are not declared are declared, below the others,
+in the file's order; declared ones keep their levels (``dd``'s ``levels``
+argument is not taken: the functions come out right under any order). A
+saved file gives a dict of the root names to the functions when every root
+has a name of its own, else a list in the file's order; a JSON file gives a
+dict when its roots are an object, else a list. A malformed file raises
+``ValueError`` naming the file and the line, and declares nothing: a JSON
+file is checked whole first (its syntax, the levels, every reference defined
+before it is used, each node below its children's levels and in regular
+form, numbers within range); a saved file must be UTF-8 text.)";
 
 constexpr const char *configure = R"(configure(**settings) -> dict
 
@@ -219,8 +254,17 @@ Changes settings and returns every setting as it was before the call (all of
 them when none is given):
 
 * ``reordering``: automatic reordering by sifting (``False`` at first). It
-  sifts when the nodes in use pass a threshold (50,000 at first, then twice
-  the size after the latest reordering).
+  sifts when the nodes in use beyond the variables' own pass a threshold
+  (``reordering_threshold`` at first, then twice the size after the latest
+  reordering), also in the middle of an operation that grows that large by
+  itself (the operation is then made again).
+* ``reordering_threshold``: the nodes that start the first automatic
+  reordering (5,000 at first, so that the diagrams of small programs are
+  reordered too; the C++ layer's default is 50,000). While reordering is
+  on, the library also collects whenever that many nodes have been made
+  since its last collection, and a collection scans the computed tables: a
+  program that makes many short-lived nodes runs faster with a larger
+  threshold.
 * ``max_nodes``: a budget of nodes in use (0: none). An operation that would
   pass it, after a collection, raises ``ResourceExhausted``.
 * ``max_seconds``: a budget of time from this call (0: none); once it is
@@ -244,8 +288,11 @@ Counts of this object: ``n_vars``, ``n_nodes`` (as ``len(bdd)``),
 ``n_functions`` (live ``Function`` objects). Counts of the shared manager:
 ``total_nodes`` (nodes in use), ``peak_nodes``, ``node_records`` (allocated),
 ``unique_size`` (hash buckets), ``n_collections``, ``cache_size``,
-``cache_lookups`` and ``cache_hits`` (of the if-then-else table),
-``n_reorderings`` and ``reordering_time`` (seconds).)";
+``cache_lookups`` and ``cache_hits`` (of the computed table that the
+operators, quantification and substitution use, the one whose figures
+``dd`` users read), ``ite_cache_size``, ``ite_cache_lookups`` and
+``ite_cache_hits`` (of the if-then-else table, which ``ite`` and
+``find_or_add`` use), ``n_reorderings`` and ``reordering_time`` (seconds).)";
 
 constexpr const char *reorder = R"(reorder(order=None)
 
@@ -260,10 +307,43 @@ variables of the other objects may move too (their functions, like these,
 keep their meaning; their sizes never grow). A ``pick_iter`` iterator that is
 not finished raises ``RuntimeError`` at its next step after a reordering.)";
 
-constexpr const char *len = R"(The number of nodes that this object's live functions use, shared nodes
-and the constant node counted once.)";
+constexpr const char *len = R"(The nodes in use: those that this object's live functions use, shared
+nodes and the constant node counted once. ``dd`` counts the nodes of its
+table, where a node that no function holds any more stays until a
+collection; here such nodes are not counted, so ``len(bdd)`` is what ``dd``
+gives right after ``collect_garbage()``. It walks the live diagrams.)";
 
-constexpr const char *contains = R"(``u in bdd``: whether the function ``u`` belongs to this object.)";
+constexpr const char *contains = R"(``u in bdd``: True for a function of this object; a function of
+another ``BDD`` object raises ``ValueError`` (``dd`` raises
+``AssertionError``), anything else ``TypeError``.)";
+
+constexpr const char *incref = R"(incref(u)
+
+Does nothing (``u`` must belong to this object): every ``Function`` keeps
+its diagram alive by itself, and the library frees what none holds. Here
+for programs written for ``dd``, which count references by hand in some
+places.)";
+
+constexpr const char *decref = R"(decref(u)
+
+Does nothing, like ``incref``: ``u`` keeps its diagram as long as Python
+holds it, whatever the calls of ``decref``.)";
+
+constexpr const char *assert_consistent = R"(assert_consistent()
+
+Checks the library's invariants (the unique table's chains, uniqueness and
+reduction of the nodes, the free and new-node lists, the node counts, the
+variable order) and this object's own (every live function's diagram in use
+and over this object's variables, one level for each variable), and raises
+``AssertionError`` naming the first that is broken. It reads every node in
+use: its time grows with the size of the manager.)";
+
+constexpr const char *add_int = R"(_add_int(i) -> Function
+
+The function whose ``int()`` is ``i`` (``int(u)`` and ``_add_int`` invert each
+other, as in ``dd``): 1 and -1 are true and false. ``ValueError`` when ``i`` is
+not the number of a node in use of this object; the look-up reads the
+unique table, so its time grows with the nodes in use.)";
 
 constexpr const char *Function = R"(A Boolean function of a ``BDD`` object.
 
@@ -284,8 +364,14 @@ constexpr const char *le = R"(``u <= v``: whether ``u`` implies ``v``.)";
 constexpr const char *lt = R"(``u < v``: whether ``u`` implies ``v`` and differs from it.)";
 
 constexpr const char *int_ = R"(A number that identifies the function among the live ones: equal
-functions have equal numbers, and a negated edge has the negative of its
-node's number.)";
+functions have equal numbers, a negated edge has the negative of its node's
+number, and true is 1 (false -1). ``bdd._add_int(int(u)) == u``.)";
+
+constexpr const char *node = R"(``int(self)``, the node's number (as ``dd``'s ``Function.node``).)";
+
+constexpr const char *ref = R"(The number of ``Function`` objects of this ``BDD`` that hold this node
+(``u`` and ``~ u`` included). In ``dd`` the node's reference count; here the
+functions keep their diagrams by themselves, so it only informs.)";
 
 constexpr const char *dag_size = R"(The number of nodes of the diagram, the constant node included.)";
 
@@ -306,6 +392,8 @@ constexpr const char *negated = R"(Whether the edge to the node carries a comple
 constexpr const char *fsupport = R"(The set of names of the variables the function depends on.)";
 
 constexpr const char *fto_expr = R"(to_expr() -> str: ``bdd.to_expr(self)``.)";
+
+constexpr const char *fto_infix = R"(to_infix() -> str: ``bdd.to_infix(self)``.)";
 
 constexpr const char *flet = R"(let(**definitions) -> Function: ``bdd.let(definitions, self)``.)";
 
@@ -331,6 +419,25 @@ constexpr const char *m_count_nodes = R"(count_nodes(functions) -> int
 The number of nodes of the functions together (of one ``BDD`` object), shared
 nodes and the constant node counted once.)";
 
+constexpr const char *m_image = R"(image(trans, source, rename, qvars, forall=False) -> Function
+
+The states reachable in one step from ``source`` under the relation
+``trans``, as in ``dd``: ``exist(qvars, trans & source)`` (``forall(qvars,
+trans & source)`` when ``forall``), with ``rename`` (a dict of variable
+names to variable names, usually primed to unprimed) applied afterwards.
+Without ``forall`` it is one pass over both diagrams that renames as it goes
+when ``rename`` keeps the order of the variables that remain.)";
+
+constexpr const char *m_preimage = R"(preimage(trans, target, rename, qvars, forall=False) -> Function
+
+The states from which ``trans`` reaches ``target`` in one step, as in
+``dd``: ``rename`` (unprimed to primed names) applied to ``target`` first,
+then ``exist(qvars, trans & target)`` (``forall`` likewise).)";
+
+constexpr const char *m_copy_bdd = R"(copy_bdd(u, target) -> Function
+
+``u.bdd.copy(u, target)``: the same function in the ``BDD`` object ``target``.)";
+
 constexpr const char *m_reorder = R"(reorder(bdd, order=None)
 
 ``bdd.reorder(order)``.)";
@@ -338,7 +445,9 @@ constexpr const char *m_reorder = R"(reorder(bdd, order=None)
 constexpr const char *m_manager_options = R"(manager_options(**changes) -> dict
 
 The options of the shared manager, as they were before the call:
-``block_size`` (hash buckets, and node records per allocation), ``ite_cache_size``
+``block_size`` (the pool of node records that automatic collection counts;
+below 4,096 also the hash buckets at the start and the records of each
+allocation), ``ite_cache_size``
 (entries of the if-then-else table), both rounded up to primes, and
 ``collect_minimum`` (the library collects by itself no earlier than when this
 many nodes were made since the last collection), and ``max_bytes`` (a cap on the

@@ -21,7 +21,9 @@
 // of the token where it was found.
 #include "pyquorl.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <unordered_map>
 
 namespace pyquorl {
@@ -92,9 +94,17 @@ private:
           {'^', Tok::Xor}, {'#', Tok::Xor},    {'-', Tok::Diff},   {'(', Tok::LParen},
           {')', Tok::RParen}, {',', Tok::Comma}, {':', Tok::Colon}};
       auto it = single.find(text_[i]);
-      if (it == single.end()) failAt("unexpected character \"" + text_.substr(i, 1) + "\"", i);
+      if (it == single.end()) failAt("unexpected character \"" + text_.substr(i, charLength(i)) + "\"", i);
       set(it->second, 1);
     }
+  }
+
+  // The bytes of the UTF-8 character at i (the text comes from a Python
+  // str; every byte before the first one that is not ASCII is a character).
+  std::size_t charLength(std::size_t i) const {
+    const unsigned char c = static_cast<unsigned char>(text_[i]);
+    std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return std::min(n, text_.size() - i);
   }
 
   static Tok keyword(const std::string &w) {
@@ -229,43 +239,80 @@ private:
   int depth_ = 0;
 };
 
-// to_expr: one text per node (then edge unmarked), shared nodes printed
-// again where they recur.
-struct Printer {
-  Space &space;
-  std::unordered_map<const Quorl_Node *, std::string> memo;
+// The printers write into one string from an explicit stack of pieces (a
+// text, or an edge still to be written), so that their cost is linear in
+// the text they write and no C++ recursion follows the depth of the diagram.
+// Shared nodes are written again wherever they recur.
+class Printer {
+public:
+  Printer(Space &space, bool infix) : space_(space), infix_(infix) {}
 
-  std::string edge(Quorl_Edge e) {
-    if (e.p == quorl_termTrue.p) return e.mark ? "FALSE" : "TRUE";
-    const std::string &s = node(e.p);
-    return e.mark ? "(~ " + s + ")" : s;
+  std::string print(Quorl_Edge root) {
+    std::string out;
+    todo_.push_back(Piece{nullptr, root});
+    while (!todo_.empty()) {
+      Piece p = todo_.back();
+      todo_.pop_back();
+      if (p.text) out += p.text;
+      else if (p.edge.p == quorl_termTrue.p) out += p.edge.mark ? "FALSE" : "TRUE";
+      else if (p.edge.mark) later({text("(~ "), node(p.edge.p), text(")")});
+      else expand(out, p.edge.p);
+    }
+    return out;
   }
 
-  const std::string &node(const Quorl_Node *p) {
-    if (quorl::stack_low())
-      return quorl::on_fresh_stack([&, p]() -> const std::string & { return node(p); });
-    auto it = memo.find(p);
-    if (it != memo.end()) return it->second;
-    const std::string &x = space.nameOf(p->v);
-    std::string lo = edge(p->elseEdge);
-    std::string hi = edge(p->thenEdge);
-    std::string s;
-    if (hi == "TRUE" && lo == "FALSE") s = x;
-    else if (lo == "FALSE") s = "(" + x + " /\\ " + hi + ")";
-    else if (hi == "TRUE") s = "(" + x + " \\/ " + lo + ")";
-    else if (lo == "TRUE") s = "(" + x + " -> " + hi + ")";
-    else s = "ite(" + x + ", " + hi + ", " + lo + ")";
-    return memo.emplace(p, std::move(s)).first->second;
+private:
+  struct Piece {
+    const char *text; // when not null, this text; else the edge
+    Quorl_Edge edge;
+  };
+  static Piece text(const char *s) { return Piece{s, quorl_termNull}; }
+  static Piece node(Quorl_Node *p) { return Piece{nullptr, Quorl_Edge{p, 0}}; }
+  static Piece edge(Quorl_Edge e) { return Piece{nullptr, e}; }
+  // The pieces, to be written in the order given.
+  void later(std::initializer_list<Piece> pieces) {
+    for (auto it = pieces.end(); it != pieces.begin();) todo_.push_back(*--it);
   }
+  static bool isTrue(Quorl_Edge e) { return e.p == quorl_termTrue.p && !e.mark; }
+  static bool isFalse(Quorl_Edge e) { return e.p == quorl_termTrue.p && e.mark; }
+
+  // A node whose then edge carries no mark: its variable's name, then the
+  // pieces of its form.
+  void expand(std::string &out, const Quorl_Node *p) {
+    const std::string &x = space_.nameOf(p->v);
+    const Quorl_Edge lo = p->elseEdge, hi = p->thenEdge;
+    if (isTrue(hi) && isFalse(lo)) {
+      out += x;
+    } else if (infix_ && isFalse(lo)) {
+      open(out, "(", x);
+      later({text(" /\\ "), edge(hi), text(")")});
+    } else if (infix_ && isTrue(hi)) {
+      open(out, "(", x);
+      later({text(" \\/ "), edge(lo), text(")")});
+    } else if (infix_ && isTrue(lo)) {
+      open(out, "(", x);
+      later({text(" -> "), edge(hi), text(")")});
+    } else {
+      open(out, "ite(", x);
+      later({text(", "), edge(hi), text(", "), edge(lo), text(")")});
+    }
+  }
+  static void open(std::string &out, const char *head, const std::string &x) {
+    out += head;
+    out += x;
+  }
+
+  Space &space_;
+  bool infix_;
+  std::vector<Piece> todo_;
 };
 
 } // namespace
 
 quorl::Bdd parseExpr(Space &space, const std::string &text) { return Parser(space, text).parse(); }
 
-std::string toExpr(Space &space, const quorl::Bdd &f) {
-  Printer p{space, {}};
-  return p.edge(f.edge());
+std::string toExpr(Space &space, const quorl::Bdd &f, bool infix) {
+  return Printer(space, infix).print(f.edge());
 }
 
 } // namespace pyquorl

@@ -1,5 +1,5 @@
-// dump and load: pictures through Graphviz, and the library's own text
-// format ("quorl-bdd 1", described in quorl.hpp).
+// dump and load: pictures through Graphviz, the library's own text format
+// ("quorl-bdd 1", described in quorl.hpp) and dd's JSON format (json.cpp).
 //
 // The library stores a BDD object's variables under the object's prefix; the
 // files hold the user's names. So dump takes the prefix off the variable
@@ -18,7 +18,7 @@ namespace pyquorl {
 
 namespace {
 
-const char *const kFormats[] = {"dot", "svg", "png", "pdf", "quorl"};
+const char *const kFormats[] = {"dot", "svg", "png", "pdf", "quorl", "json"};
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
@@ -40,12 +40,26 @@ std::string fileType(const std::string &filename, const py::object &filetype) {
   for (const char *f : kFormats)
     if (type == f) return type;
   throw std::invalid_argument("dump: unknown file type \"" + type + "\" of \"" + filename +
-                              "\" (known: dot, svg, png, pdf, quorl)");
+                              "\" (known: dot, svg, png, pdf, quorl, json)");
+}
+
+// Every live function of the space, each distinct one once, oldest first.
+std::vector<quorl::NamedBdd> liveFunctions(Space &space, bool picture) {
+  std::vector<quorl::NamedBdd> out;
+  std::unordered_set<std::uintptr_t> seen; // node address | mark
+  for (Space::Link *l = space.functions.prev; l != &space.functions; l = l->prev) {
+    const quorl::Bdd &f = static_cast<Function *>(l)->live();
+    if (!seen.insert(reinterpret_cast<std::uintptr_t>(f.edge().p) | f.edge().mark).second) continue;
+    out.emplace_back(picture ? std::to_string(out.size()) : std::string(), f);
+  }
+  return out;
 }
 
 // The roots: a dict of names to functions, or a sequence of functions
-// (named by their positions in pictures, unnamed in saved files).
+// (named by their positions in pictures, unnamed in saved files); None
+// for every live function.
 std::vector<quorl::NamedBdd> rootsOf(Space &space, const py::object &roots, bool picture) {
+  if (roots.is_none()) return liveFunctions(space, picture);
   std::vector<quorl::NamedBdd> out;
   auto add = [&](std::string name, const py::handle &u) {
     const Function &fn = functionArg(u, "dump", "a root");
@@ -118,14 +132,18 @@ std::string savedText(Space &space, const std::vector<quorl::NamedBdd> &roots) {
 }
 
 std::string dotText(Space &space, const std::vector<quorl::NamedBdd> &roots) {
+  // The nodes are labelled with the names the space gave, without the
+  // library's prefix.
+  std::vector<quorl::Bdd> fs;
+  for (const auto &r : roots) fs.push_back(r.second);
+  quorl::DotOptions options;
+  for (int v : quorl::support(fs)) {
+    if (options.labels.size() <= static_cast<std::size_t>(v)) options.labels.resize(static_cast<std::size_t>(v) + 1);
+    options.labels[static_cast<std::size_t>(v)] = space.nameOf(v);
+  }
   std::ostringstream os;
-  quorl::write_dot(os, roots);
-  std::string text = os.str();
-  const std::string label = "[shape=circle,label=\"";
-  for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1))
-    if (text.compare(at + label.size(), space.prefix.size(), space.prefix) == 0)
-      text.erase(at + label.size(), space.prefix.size());
-  return text;
+  quorl::write_dot(os, roots, options);
+  return os.str();
 }
 
 void writeFile(const std::string &filename, const std::string &text) {
@@ -161,15 +179,61 @@ void runDot(const std::string &type, const std::string &filename, const std::str
                              r.attr("stderr").attr("decode")("utf-8", "replace").cast<std::string>());
 }
 
+// A file in dd's JSON format: the extension .json, or text that starts
+// with "{" (a saved file starts with "quorl-bdd").
+bool isJson(const std::string &filename, const std::string &text) {
+  std::size_t dot = filename.rfind('.');
+  if (dot != std::string::npos && filename.find('/', dot) == std::string::npos &&
+      lower(filename.substr(dot + 1)) == "json")
+    return true;
+  std::size_t i = text.find_first_not_of(" \t\r\n");
+  return i != std::string::npos && text[i] == '{';
+}
+
+// The names a saved file brings become Python strings: refuse a file whose
+// text is not UTF-8, naming the first line that is not.
+void requireUtf8(const std::string &filename, const std::string &text) {
+  long line = 1;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '\n') ++line;
+    std::size_t n = utf8Length(text, i);
+    if (n == 0)
+      throw std::invalid_argument(filename + ": line " + std::to_string(line) +
+                                  ": not UTF-8 text (names must be UTF-8)");
+    i += n;
+  }
+}
+
 } // namespace
+
+std::size_t utf8Length(const std::string &s, std::size_t i) {
+  auto byte = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+  auto cont = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
+  const unsigned c = byte(i);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    const unsigned d = byte(i + 1);
+    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0)) return 0; // overlong, surrogate
+    return cont(i + 1) && cont(i + 2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    const unsigned d = byte(i + 1);
+    if ((c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90)) return 0; // overlong, beyond U+10FFFF
+    return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+  }
+  return 0;
+}
 
 void dump(Space &space, const py::object &filename, const py::object &roots,
           const py::object &filetype) {
   std::string name = py::module_::import("os").attr("fspath")(filename).cast<std::string>();
   std::string type = fileType(name, filetype);
-  std::vector<quorl::NamedBdd> rs = rootsOf(space, roots, type != "quorl");
+  std::vector<quorl::NamedBdd> rs = rootsOf(space, roots, type != "quorl" && type != "json");
   if (type == "quorl") {
     writeFile(name, savedText(space, rs));
+  } else if (type == "json") {
+    writeFile(name, jsonText(space, rs, py::isinstance<py::dict>(roots)));
   } else if (type == "dot") {
     writeFile(name, dotText(space, rs));
   } else {
@@ -182,6 +246,8 @@ py::object load(const py::object &self, Space &space, const py::object &filename
   py::object f = py::module_::import("builtins").attr("open")(name, "rb");
   std::string text = f.attr("read")().cast<std::string>();
   f.attr("close")();
+  if (isJson(name, text)) return loadJson(self, space, name, text);
+  requireUtf8(name, text);
 
   std::vector<std::string> fileVars;
   text = editVariableLines(text, [&](std::string &line) {

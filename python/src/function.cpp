@@ -119,13 +119,16 @@ Py_hash_t hashSlot(PyObject *a) {
   return r == -1 ? -2 : r; // -1 means an error
 }
 
+// The node's number (1 for the constant node, as in dd: int(true) == 1,
+// int(false) == -1), negative for a complemented edge; _add_int inverts it.
 long long idOf(const Function &u) {
   Quorl_Edge e = u.f.edge();
-  long long id = static_cast<long long>(reinterpret_cast<std::uintptr_t>(e.p) >> 3);
+  long long id = e.p == quorl_termTrue.p ? 1 : static_cast<long long>(reinterpret_cast<std::uintptr_t>(e.p) >> 3);
   return e.mark ? -id : id;
 }
 
 PyObject *intSlot(PyObject *a) { return PyLong_FromLongLong(idOf(functionOf(a))); }
+PyObject *getNode(PyObject *a, void *) { return intSlot(a); }
 
 PyObject *reprSlot(PyObject *a) { return PyUnicode_FromFormat("@%lld", idOf(functionOf(a))); }
 
@@ -173,11 +176,24 @@ PyObject *getBdd(PyObject *a, void *) { return getter(a, [](const Function &u) {
 PyObject *getDagSize(PyObject *a, void *) {
   return getter(a, [](const Function &u) { return py::int_(u.live().node_count()); });
 }
+// The Function objects of the space that hold this node (either edge).
+PyObject *getRef(PyObject *a, void *) {
+  return getter(a, [](const Function &u) {
+    const Quorl_Node *p = u.live().edge().p;
+    std::size_t n = 0;
+    for (const Space::Link *l = u.space->functions.next; l != &u.space->functions; l = l->next)
+      n += static_cast<const Function *>(l)->f.edge().p == p;
+    return py::int_(n);
+  });
+}
 PyObject *getSupport(PyObject *a, void *) {
   return getter(a, [](const Function &u) { return namesSet(supportNames(*u.space, u.live())); });
 }
 PyObject *toExprMethod(PyObject *a, PyObject *) {
   return getter(a, [](const Function &u) { return py::str(toExpr(*u.space, u.live())); });
+}
+PyObject *toInfixMethod(PyObject *a, PyObject *) {
+  return getter(a, [](const Function &u) { return py::str(toExpr(*u.space, u.live(), true)); });
 }
 
 PyGetSetDef getset[] = {
@@ -190,6 +206,8 @@ PyGetSetDef getset[] = {
     {"negated", getNegated, nullptr, doc::negated, nullptr},
     {"support", getSupport, nullptr, doc::fsupport, nullptr},
     {"dag_size", getDagSize, nullptr, doc::dag_size, nullptr},
+    {"ref", getRef, nullptr, doc::ref, nullptr},
+    {"node", getNode, nullptr, doc::node, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -197,6 +215,7 @@ PyMethodDef methods[] = {
     {"implies", impliesMethod, METH_O, doc::implies},
     {"equiv", equivMethod, METH_O, doc::equiv},
     {"to_expr", toExprMethod, METH_NOARGS, doc::fto_expr},
+    {"to_infix", toInfixMethod, METH_NOARGS, doc::fto_infix},
     {"__copy__", copyMethod, METH_NOARGS, "The function itself (functions are immutable)."},
     {"__deepcopy__", copyMethod, METH_O, "The function itself (functions are immutable)."},
     {nullptr, nullptr, 0, nullptr},

@@ -21,6 +21,24 @@ const Function &functionArg(const py::handle &o, const char *op, const char *wha
   return functionOf(o.ptr());
 }
 
+long long intArg(const py::handle &value, const char *op, const char *name) {
+  if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
+    throw py::type_error(std::string(op) + ": " + name + " must be an int, not " + typeName(value));
+  int overflow = 0;
+  long long v = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+  if (overflow)
+    throw std::overflow_error(std::string(op) + ": " + name + " is too " + (overflow > 0 ? "large" : "small"));
+  return v;
+}
+
+int32_t int32Arg(const py::handle &value, const char *op, const char *name) {
+  long long v = intArg(value, op, name);
+  if (v < INT32_MIN || v > INT32_MAX)
+    throw std::overflow_error(std::string(op) + ": " + name + " is too " + (v > 0 ? "large" : "small") +
+                              " (" + std::to_string(v) + ")");
+  return static_cast<int32_t>(v);
+}
+
 py::set namesSet(const std::vector<std::string> &names) {
   py::set s;
   for (const std::string &n : names) s.add(py::str(n));
@@ -45,9 +63,16 @@ py::object highOf(const Function &u) {
 
 namespace {
 
+// Exact at any size: the int is made from the number's bytes (a decimal
+// string would meet Python's limit on the digits of int(str)).
 py::int_ bigToInt(const quorl::BigUint &n) {
-  std::string s = n.to_string();
-  return py::reinterpret_steal<py::int_>(PyLong_FromString(s.c_str(), nullptr, 10));
+  const std::vector<uint32_t> &d = n.digits();
+  if (d.size() <= 2) return py::int_(n.to_uint64());
+  std::string bytes(4 * d.size(), '\0');
+  for (std::size_t i = 0; i < d.size(); ++i)
+    for (int k = 0; k < 4; ++k) bytes[4 * i + k] = static_cast<char>(d[i] >> (8 * k));
+  py::handle intType(reinterpret_cast<PyObject *>(&PyLong_Type));
+  return intType.attr("from_bytes")(py::bytes(bytes), "little");
 }
 
 } // namespace
@@ -100,13 +125,17 @@ py::int_ count(const Function &u, const py::object &nvars) {
   if (!py::isinstance<py::int_>(nvars) || py::isinstance<py::bool_>(nvars))
     throw py::type_error("count: nvars must be an int, not " + typeName(nvars));
   py::int_ want = nvars.cast<py::int_>();
+  if (want > py::int_(INT32_MAX))
+    throw std::overflow_error("count: nvars is too large (at most " + std::to_string(INT32_MAX) + ")");
   const std::size_t support = quorl::support(f).size();
   if (want < py::int_(support))
     throw std::invalid_argument("count: nvars = " + py::str(want).cast<std::string>() +
                                 " is less than the " + std::to_string(support) +
                                 " variables the function depends on");
   py::object shift = want - py::int_(support);
-  return py::reinterpret_steal<py::int_>(PyNumber_Lshift(n.ptr(), shift.ptr()));
+  PyObject *r = PyNumber_Lshift(n.ptr(), shift.ptr());
+  if (!r) throw py::error_already_set();
+  return py::reinterpret_steal<py::int_>(r);
 }
 
 py::object pick(const Function &u, const py::object &careVars) {
@@ -118,7 +147,10 @@ py::object pick(const Function &u, const py::object &careVars) {
   }
 }
 
-Space &spaceOf(const py::object &self) { return *self.cast<BDD &>().space; }
+Space &spaceOf(const py::object &self) {
+  if (inSignalHandler) refuseInSignalHandler();
+  return *self.cast<BDD &>().space;
+}
 
 namespace {
 
@@ -222,6 +254,86 @@ py::object copyTo(const Function &u, const py::object &other) {
   return wrap(other, &to, quorl::substitute(f, map));
 }
 
+// rename of image and preimage: a dict of variable names to variable names.
+std::vector<std::pair<int, quorl::Bdd>> renaming(Space &s, const py::object &rename, const char *op) {
+  if (!py::isinstance<py::dict>(rename))
+    throw py::type_error(std::string(op) + ": rename must be a dict of variable names, not " + typeName(rename));
+  std::vector<std::pair<int, quorl::Bdd>> map;
+  for (auto [k, v] : rename.cast<py::dict>()) {
+    if (!py::isinstance<py::str>(k) || !py::isinstance<py::str>(v))
+      throw py::type_error(std::string(op) + ": rename must map variable names to variable names");
+    map.emplace_back(s.indexOf(k.cast<std::string>()), s.var(v.cast<std::string>()));
+  }
+  return map;
+}
+
+// image: the successors of source under trans, renamed (dd's image):
+// exist qvars (trans & source) with rename applied after.
+py::object image(const Function &trans, const Function &source, const py::object &rename,
+                 const py::object &qvars, bool forall) {
+  sameSpace(trans, source, "image");
+  Space &s = *trans.space;
+  std::vector<int> q = indicesOf(s, qvars);
+  auto map = renaming(s, rename, "image");
+  if (!forall) return wrapLike(trans, quorl::and_exists_substitute(trans.live(), source.live(), q, map));
+  return wrapLike(trans, quorl::substitute(quorl::forall(trans.live() & source.live(), q), map));
+}
+
+// preimage: the predecessors of target under trans (dd's preimage): rename
+// applied to target first, then exist qvars (trans & target).
+py::object preimage(const Function &trans, const Function &target, const py::object &rename,
+                    const py::object &qvars, bool forall) {
+  sameSpace(trans, target, "preimage");
+  Space &s = *trans.space;
+  std::vector<int> q = indicesOf(s, qvars);
+  quorl::Bdd t = quorl::substitute(target.live(), renaming(s, rename, "preimage"));
+  if (!forall) return wrapLike(trans, quorl::and_exists(trans.live(), t, q));
+  return wrapLike(trans, quorl::forall(trans.live() & t, q));
+}
+
+// _add_int: the function whose int() is i. The number must be that of a
+// node in use of this space (found among the nodes of the unique table, so
+// that no number can make the module read memory that is not a node).
+py::object addInt(const py::object &self, const py::object &number) {
+  Space &s = spaceOf(self);
+  long long i = intArg(number, "_add_int", "the number");
+  const unsigned char mark = i < 0;
+  const unsigned long long id = i < 0 ? 0ull - static_cast<unsigned long long>(i) : static_cast<unsigned long long>(i);
+  if (id == 1) return wrap(self, &s, mark ? quorl::bdd_false() : quorl::bdd_true());
+  const Quorl_NodeTable &nt = quorlNodeTable;
+  for (int32_t h = 1; id > 1 && h < nt.size; ++h)
+    for (Quorl_Node *n = nt.table[h]; n; n = n->next)
+      if ((reinterpret_cast<std::uintptr_t>(n) >> 3) == id && s.owns(n->v))
+        return wrap(self, &s, quorl::Bdd(Quorl_Edge{n, mark}));
+  throw std::invalid_argument("_add_int: " + std::to_string(i) + " is not the number of a node of this BDD");
+}
+
+// assert_consistent: the library's invariants and this space's own.
+void assertConsistent(const py::object &self) {
+  Space &s = spaceOf(self);
+  std::string why;
+  if (const char *v = Quorl_CheckInvariants()) why = v;
+  for (Space::Link *l = s.functions.next; why.empty() && l != &s.functions; l = l->next) {
+    const quorl::Bdd &f = static_cast<Function *>(l)->f;
+    if (f.is_null() || !f.is_valid()) why = "a live function's diagram is not in use";
+    else if (static_cast<Function *>(l)->space != &s) why = "a function in the list of another BDD";
+    else
+      for (int v : quorl::support(f))
+        if (!s.owns(v)) why = "a function depends on a variable of another BDD";
+  }
+  std::vector<bool> taken(s.vars.size(), false);
+  for (std::size_t p = 0; why.empty() && p < s.vars.size(); ++p) {
+    const int32_t level = s.levelOfIndex(s.vars[p].index);
+    if (level < 0 || level >= s.numVars() || taken[static_cast<std::size_t>(level)])
+      why = "the variable \"" + s.vars[p].name + "\" has no level of its own";
+    else taken[static_cast<std::size_t>(level)] = true;
+  }
+  if (!why.empty()) {
+    PyErr_SetString(PyExc_AssertionError, ("assert_consistent: " + why).c_str());
+    throw py::error_already_set();
+  }
+}
+
 // --- The manager's state ---------------------------------------------------------------
 
 std::size_t nodesInUse(Space &s) {
@@ -243,9 +355,15 @@ py::dict statistics(const py::object &self) {
   d["node_records"] = quorlNodeTable.generated;
   d["unique_size"] = quorlNodeTable.size;
   d["n_collections"] = quorlNodeTable.garbage;
-  d["cache_size"] = quorlIteCache.size;
-  d["cache_lookups"] = quorlIteCache.search;
-  d["cache_hits"] = quorlIteCache.find;
+  // The table that does the work is the C++ layer's (the operators,
+  // quantification, substitution); the ITE table serves ite alone.
+  const quorl::TableStats t = quorl::table_stats();
+  d["cache_size"] = t.entries;
+  d["cache_lookups"] = t.lookups;
+  d["cache_hits"] = t.hits;
+  d["ite_cache_size"] = quorlIteCache.size;
+  d["ite_cache_lookups"] = quorlIteCache.search;
+  d["ite_cache_hits"] = quorlIteCache.find;
   quorl::ReorderStats r = quorl::reorder_stats();
   d["n_reorderings"] = r.reorderings;
   d["reordering_time"] = r.seconds;
@@ -271,19 +389,19 @@ int32_t addVar(const py::object &self, const std::string &name, const py::object
   Space &s = spaceOf(self);
   if (s.has(name)) {
     int32_t now = s.levelOf(name);
-    if (!level.is_none() && level.cast<int32_t>() != now)
+    if (!level.is_none() && intArg(level, "add_var", "level") != now)
       throw std::invalid_argument("add_var: \"" + name + "\" is already at level " + std::to_string(now) +
-                                  ", not " + std::to_string(level.cast<int32_t>()));
+                                  ", not " + std::to_string(intArg(level, "add_var", "level")));
     return now;
   }
   if (level.is_none()) {
     s.declare(name);
   } else {
-    int32_t l = level.cast<int32_t>();
+    long long l = intArg(level, "add_var", "level");
     if (l < 0 || l > s.numVars())
       throw std::invalid_argument("add_var: level " + std::to_string(l) + " is outside 0 to " +
                                   std::to_string(s.numVars()));
-    s.declareAt(name, l);
+    s.declareAt(name, static_cast<int32_t>(l));
   }
   return s.levelOf(name);
 }
@@ -304,18 +422,18 @@ py::dict managerOptions(const py::kwargs &changes) {
   quorl::ManagerOptions next = o;
   for (auto [k, val] : changes) {
     std::string key = k.cast<std::string>();
-    if (!py::isinstance<py::int_>(val) || py::isinstance<py::bool_>(val))
-      throw py::type_error("manager_options: " + key + " must be an int, not " + typeName(val));
-    long long n = val.cast<long long>();
-    auto within = [&](long long lo) {
-      if (n < lo || n > INT32_MAX)
+    long long n = intArg(val, "manager_options", key.c_str());
+    auto within = [&](long long lo, long long hi) {
+      if (n < lo || n > hi)
         throw std::invalid_argument("manager_options: " + key + " must be between " + std::to_string(lo) +
-                                    " and " + std::to_string(INT32_MAX) + ", not " + std::to_string(n));
+                                    " and " + std::to_string(hi) + ", not " + std::to_string(n));
       return static_cast<int32_t>(n);
     };
-    if (key == "block_size") next.blockSize = Quorl_NextPrime(within(2));
-    else if (key == "ite_cache_size") next.iteCacheSize = Quorl_NextPrime(within(1));
-    else if (key == "collect_minimum") next.collectMinimum = within(0);
+    // The table sizes as the C++ layer takes them (up to 2^30).
+    constexpr long long kMaxSize = 1 << 30;
+    if (key == "block_size") next.blockSize = std::min<int32_t>(Quorl_NextPrime(within(2, kMaxSize)), kMaxSize);
+    else if (key == "ite_cache_size") next.iteCacheSize = std::min<int32_t>(Quorl_NextPrime(within(1, kMaxSize)), kMaxSize);
+    else if (key == "collect_minimum") next.collectMinimum = within(0, INT32_MAX);
     else if (key == "max_bytes") {
       if (n < 0) throw std::invalid_argument("manager_options: max_bytes cannot be negative, not " + std::to_string(n));
       next.maxBytes = n;
@@ -323,13 +441,8 @@ py::dict managerOptions(const py::kwargs &changes) {
     else throw std::invalid_argument("manager_options: unknown option \"" + key + "\"");
   }
   // The start-up allocation must fit, or the library would end the process.
-  const double bytes = double(next.blockSize) * (sizeof(Quorl_Node) + sizeof(Quorl_Node *)) +
-                       double(next.iteCacheSize) * sizeof(Quorl_IteEntry);
-  const double memory = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
-  if (memory > 0 && bytes > memory)
-    throw std::invalid_argument("manager_options: the tables would take " + std::to_string(long(bytes / 1048576)) +
-                                " MiB at start-up, more than the " + std::to_string(long(memory / 1048576)) +
-                                " MiB of memory");
+  std::string why = startupRefusal(next);
+  if (!why.empty()) throw std::invalid_argument("manager_options: " + why);
   o = next;
   return before;
 }
@@ -347,7 +460,10 @@ void reorder(const py::object &self, const py::object &order) {
   for (auto [k, l] : order.cast<py::dict>()) {
     if (!py::isinstance<py::str>(k)) throw py::type_error("reorder: a variable name must be a str, not " + typeName(k));
     std::size_t p = s.position(k.cast<std::string>());
-    long long level = py::isinstance<py::int_>(l) && !py::isinstance<py::bool_>(l) ? l.cast<long long>() : -1;
+    int overflow = 0;
+    long long level = PyLong_Check(l.ptr()) && !PyBool_Check(l.ptr())
+                          ? PyLong_AsLongLongAndOverflow(l.ptr(), &overflow) : -1;
+    if (overflow) level = -1;
     if (level < 0 || level >= static_cast<long long>(byLevel.size()) || byLevel[level] != SIZE_MAX)
       throw std::invalid_argument("reorder: the order must give every variable one of the levels 0 to " +
                                   std::to_string(byLevel.size() - 1) + ", each once");
@@ -365,6 +481,7 @@ py::dict configure(const py::kwargs &changes) {
   Running &r = shared().running;
   py::dict before;
   before["reordering"] = r.reordering;
+  before["reordering_threshold"] = r.reorderingThreshold;
   before["max_nodes"] = r.maxNodes;
   before["max_seconds"] = r.maxSeconds;
   Running next = r;
@@ -372,28 +489,37 @@ py::dict configure(const py::kwargs &changes) {
     std::string key = k.cast<std::string>();
     const bool number = (py::isinstance<py::int_>(val) || py::isinstance<py::float_>(val)) &&
                         !py::isinstance<py::bool_>(val);
-    if (key != "reordering" && key != "max_nodes" && key != "max_seconds")
+    if (key != "reordering" && key != "reordering_threshold" && key != "max_nodes" && key != "max_seconds")
       throw std::invalid_argument("configure: unknown setting \"" + key + "\"");
     if (key == "reordering") {
       if (!py::isinstance<py::bool_>(val)) throw py::type_error("configure: reordering must be a bool, not " + typeName(val));
       next.reordering = val.cast<bool>();
+    } else if (key == "reordering_threshold") {
+      long long n = intArg(val, "configure", "reordering_threshold");
+      if (n < 1 || n > INT32_MAX)
+        throw std::invalid_argument("configure: reordering_threshold must be between 1 and " +
+                                    std::to_string(INT32_MAX) + ", not " + std::to_string(n));
+      next.reorderingThreshold = static_cast<int32_t>(n);
     } else if (key == "max_nodes") {
-      if (!py::isinstance<py::int_>(val) || py::isinstance<py::bool_>(val))
-        throw py::type_error("configure: max_nodes must be an int, not " + typeName(val));
-      long long n = val.cast<long long>();
+      long long n = intArg(val, "configure", "max_nodes");
       if (n < 0) throw std::invalid_argument("configure: max_nodes must be 0 (no budget) or more, not " + std::to_string(n));
       next.maxNodes = n;
     } else {
       if (!number) throw py::type_error("configure: max_seconds must be a number, not " + typeName(val));
-      double t = val.cast<double>();
+      double t = PyFloat_AsDouble(val.ptr()); // OverflowError for a huge int
+      if (t == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        throw std::overflow_error("configure: max_seconds is too large");
+      }
       if (!(t >= 0)) throw std::invalid_argument("configure: max_seconds must be 0 (no budget) or more");
       next.maxSeconds = t;
     }
   }
   if (!changes.empty()) {
     quorl::set_budgets(next.maxNodes, next.maxSeconds);
-    if (next.reordering != r.reordering)
-      quorl::set_auto_reorder(next.reordering ? quorl::ReorderMethod::Sift : quorl::ReorderMethod::None);
+    if (next.reordering != r.reordering || next.reorderingThreshold != r.reorderingThreshold)
+      quorl::set_auto_reorder(next.reordering ? quorl::ReorderMethod::Sift : quorl::ReorderMethod::None,
+                              next.reorderingThreshold);
     r = next;
   }
   return before;
@@ -452,6 +578,8 @@ void registerExceptions(py::module_ &m) {
       py::object err = py::handle(parseError)(e.what());
       err.attr("position") = e.position;
       PyErr_SetObject(parseError, err.ptr());
+    } catch (const quorl::Interrupted &e) {
+      PyErr_SetString(PyExc_KeyboardInterrupt, e.what());
     } catch (const quorl::ResourceExhausted &e) {
       py::object err = py::handle(resourceExhausted)(e.what());
       err.attr("budget") = e.budget() == quorl::ResourceExhausted::Budget::Nodes    ? "nodes"
@@ -478,7 +606,12 @@ std::unique_ptr<BDD> makeBDD(const py::object &levels) {
   auto b = std::make_unique<BDD>();
   if (levels.is_none()) return b;
   std::vector<std::pair<int32_t, std::string>> byLevel;
-  for (auto [k, l] : levels.cast<py::dict>()) byLevel.emplace_back(l.cast<int32_t>(), k.cast<std::string>());
+  if (!py::isinstance<py::dict>(levels))
+    throw py::type_error("BDD: levels must be a dict of variable names to levels, not " + typeName(levels));
+  for (auto [k, l] : levels.cast<py::dict>()) {
+    if (!py::isinstance<py::str>(k)) throw py::type_error("BDD: a variable name must be a str, not " + typeName(k));
+    byLevel.emplace_back(int32Arg(l, "BDD", "a level"), k.cast<std::string>());
+  }
   std::sort(byLevel.begin(), byLevel.end());
   for (std::size_t i = 0; i < byLevel.size(); ++i)
     if (byLevel[i].first != static_cast<int32_t>(i))
@@ -509,11 +642,14 @@ void bindVariables(py::class_<BDD> &cls) {
   cls.def("declare", &declareAll, doc::declare)
       .def("add_var", &addVar, py::arg("var"), py::arg("level") = py::none(), doc::add_var)
       .def_property_readonly("vars", &varsOf, doc::vars)
+      .def_property_readonly("var_levels", &varsOf, doc::var_levels)
       .def("level_of_var", [](const py::object &self, const std::string &name) {
              return spaceOf(self).levelOf(name);
            }, py::arg("var"), doc::level_of_var)
-      .def("var_at_level", [](const py::object &self, int32_t level) {
-             return spaceOf(self).varAtLevel(level);
+      .def("var_at_level", [](const py::object &self, const py::object &level) {
+             long long l = intArg(level, "var_at_level", "level");
+             Space &s = spaceOf(self);
+             return s.varAtLevel(l < 0 || l > s.numVars() ? (l < 0 ? -1 : s.numVars()) : static_cast<int32_t>(l));
            }, py::arg("level"), doc::var_at_level)
       .def("succ", [](const py::object &self, const Function &u) {
              Space &s = spaceOf(self);
@@ -530,6 +666,11 @@ void bindVariables(py::class_<BDD> &cls) {
              ofSpace(s, u, "to_expr");
              return toExpr(s, u.live());
            }, py::arg("u"), doc::to_expr)
+      .def("to_infix", [](const py::object &self, const Function &u) {
+             Space &s = spaceOf(self);
+             ofSpace(s, u, "to_infix");
+             return toExpr(s, u.live(), true);
+           }, py::arg("u"), doc::to_infix)
       .def("support", [](const py::object &self, const Function &u, bool asLevels) -> py::set {
              Space &s = spaceOf(self);
              ofSpace(s, u, "support");
@@ -590,7 +731,7 @@ void bindOperations(py::class_<BDD> &cls) {
 void bindManagerMethods(py::class_<BDD> &cls) {
   cls.def("dump", [](const py::object &self, const py::object &filename, const py::object &roots,
                       const py::object &filetype) { dump(spaceOf(self), filename, roots, filetype); },
-           py::arg("filename"), py::arg("roots"), py::arg("filetype") = py::none(), doc::dump)
+           py::arg("filename"), py::arg("roots") = py::none(), py::arg("filetype") = py::none(), doc::dump)
       .def("load", [](const py::object &self, const py::object &filename) {
              return load(self, spaceOf(self), filename);
            }, py::arg("filename"), doc::load)
@@ -604,8 +745,15 @@ void bindManagerMethods(py::class_<BDD> &cls) {
       .def("statistics", &statistics, doc::statistics)
       .def("__len__", [](const py::object &self) { return nodesInUse(spaceOf(self)); }, doc::len)
       .def("__contains__", [](const py::object &self, const py::object &u) {
-             return py::bool_(&spaceOf(self) == functionArg(u, "in", "the left operand").space);
+             ofSpace(spaceOf(self), functionArg(u, "in", "the left operand"), "in");
+             return true;
            }, doc::contains)
+      .def("incref", [](const py::object &self, const Function &u) { ofSpace(spaceOf(self), u, "incref"); },
+           py::arg("u"), doc::incref)
+      .def("decref", [](const py::object &self, const Function &u) { ofSpace(spaceOf(self), u, "decref"); },
+           py::arg("u"), doc::decref)
+      .def("assert_consistent", &assertConsistent, doc::assert_consistent)
+      .def("_add_int", &addInt, py::arg("i"), doc::add_int)
       .def("__str__", &describe)
       .def("__repr__", &describe);
 }
@@ -634,6 +782,12 @@ void bindModuleFunctions(py::module_ &m) {
           return quorl::node_count(fs);
         }, py::arg("functions"), doc::m_count_nodes);
   m.def("manager_options", &managerOptions, doc::m_manager_options);
+  m.def("image", &image, py::arg("trans"), py::arg("source"), py::arg("rename"), py::arg("qvars"),
+        py::arg("forall") = false, doc::m_image);
+  m.def("preimage", &preimage, py::arg("trans"), py::arg("target"), py::arg("rename"), py::arg("qvars"),
+        py::arg("forall") = false, doc::m_preimage);
+  m.def("copy_bdd", [](const Function &u, const py::object &target) { return copyTo(u, target); },
+        py::arg("u"), py::arg("target"), doc::m_copy_bdd);
   m.def("reorder", [](const py::object &bdd, const py::object &order) {
           if (!py::isinstance<BDD>(bdd)) throw py::type_error("reorder: bdd must be a quorl.BDD, not " + typeName(bdd));
           reorder(bdd, order);
@@ -649,6 +803,7 @@ PYBIND11_MODULE(quorl, m) {
   m.attr("__version__") = std::to_string(QUORL_VERSION_MAJOR) + "." + std::to_string(QUORL_VERSION_MINOR) +
                           "." + std::to_string(QUORL_VERSION_PATCH);
   registerExceptions(m);
+  installPoll();
   bindBDD(m);
   bindFunction(m);
   bindModuleFunctions(m);

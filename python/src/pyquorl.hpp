@@ -63,6 +63,11 @@ struct ManagerSettings {
 // these defaults whenever the manager ends.
 struct Running {
   bool reordering = false; // automatic sifting
+  // The nodes in use (beyond the variables' own) that start the first
+  // automatic reordering; sizes that Python programs reach, far below the
+  // C++ layer's default.
+  int32_t reorderingThreshold = kReorderingThreshold;
+  static constexpr int32_t kReorderingThreshold = 5000;
   int64_t maxNodes = 0;    // node budget (0: none)
   double maxSeconds = 0;   // time budget from when it was set (0: none)
 };
@@ -78,6 +83,19 @@ struct Shared {
   uint64_t orderChanges = 0;
 };
 Shared &shared();
+// Why a manager with these options cannot start here (its tables would not
+// fit in memory or in what ulimit -v or -d leaves the process), or empty.
+std::string startupRefusal(const quorl::ManagerOptions &options);
+
+// True while Python's signal handlers run inside an operation (see
+// installPoll): the module refuses to be used from them then, since the
+// operation they interrupt is still under way.
+inline bool inSignalHandler = false;
+void refuseInSignalHandler();
+// Runs Python's signal handlers at the C++ layer's safe points, so that
+// Ctrl-C (KeyboardInterrupt) and any exception a handler raises end a long
+// operation within about a millisecond of work, the manager usable.
+void installPoll();
 
 // --- Spaces ------------------------------------------------------------------
 
@@ -204,6 +222,10 @@ void ofSpace(const Space &space, const Function &u, const char *op);
 // o as a Function; a TypeError naming op and what o is otherwise.
 const Function &functionArg(const py::handle &o, const char *op, const char *what);
 std::string typeName(const py::handle &o);
+// An int argument named name of op: TypeError for another type (bool too),
+// OverflowError outside the C type.
+long long intArg(const py::handle &value, const char *op, const char *name);
+int32_t int32Arg(const py::handle &value, const char *op, const char *name);
 
 // The space of a quorl.BDD object (module.cpp).
 Space &spaceOf(const py::object &self);
@@ -231,11 +253,24 @@ std::vector<std::string> supportNames(Space &space, const quorl::Bdd &f);
 // --- Expressions (expr.cpp) ------------------------------------------------------
 
 quorl::Bdd parseExpr(Space &space, const std::string &text);
-std::string toExpr(Space &space, const quorl::Bdd &f);
+// dd's form (names, ite(x, high, low), (~ e), TRUE, FALSE), or with infix
+// the readable one (/\, \/ and -> where they fit).
+std::string toExpr(Space &space, const quorl::Bdd &f, bool infix = false);
 
 // --- Files (files.cpp) ------------------------------------------------------------
 
-// dump(filename, roots, filetype) and load(filename) of quorl.BDD.
+// The length of the UTF-8 character at s[i], or 0 when the bytes there are
+// not one (a stray byte, an overlong form, a surrogate, beyond U+10FFFF).
+std::size_t utf8Length(const std::string &s, std::size_t i);
+
+// The JSON format of dd (json.cpp): the text of the roots (named: an object
+// of their names), and the functions of a file's text, as a dict or a list.
+std::string jsonText(Space &space, const std::vector<quorl::NamedBdd> &roots, bool named);
+py::object loadJson(const py::object &self, Space &space, const std::string &filename,
+                    const std::string &text);
+
+// dump(filename, roots, filetype) and load(filename) of quorl.BDD; roots
+// None: every live function of the space.
 void dump(Space &space, const py::object &filename, const py::object &roots,
           const py::object &filetype);
 py::object load(const py::object &self, Space &space, const py::object &filename);

@@ -3,6 +3,11 @@
 #include "pyquorl.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace pyquorl {
 
@@ -11,6 +16,56 @@ namespace pyquorl {
 Shared &shared() {
   static Shared *s = new Shared();
   return *s;
+}
+
+void refuseInSignalHandler() {
+  throw std::runtime_error("quorl cannot be used in a signal handler that runs during one of its operations");
+}
+
+void installPoll() {
+  quorl::set_poll([] {
+    if (inSignalHandler || !Py_IsInitialized()) return;
+    inSignalHandler = true;
+    const int failed = PyErr_CheckSignals();
+    inSignalHandler = false;
+    if (failed) throw py::error_already_set();
+  });
+}
+
+namespace {
+
+// The bytes the process may still map under its limits of address space
+// and data (ulimit -v, -d), from what it maps now; infinity without limits.
+double addressSpaceLeft() {
+  double left = HUGE_VAL;
+  long pages = -1, resident = 0;
+  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) pages = -1;
+    std::fclose(f);
+  }
+  const double mapped = pages < 0 ? 0 : double(pages) * double(sysconf(_SC_PAGESIZE));
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit r;
+    if (getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY)
+      left = std::min(left, std::max(0.0, double(r.rlim_cur) - mapped));
+  }
+  return left;
+}
+
+std::string mib(double bytes) { return std::to_string(static_cast<long long>(bytes / 1048576)) + " MiB"; }
+
+} // namespace
+
+std::string startupRefusal(const quorl::ManagerOptions &o) {
+  const double bytes = double(quorl::startup_bytes(o));
+  const double memory = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
+  if (memory > 0 && bytes > memory)
+    return "the tables would take " + mib(bytes) + " at start-up, more than the " + mib(memory) + " of memory";
+  const double room = addressSpaceLeft();
+  if (bytes > room)
+    return "the tables would take " + mib(bytes) + " at start-up, more than the " + mib(room) +
+           " that the process's limit (ulimit -v or -d) leaves";
+  return "";
 }
 
 uint64_t orderStamp() {
@@ -22,6 +77,11 @@ uint64_t orderStamp() {
 Space::Space() {
   Shared &s = shared();
   if (s.liveSpaces == 0) {
+    std::string why = startupRefusal(s.settings.options);
+    if (!why.empty()) {
+      PyErr_SetString(PyExc_MemoryError, ("BDD: " + why).c_str());
+      throw py::error_already_set();
+    }
     s.manager = std::make_unique<quorl::Manager>(s.settings.options);
     ++s.orderChanges; // the library's count of reorderings starts again
   }
@@ -145,6 +205,7 @@ Function::~Function() {
 }
 
 const quorl::Bdd &Function::live() const {
+  if (inSignalHandler) refuseInSignalHandler();
   if (f.is_null()) throw std::runtime_error("this function's BDD manager has ended");
   return f;
 }

@@ -27,10 +27,10 @@ def big(bdd):
 
 
 def test_configure_returns_the_settings_before_the_call(bdd):
-    assert bdd.configure() == {'reordering': False, 'max_nodes': 0, 'max_seconds': 0.0}
-    assert bdd.configure(max_nodes=10 ** 6) == {'reordering': False, 'max_nodes': 0, 'max_seconds': 0.0}
-    assert bdd.configure(max_seconds=30) == {'reordering': False, 'max_nodes': 10 ** 6, 'max_seconds': 0.0}
-    assert bdd.configure() == {'reordering': False, 'max_nodes': 10 ** 6, 'max_seconds': 30.0}
+    assert bdd.configure() == {'reordering': False, 'reordering_threshold': 5000, 'max_nodes': 0, 'max_seconds': 0.0}
+    assert bdd.configure(max_nodes=10 ** 6) == {'reordering': False, 'reordering_threshold': 5000, 'max_nodes': 0, 'max_seconds': 0.0}
+    assert bdd.configure(max_seconds=30) == {'reordering': False, 'reordering_threshold': 5000, 'max_nodes': 10 ** 6, 'max_seconds': 0.0}
+    assert bdd.configure() == {'reordering': False, 'reordering_threshold': 5000, 'max_nodes': 10 ** 6, 'max_seconds': 30.0}
 
 
 @pytest.mark.parametrize('settings, error, message', [
@@ -40,12 +40,19 @@ def test_configure_returns_the_settings_before_the_call(bdd):
     ({'max_nodes': 1.5}, TypeError, 'configure: max_nodes must be an int, not float'),
     ({'max_seconds': '1'}, TypeError, 'configure: max_seconds must be a number, not str'),
     ({'max_seconds': -2.0}, ValueError, 'configure: max_seconds must be 0 (no budget) or more'),
+    ({'max_nodes': 2 ** 64}, OverflowError, 'configure: max_nodes is too large'),
+    ({'reordering_threshold': 0}, ValueError,
+     'configure: reordering_threshold must be between 1 and 2147483647, not 0'),
+    ({'reordering_threshold': 2 ** 40}, ValueError,
+     'configure: reordering_threshold must be between 1 and 2147483647, not 1099511627776'),
+    ({'reordering_threshold': 2.5}, TypeError, 'configure: reordering_threshold must be an int, not float'),
+    ({'max_seconds': 2 ** 2000}, OverflowError, 'configure: max_seconds is too large'),
 ])
 def test_bad_settings(bdd, settings, error, message):
     with pytest.raises(error) as e:
         bdd.configure(**settings)
     assert str(e.value) == message
-    assert bdd.configure() == {'reordering': False, 'max_nodes': 0, 'max_seconds': 0.0}
+    assert bdd.configure() == {'reordering': False, 'reordering_threshold': 5000, 'max_nodes': 0, 'max_seconds': 0.0}
 
 
 def test_a_node_budget_stops_work_and_leaves_everything_usable(bdd):
@@ -79,4 +86,26 @@ def test_the_budgets_end_with_the_manager():
     gc.collect()
     quorl.BDD().configure(max_nodes=100)  # the only BDD object, gone at once
     gc.collect()
-    assert quorl.BDD().configure() == {'reordering': False, 'max_nodes': 0, 'max_seconds': 0.0}
+    assert quorl.BDD().configure() == {'reordering': False, 'reordering_threshold': 5000, 'max_nodes': 0, 'max_seconds': 0.0}
+
+
+@pytest.mark.parametrize('budget', [{'max_nodes': 200_000}, {'max_seconds': 0.2}])
+def test_a_budget_holds_inside_one_long_operation(budget):
+    # One substitution that would make millions of nodes: y0.. above z0..,
+    # the parity of the pairs. It stops at its budget, not at its end.
+    gc.collect()
+    b = quorl.BDD()
+    n = 24
+    b.declare(*[f'{v}{i}' for v in 'xyz' for i in range(n)])
+    parity = b.add_expr(' ^ '.join(f'x{i}' for i in range(n)))
+    pairs = {f'x{i}': b.var(f'y{i}') & b.var(f'z{i}') for i in range(n)}
+    b.configure(**budget)
+    with pytest.raises(quorl.ResourceExhausted) as e:  # checked on entry only, it would finish
+        b.let(pairs, parity)
+    assert e.value.budget == ('nodes' if 'max_nodes' in budget else 'time')
+    if 'max_nodes' in budget:
+        assert e.value.used <= 200_000 * 1.25 + 1000
+    del e
+    b.configure(max_nodes=0, max_seconds=0)
+    assert b.let({'x0': b.true}, parity) == ~b.add_expr(' ^ '.join(f'x{i}' for i in range(1, n)))
+    b.assert_consistent()

@@ -53,6 +53,8 @@ def test_names_may_hold_primes_and_dots(bdd):
     ('ite x', 4, 'expected "(" after ite, found "x"'),
     ('x $ y', 2, 'unexpected character "$"'),
     ('x \\ y', 2, 'unexpected character "\\"'),
+    ('x \u00e9', 2, 'unexpected character "\u00e9"'),
+    ('x /\\ \U0001F600', 5, 'unexpected character "\U0001F600"'),
     ('\\E : x', 3, 'expected a variable name, found ":"'),
     ('\\E x x', 5, 'expected ":" after the quantified variables, found "x"'),
     ('\\A x, : x', 6, 'expected a variable name, found ":"'),
@@ -85,19 +87,34 @@ def test_deep_nesting_is_refused_not_a_crash(bdd):
     assert str(e.value).startswith('syntax error at position 2000: expression nested too deeply, found "("')
 
 
-@pytest.mark.parametrize('text, printed', [
-    ('TRUE', 'TRUE'),
-    ('FALSE', 'FALSE'),
-    ('x', 'x'),
-    ('~ x', '(~ x)'),
-    (r'x /\ y', r'(x /\ y)'),
-    (r'x \/ y', r'(x \/ y)'),
-    ('x -> y', '(x -> y)'),
+@pytest.mark.parametrize('text, printed, infix', [
+    ('TRUE', 'TRUE', 'TRUE'),
+    ('FALSE', 'FALSE', 'FALSE'),
+    ('x', 'x', 'x'),
+    ('~ x', '(~ x)', '(~ x)'),
+    (r'x /\ y', 'ite(x, y, FALSE)', r'(x /\ y)'),
+    (r'x \/ y', 'ite(x, TRUE, y)', r'(x \/ y)'),
+    ('x -> y', 'ite(x, y, TRUE)', '(x -> y)'),
     # The then edge of a node is never complemented: the complement moves up.
-    ('x ^ y', '(~ ite(x, y, (~ y)))'),
-    (r'x /\ ~ y', '(~ (x -> y))'),
+    ('x ^ y', '(~ ite(x, y, (~ y)))', '(~ ite(x, y, (~ y)))'),
+    (r'x /\ ~ y', '(~ ite(x, y, TRUE))', '(~ (x -> y))'),
+    (r'~ x /\ y /\ z', '(~ ite(x, TRUE, (~ ite(y, z, FALSE))))', r'(~ (x \/ (~ (y /\ z))))'),
 ])
-def test_to_expr(bdd, text, printed):
+def test_to_expr_in_the_form_dd_writes_and_to_infix(bdd, text, printed, infix):
     u = bdd.add_expr(text)
     assert bdd.to_expr(u) == printed == u.to_expr()
-    assert bdd.add_expr(printed) == u
+    assert bdd.to_infix(u) == infix == u.to_infix()
+    assert bdd.add_expr(printed) == u == bdd.add_expr(infix)
+
+
+def test_to_expr_is_linear_in_its_text(bdd):
+    # A conjunction of 100,000 variables: the text is written in one pass,
+    # with no recursion along the depth (which would need memory quadratic
+    # in it, or overflow the stack).
+    b = quorl.BDD()
+    names = [f'v{i}' for i in range(100_000)]
+    b.declare(*names)
+    u = b.cube(names)
+    text = b.to_expr(u)
+    assert text == ''.join(f'ite({n}, ' for n in names[:-1]) + names[-1] + ', FALSE)' * (len(names) - 1)
+    assert b.to_infix(u).startswith(r'(v0 /\ (v1 /\ ')

@@ -143,9 +143,7 @@ def test_sizes_count_the_live_functions(bdd):
     del u, w
     assert len(bdd) == 0
     assert bdd.statistics()['n_vars'] == 3
-    other = quorl.BDD()
-    other.declare('x')
-    assert bdd.var('x') in bdd and other.var('x') not in bdd
+    assert bdd.var('x') in bdd
 
 
 _BINARY = {
@@ -230,6 +228,31 @@ def test_count_is_exact(bdd):
         bdd.count(u, 1)
     with pytest.raises(TypeError, match=r'^count: nvars must be an int, not float$'):
         bdd.count(u, 2.0)
+    with pytest.raises(OverflowError, match=r'^count: nvars is too large \(at most 2147483647\)$'):
+        bdd.count(u, nvars=2 ** 64)
+
+
+def test_count_beyond_the_digits_of_int_from_str():
+    # 2**15000 - 1 has 4,516 decimal digits, more than int(str) accepts; the
+    # count is made from its bytes.
+    b = quorl.BDD()
+    names = [f'v{i}' for i in range(15000)]
+    b.declare(*names)
+    u = ~b.cube({n: False for n in names})
+    assert b.count(u) == 2 ** 15000 - 1 == u.count()
+    assert b.count(u, nvars=15003) == (2 ** 15000 - 1) * 8
+
+
+@pytest.mark.parametrize('call, message', [
+    (lambda b: b.add_var('w', level=2 ** 70), 'add_var: level is too large'),
+    (lambda b: b.var_at_level(2 ** 70), 'var_at_level: level is too large'),
+    (lambda b: b.var_at_level(-2 ** 70), 'var_at_level: level is too small'),
+    (lambda b: quorl.BDD({'a': 2 ** 40}), 'BDD: a level is too large (1099511627776)'),
+])
+def test_huge_ints_raise_overflow_error_naming_the_argument(bdd, call, message):
+    with pytest.raises(OverflowError) as e:
+        call(bdd)
+    assert str(e.value) == message
 
 
 def test_pick_and_pick_iter(bdd):
@@ -258,6 +281,21 @@ def test_cube(bdd):
         bdd.cube({'x': 1})
 
 
+def test_statistics_show_the_table_that_does_the_work(bdd):
+    x, y, z = (bdd.var(n) for n in 'xyz')
+    s0 = bdd.statistics()
+    u = (x & y) | z
+    s1 = bdd.statistics()
+    again = (x & y) | z
+    s2 = bdd.statistics()
+    assert again == u
+    assert s1['cache_lookups'] > s0['cache_lookups']
+    assert (s2['cache_lookups'] - s1['cache_lookups'], s2['cache_hits'] - s1['cache_hits']) == (2, 2)
+    assert s2['ite_cache_lookups'] == s0['ite_cache_lookups']  # the operators leave it idle
+    bdd.ite(x, y, z)
+    assert bdd.statistics()['ite_cache_lookups'] > s0['ite_cache_lookups']
+
+
 def test_collect_garbage_keeps_every_held_function(bdd):
     x, y, z = (bdd.var(n) for n in 'xyz')
     kept = [(x ^ y) & z, x | ~z]
@@ -267,6 +305,68 @@ def test_collect_garbage_keeps_every_held_function(bdd):
     bdd.collect_garbage()
     assert bdd.statistics()['total_nodes'] <= before
     assert kept == [bdd.add_expr(r'(x ^ y) /\ z'), bdd.add_expr(r'x \/ ~ z')]
+
+
+def test_the_names_dd_programs_use_beside_the_operations(bdd):
+    x, y = bdd.var('x'), bdd.var('y')
+    u = x & ~y
+    assert bdd.var_levels == bdd.vars == {'x': 0, 'y': 1, 'z': 2}
+    assert u in bdd and bdd.true in bdd
+    bdd.incref(u)
+    bdd.decref(u)
+    bdd.decref(u)  # no reference counts to run out
+    assert u == bdd.add_expr(r'x /\ ~ y')
+    bdd.assert_consistent()
+    # int and _add_int invert each other; true is 1 and false -1, as in dd.
+    assert (int(bdd.true), int(bdd.false)) == (1, -1)
+    for f in (u, ~u, x, ~y, bdd.true, bdd.false, u.low, u.high):
+        assert bdd._add_int(int(f)) == f
+    assert int(~u) == -int(u) and int(bdd.add_expr(r'x /\ ~ y')) == int(u) == u.node
+    # ref: the Function objects that hold the node, either edge.
+    w = ~u
+    assert (u.ref, w.ref, x.ref) == (2, 2, 1)
+    del w
+    assert u.ref == 1
+
+
+@pytest.mark.parametrize('number, error, message', [
+    (12345, ValueError, '_add_int: 12345 is not the number of a node of this BDD'),
+    (0, ValueError, '_add_int: 0 is not the number of a node of this BDD'),
+    (2 ** 70, OverflowError, '_add_int: the number is too large'),
+    (True, TypeError, '_add_int: the number must be an int, not bool'),
+])
+def test_add_int_refuses_what_is_not_a_node_of_this_bdd(bdd, number, error, message):
+    with pytest.raises(error) as e:
+        bdd._add_int(number)
+    assert str(e.value) == message
+    other = quorl.BDD()
+    other.declare('x')
+    with pytest.raises(ValueError, match=r'is not the number of a node of this BDD$'):
+        bdd._add_int(int(other.var('x')))
+
+
+def test_image_preimage_and_copy_bdd_as_in_dd():
+    b = quorl.BDD()
+    b.declare('x', 'y', "x'", "y'")
+    # A counter of two bits: x flips every step, y flips when x was true.
+    trans = b.add_expr(r"(x' <-> ~ x) /\ (y' <-> (y ^ x))")
+    primed, unprimed = {"x'": 'x', "y'": 'y'}, {'x': "x'", 'y': "y'"}
+    s0 = b.add_expr(r'~ x /\ ~ y')
+    s1 = quorl.image(trans, s0, primed, {'x', 'y'})
+    assert s1 == b.add_expr(r'x /\ ~ y')
+    assert quorl.image(trans, s1, primed, ['x', 'y']) == b.add_expr(r'~ x /\ y')
+    assert quorl.preimage(trans, s1, unprimed, {"x'", "y'"}) == s0
+    both = s0 | s1
+    assert quorl.preimage(trans, both, unprimed, {"x'", "y'"}) == b.add_expr(r'(x /\ y) \/ (~ x /\ ~ y)')
+    # With forall the quantifier is universal: here nothing holds for every
+    # next state.
+    assert quorl.image(trans, b.true, primed, {'x', 'y'}, forall=True) == b.false
+    assert quorl.preimage(trans, b.true, unprimed, {"x'", "y'"}, forall=True) == b.false
+    with pytest.raises(TypeError, match=r'^image: rename must be a dict of variable names, not list$'):
+        quorl.image(trans, s0, ["x'"], {'x'})
+    other = quorl.BDD()
+    other.declare('y', 'x')
+    assert quorl.copy_bdd(s1, other) == other.add_expr(r'x /\ ~ y')
 
 
 # --- Several BDD objects -------------------------------------------------------------
@@ -333,6 +433,10 @@ def test_functions_of_two_objects_never_mix(mix, op):
     (lambda a, v: a.succ(v), 'succ'),
     (lambda a, v: a.find_or_add('x', v, v), 'find_or_add'),
     (lambda a, v: a.dump('never-written.quorl', [v]), 'dump'),
+    (lambda a, v: v in a, 'in'),
+    (lambda a, v: a.incref(v), 'incref'),
+    (lambda a, v: a.decref(v), 'decref'),
+    (lambda a, v: a.to_infix(v), 'to_infix'),
 ])
 def test_a_function_of_another_object_is_refused(call, op):
     a, b = quorl.BDD(), quorl.BDD()

@@ -32,18 +32,24 @@ def test_manager_options(small_pools):
     assert quorl.manager_options() == {'block_size': 1009, 'ite_cache_size': 5003, 'collect_minimum': 2000,
                                        'max_bytes': 0}
     b = quorl.BDD()
-    assert b.statistics()['unique_size'] == 1009 and b.statistics()['cache_size'] == 5003
+    s = b.statistics()
+    # The layer's table: the largest power of two of entries within 1.5
+    # times the ITE table's.
+    assert (s['unique_size'], s['ite_cache_size'], s['cache_size']) == (1009, 5003, 4096)
     with pytest.raises(RuntimeError, match=r'^manager_options: the options can change only while '
                                            r'no quorl.BDD object exists \(1 do\)$'):
         quorl.manager_options(block_size=2000)
     del b
     with pytest.raises(ValueError, match=r'^manager_options: unknown option "nodes"$'):
         quorl.manager_options(nodes=5)
-    with pytest.raises(ValueError, match=r'^manager_options: block_size must be between 2 and 2147483647, not 1$'):
+    with pytest.raises(ValueError, match=r'^manager_options: block_size must be between 2 and 1073741824, not 1$'):
         quorl.manager_options(block_size=1)
+    with pytest.raises(ValueError, match=r'^manager_options: ite_cache_size must be between 1 and 1073741824, '
+                                         r'not 2147483647$'):
+        quorl.manager_options(ite_cache_size=2**31 - 1)
     with pytest.raises(ValueError, match=r'^manager_options: the tables would take \d+ MiB at start-up, '
                                          r'more than the \d+ MiB of memory$'):
-        quorl.manager_options(block_size=2**31 - 1)
+        quorl.manager_options(block_size=2**30, ite_cache_size=2**30)  # some 86 GB
     with pytest.raises(TypeError, match=r'^manager_options: collect_minimum must be an int, not str$'):
         quorl.manager_options(collect_minimum='5')
     assert quorl.manager_options()['block_size'] == 1009
@@ -72,7 +78,7 @@ def test_a_function_keeps_its_bdd_object():
     u = make()
     gc.collect()
     assert u.bdd.vars == {'x': 0, 'y': 1}
-    assert u.bdd.to_expr(u | u.bdd.var('y')) == r'(x \/ y)'
+    assert u.bdd.to_expr(u | u.bdd.var('y')) == 'ite(x, TRUE, y)'
 
 
 def test_functions_in_reference_cycles_are_freed():

@@ -67,6 +67,8 @@ def test_a_given_order():
      'reorder: the order must give every variable one of the levels 0 to 2, each once'),
     ({'x': 0, 'y': 1, 'z': 3}, ValueError,
      'reorder: the order must give every variable one of the levels 0 to 2, each once'),
+    ({'x': 0, 'y': 1, 'z': 2 ** 64}, ValueError,
+     'reorder: the order must give every variable one of the levels 0 to 2, each once'),
     ({'x': 0, 'y': 1, 'q': 2}, quorl.UnknownVariableError, 'undeclared variable "q"'),
     (['x', 'y', 'z'], TypeError, 'reorder: order must be a dict of variable names to levels, not list'),
 ])
@@ -95,17 +97,37 @@ def test_sifting_finds_the_interleaved_order():
 def test_automatic_reordering():
     gc.collect()
     b = quorl.BDD()
-    n = 16  # some 100,000 nodes in this order: past the first threshold
+    n = 16  # some 130,000 nodes in this order
     b.declare(*pairs(n))
     assert b.configure(reordering=True)['reordering'] is False
     u = pairs_function(b, n)
     assert b.statistics()['n_reorderings'] > 0
-    assert u.dag_size < 200
+    assert u.dag_size < 1000  # below the threshold, sizes are left as they come
     b.configure(reordering=False)
     ref, expected = reference(u)
     fixed = pairs_function(ref, n)
     assert expected == fixed
     assert b.configure()['reordering'] is False
+
+
+@pytest.mark.parametrize('threshold, n, reorders', [
+    (None, 12, True),    # some 8,000 nodes in this order: past the default 5,000
+    (20_000, 12, False),
+    (20_000, 14, True),  # some 32,000 nodes
+])
+def test_automatic_reordering_starts_at_the_threshold(threshold, n, reorders):
+    gc.collect()
+    b = quorl.BDD()
+    b.declare(*pairs(n))
+    b.configure(reordering=True)
+    if threshold is not None:
+        b.configure(reordering_threshold=threshold)
+    assert b.configure()['reordering_threshold'] == (threshold or 5000)
+    u = pairs_function(b, n)
+    assert (b.statistics()['n_reorderings'] > 0) == reorders
+    assert (u.dag_size < 100) == reorders
+    ref, expected = reference(u)
+    assert pairs_function(ref, n) == expected
 
 
 def test_pick_iter_refuses_to_go_on_after_a_reordering():

@@ -64,6 +64,7 @@ enum : unsigned char {
   kOpConstrain, // generalised cofactors by a care set (cofactor.cpp)
   kOpRestrictCare,
   kOpImplies, // the implication test (result true or false)
+  kOpRenamedProduct, // the relational product of a renamed first operand
 };
 
 inline Quorl_Edge edgeOfKey(std::uintptr_t k) {
@@ -140,13 +141,16 @@ public:
     const std::uintptr_t ka = edgeKey(a), kb = edgeKey(b);
     const uint64_t h = cacheHash(ka, kb, key, op);
     CacheBucket &k = bucket(h);
+    ++lookups_;
     if (hit(k, ka, kb, key, op, result)) {
       ++hits_;
+      ++allHits_;
       return true;
     }
     if (depth_ != 0 && (memoAlways_ || k.e[0].tag >> 8 == epoch_ || k.e[1].tag >> 8 == epoch_) &&
         memo_.find(CacheEntry{ka, kb, 0, key, op}, h, epoch_, result)) {
       if (!nodeOK(result.p)) Quorl_Fresh(result);
+      ++allHits_;
       return true;
     }
     if (--reviewIn_ == 0) review();
@@ -168,6 +172,10 @@ public:
   std::size_t bytes() const {
     return (buckets_ ? entries() * sizeof(CacheEntry) : 0) + memo_.bytes();
   }
+  // Look-ups since the table was allocated, and those that found a result
+  // (in the table or in the memo of the running call).
+  uint64_t lookups() const { return lookups_; }
+  uint64_t hits() const { return allHits_; }
 
 private:
   friend class CallScope;
@@ -200,6 +208,7 @@ private:
   std::size_t reviewIn_ = 1;
   std::size_t hits_ = 0;
   int32_t addedAt_ = 0; // quorlNodeTable.add at the last review
+  uint64_t lookups_ = 0, allHits_ = 0; // since the table was allocated
   CallMemo memo_;
   uint32_t epoch_ = 0; // the running (or last) call of an exact family, 1 .. 2^24 - 1
   unsigned depth_ = 0; // calls of exact families running, nested

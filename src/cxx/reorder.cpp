@@ -214,6 +214,13 @@ void pause_auto_reorder(bool paused) {
   setLibraryLimit();
 }
 
+void set_auto_reorder(ReorderMethod method, int32_t first) {
+  if (first < 1) throw std::invalid_argument("quorl::set_auto_reorder: the first threshold must be at least 1");
+  attach();
+  session.reorderFirst = first;
+  set_auto_reorder(method);
+}
+
 void watch_work(std::function<void(const WorkEvent &)> observe, int64_t every) {
   attach();
   session.observe = std::move(observe);

@@ -149,6 +149,26 @@ TEST_F(TwelveVariables, AHitRefreshesAnObsoleteResult) {
   }
 }
 
+// table_stats counts the look-ups of the layer's table, which does the
+// operators' work while the ITE table stays idle; a repeated call is a hit.
+TEST_F(TwelveVariables, TableStatsCountTheLookUpsAndHitsOfTheLayersTable) {
+  const quorl::TableStats start = quorl::table_stats();
+  const int32_t iteLookups = quorlIteCache.search;
+  EXPECT_GT(start.entries, 0u);
+  EXPECT_EQ(start.bytes, start.entries * 32);
+  Bdd f = (x[0] & x[1]) | (x[2] ^ x[3]);
+  const quorl::TableStats built = quorl::table_stats();
+  EXPECT_GT(built.lookups, start.lookups);
+  Bdd again = (x[0] & x[1]) | (x[2] ^ x[3]);
+  const quorl::TableStats after = quorl::table_stats();
+  EXPECT_EQ(again, f);
+  EXPECT_EQ(after.lookups - built.lookups, 3u); // one per operator, each a hit
+  EXPECT_EQ(after.hits - built.hits, 3u);
+  EXPECT_EQ(quorlIteCache.search, iteLookups);
+  EXPECT_EQ(tableOf(quorl::exists(f, kSet)), existsTable(tableOf(f), kSet));
+  EXPECT_GT(quorl::table_stats().lookups, after.lookups);
+}
+
 // Without generations nothing is ever freed, so the tables keep every entry
 // until the manager ends; the next manager puts other functions at the same
 // addresses.

@@ -37,7 +37,8 @@ foreach(required Quorl_Init Quorl_Exit Quorl_FoaNode Quorl_ITE quorlNodeTable
                  Quorl_GetOrder Quorl_FoaTerminalAt Quorl_SetNodeLimit quorlReorderStats
                  Quorl_OrderEpoch Quorl_SetWorkHook Quorl_SetStopTest
                  Quorl_SetOutOfMemoryHook
-                 Quorl_GroupVariables Quorl_VariableGroup Quorl_UngroupVariables)
+                 Quorl_GroupVariables Quorl_VariableGroup Quorl_UngroupVariables
+                 Quorl_CheckInvariants)
   if(NOT required IN_LIST names)
     message(FATAL_ERROR "libquorl.so does not export ${required}")
   endif()

@@ -22,25 +22,8 @@
 
 namespace quorl_test {
 
-// Walks the bucket array, the hash chains, the free list and the new-node
-// list, and returns a description of the first broken invariant, or an empty
-// string when all hold:
-//   - slot 0 is empty, slot size holds the constant node, and every chain is
-//     doubly linked (its first node's prev is the bucket pseudo-node);
-//   - each node stands in the slot its hash gives, chains are ordered by
-//     variable index, largest first, and the nodes of one variable by their
-//     creation numbers;
-//   - no two nodes share variable, else edge and then edge (uniqueness), no
-//     node has equal successors (reduction), no then edge has a mark (normal
-//     form), and marks are 0 or 1;
-//   - num counts the nodes in chains plus the constant node, max >= num, and
-//     the free list holds exactly generated + 1 - num records;
-//   - every node in use that is not permanent is on the new-node list, the
-//     boundary lies on it, and no stamp is above quorlCount;
-//   - the variables' orders are the levels 0 .. n - 1, each taken once, and
-//     the constant's entry holds n;
-//   - below every node that is OK, successors are OK (permanent below
-//     permanent) and variables come in the order of the variable table.
+// Quorl_CheckInvariants: a description of the first broken invariant of
+// the manager, or an empty string when all hold.
 std::string invariantViolation();
 
 // The outcome of runInChild.
