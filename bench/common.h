@@ -45,12 +45,20 @@ inline long primeAtMost(long n) {
 }
 
 // Node and computed-table budgets in bytes, the same for every package; each
-// package turns them into record counts with its own record sizes.
+// package turns them into record counts with its own record sizes. The C++
+// layer of libquorl also takes its collection policy from here: its unique
+// table grows with the work and it collects by itself, unless --grow-table 0
+// or --auto-collect 0 turn that off (to measure what each costs or saves).
 struct Budget {
   long nodeBytes;
   long cacheBytes;
+  bool growTable = true;
+  bool autoCollect = true;
   static Budget from(const Options &o) {
-    return {o.get("--node-mb", 64) << 20, o.get("--cache-mb", 16) << 20};
+    Budget b{o.get("--node-mb", 64) << 20, o.get("--cache-mb", 16) << 20};
+    b.growTable = o.get("--grow-table", 1) != 0;
+    b.autoCollect = o.get("--auto-collect", 1) != 0;
+    return b;
   }
 };
 

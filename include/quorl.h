@@ -282,6 +282,7 @@ QUORL_API void Quorl_Fortify(Quorl_Edge f);
  * judged by its stamp from before the selection. Returns at once, running
  * nothing, when there is nothing to examine (no Quorl_IncCounter since the
  * start or since the last collection). */
+/* Side effects: collects; counts the collections (garbage). */
 QUORL_API void Quorl_Garbage(void);
 
 /* ------------------------------------------------------------------------
@@ -295,6 +296,7 @@ QUORL_API void Quorl_Garbage(void);
  * Ends the process with "ERROR (Quorl_FoaNode): Bad pf" (then "Bad pt") when
  * an argument is null or not Quorl_isOK, and with an out-of-memory message on
  * standard error when a node block cannot be allocated. */
+/* Side effects: may collect; counts foa, compare, add. */
 QUORL_API Quorl_Edge Quorl_FoaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt);
 
 /* ------------------------------------------------------------------------
@@ -309,6 +311,7 @@ QUORL_API Quorl_Edge Quorl_FoaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt);
  * argument: "ERROR (Quorl_FoaTerminal): x = NULL!" on standard output, a
  * pause of 5 seconds, exit status 1 (Quorl_FindTerminal and
  * Quorl_FoaTerminalAt likewise, with their names). */
+/* Side effects: may collect; counts foa, compare, add and numf. */
 QUORL_API Quorl_Edge Quorl_FoaTerminal(const char *x);
 
 /* The diagram of the variable named x, or quorl_termNull if there is none.
@@ -335,12 +338,14 @@ QUORL_API const char *Quorl_GetIthVariableName(int32_t i);
  * ITE(f, NOT g, g). Results are cached in quorlIteCache. Ends the process
  * with "ERROR (Quorl_ITE): f = NULL!" (g, h likewise) for a null argument,
  * then "Bad f" (g, h) for one that is not Quorl_isOK. */
+/* Side effects: may collect; counts the ITE cache and foa, compare, add. */
 QUORL_API Quorl_Edge Quorl_ITE(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h);
 
 /* f with variable index v fixed to value (non-zero for true). Ends the process
  * with "ERROR (Quorl_Restrict): Bad f" for a null or invalid f (at every
  * level of its diagram) and "Bad v" for an index outside the variable table.
  * Its cost grows with the number of paths above v. */
+/* Side effects: may collect; counts foa, compare, add. */
 QUORL_API Quorl_Edge Quorl_Restrict(Quorl_Edge f, int32_t v, Quorl_Bool value);
 
 /* f with g put in the place of variable index v. Messages as Quorl_Restrict,
@@ -348,11 +353,13 @@ QUORL_API Quorl_Edge Quorl_Restrict(Quorl_Edge f, int32_t v, Quorl_Bool value);
  * the level of v ("ERROR (Quorl_ITE): f = NULL!" or "Bad f"); when no path of
  * f reaches v, g is never looked at. Its cost grows with the number of paths
  * above v. */
+/* Side effects: may collect; counts the ITE cache and foa, compare, add. */
 QUORL_API Quorl_Edge Quorl_Compose(Quorl_Edge f, int32_t v, Quorl_Edge g);
 
 /* Existential (Quorl_E) and universal (Quorl_A) quantification of f over
  * variable index v. Messages as Quorl_Restrict, with "Quorl_E" or "Quorl_A".
  * Their cost grows with the number of paths above v. */
+/* Side effects: may collect; counts the ITE cache and foa, compare, add. */
 QUORL_API Quorl_Edge Quorl_E(Quorl_Edge f, int32_t v);
 QUORL_API Quorl_Edge Quorl_A(Quorl_Edge f, int32_t v);
 
@@ -443,6 +450,17 @@ QUORL_API int32_t Quorl_NextPrime(int32_t n);
  * allocated. Call it between operations (not from a purge function). */
 QUORL_API int Quorl_ResizeUniqueTable(int32_t buckets);
 
+/* The figures of the unique table's hash chains that Quorl_ListUsed,
+ * Quorl_ListMaxLength and Quorl_ListAvgLength give, to the bit (average is
+ * NaN when no chain is used), from one pass over the table, where each of
+ * those walks every chain. */
+typedef struct Quorl_ListFigures {
+  int32_t used;    /* chains that are not empty */
+  int32_t longest; /* nodes in the longest chain */
+  float average;   /* nodes per chain that is not empty */
+} Quorl_ListFigures;
+QUORL_API Quorl_ListFigures Quorl_ListStats(void);
+
 /* ------------------------------------------------------------------------
  * Extensions: variable reordering
  * ------------------------------------------------------------------------
@@ -526,6 +544,7 @@ QUORL_API void Quorl_SiftDefaults(Quorl_SiftOptions *options);
  * node of the lower variable. Ends the process with "ERROR
  * (Quorl_SwapLevels): Bad level" unless 0 <= level < number of variables
  * - 1. Its cost is that of a collection plus the nodes of the two levels. */
+/* Side effects: collects; reorders; counts quorlReorderStats. */
 QUORL_API void Quorl_SwapLevels(int32_t level, const Quorl_Edge *keep,
                                 int32_t nkeep);
 
@@ -539,6 +558,7 @@ QUORL_API void Quorl_SwapLevels(int32_t level, const Quorl_Edge *keep,
  * pass. Every variable moves past whole groups.
  * Ends the process with "ERROR (Quorl_Sift): Bad options" when a setting
  * is out of range. */
+/* Side effects: collects; reorders; counts quorlReorderStats. */
 QUORL_API void Quorl_Sift(const Quorl_Edge *keep, int32_t nkeep,
                           const Quorl_SiftOptions *options);
 
@@ -547,6 +567,7 @@ QUORL_API void Quorl_Sift(const Quorl_Edge *keep, int32_t nkeep,
  * their relative order below them. Ends the process with "ERROR
  * (Quorl_SetOrder): Bad vars" for a negative nvars, a null vars with a
  * positive nvars, an index that is not a variable's, or one given twice. */
+/* Side effects: collects; reorders; counts quorlReorderStats. */
 QUORL_API void Quorl_SetOrder(const int32_t *vars, int32_t nvars,
                               const Quorl_Edge *keep, int32_t nkeep);
 
@@ -562,6 +583,7 @@ QUORL_API void Quorl_GetOrder(int32_t *vars);
  * node changes and nothing is collected beyond what Quorl_FoaTerminal may
  * collect. A variable that exists already keeps its level. Ends the process
  * with "ERROR (Quorl_FoaTerminalAt): Bad level" for a level out of range. */
+/* Side effects: may collect; moves the levels below; counts foa, compare, add and numf. */
 QUORL_API Quorl_Edge Quorl_FoaTerminalAt(const char *x, int32_t level);
 
 /* Groups of variables that reordering keeps together: a block of variables

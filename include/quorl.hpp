@@ -1,9 +1,12 @@
 // quorl.hpp - the C++ interface of libquorl.
 //
-// A thin value layer over the C interface of quorl.h (library target
-// quorl::quorlxx). It only calls Quorl_ functions and reads the public
-// records; the C library stays exactly as it is, and C and C++ code can share
-// one manager.
+// A layer of its own over the manager of quorl.h (library target
+// quorl::quorlxx): diagrams as quorl::Bdd values that a root set keeps
+// alive, its own binary operators, quantification, substitution, counting
+// and computed table, budgets on nodes and time, and automatic reordering by
+// sifting over the root set. It works through the public C interface and its
+// extensions alone: the C library stays exactly as it is, and C and C++ code
+// can share one manager.
 //
 //   #include <quorl.hpp>
 //   quorl::Manager m;                        // Quorl_Init ... Quorl_Exit
@@ -110,7 +113,8 @@
 // table has a power of two of buckets of two 32-byte entries (a cache line
 // each; a new entry goes first and pushes the older one out of the second
 // place), keyed by node addresses and marks, the operation and the
-// variable set, substitution map or variable. A set is
+// variable set, substitution map or variable (for the cofactors by a care
+// set, the order of the variables). A set is
 // known by its variables (a list and the cube of the same variables share
 // the entries); a map by its pairs of variable and function edge. Since the
 // table loses entries, each call of the memoised operations (all but the
@@ -545,6 +549,7 @@ public:
   // Boolean operations (the layer's conjunction or exclusive or, with
   // complements; ~ only flips the mark).
   Bdd operator~() const;
+  // Side effects: may collect, may reorder (when automatic), counts (statistics).
   Bdd operator&(const Bdd &g) const;
   Bdd operator|(const Bdd &g) const;
   Bdd operator^(const Bdd &g) const;
@@ -571,13 +576,14 @@ public:
   // quorl::BddOrder, an arbitrary but fixed total order (see below). The
   // test makes no node: a recursion over the pairs of nodes of f and g,
   // which stops at the first model of f that is not one of g, memoised in
-  // the layer's computed table (at most the product of the two sizes). Throws
-  // std::invalid_argument for a null operand or one that is not alive or
-  // permanent.
+  // the layer's computed table (at most the product of the two sizes). Each
+  // throws std::invalid_argument for a null operand or one that is not
+  // alive or permanent, naming itself and the operand ("quorl::operator>:
+  // right operand is null").
   bool operator<=(const Bdd &g) const;
-  bool operator<(const Bdd &g) const { return *this != g && *this <= g; }
-  bool operator>=(const Bdd &g) const { return g <= *this; }
-  bool operator>(const Bdd &g) const { return g < *this; }
+  bool operator<(const Bdd &g) const;
+  bool operator>=(const Bdd &g) const;
+  bool operator>(const Bdd &g) const;
 
   // This diagram with a variable fixed to value; with g put in the place of
   // a variable; quantified over a variable. The variable is an index
@@ -586,6 +592,7 @@ public:
   // the free functions do. Memoised in the layer's computed table (linear
   // in the nodes). Throw std::invalid_argument for an index out of range or
   // a Bdd that is not a variable (nor, for the quantifiers, a cube).
+  // Side effects: may collect, may reorder (when automatic), counts (statistics).
   Bdd restrict(int v, bool value) const;
   Bdd restrict(const Bdd &x, bool value) const;
   Bdd compose(int v, const Bdd &g) const;
@@ -597,6 +604,7 @@ public:
 
   // The generalised cofactors by a care set c (see constrain and restrict
   // below, the free functions).
+  // Side effects: may collect, may reorder (when automatic), counts (statistics).
   Bdd constrain(const Bdd &c) const;
   Bdd restrict(const Bdd &c) const;
 
@@ -647,6 +655,7 @@ inline Bdd constant(bool value) { return value ? bdd_true() : bdd_false(); }
 // The variable named name, created below every existing variable if absent.
 // Throws std::invalid_argument for the name "1" (the constant's) and for a
 // name containing '\0'.
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd var(const std::string &name);
 // The variable of index i (1 .. num_vars()); throws std::invalid_argument
 // for any other index.
@@ -668,8 +677,25 @@ int num_vars();
 // Every variable index, top first.
 std::vector<int> vars_in_order();
 
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd ite(const Bdd &f, const Bdd &g, const Bdd &h);
 inline Bdd implies(const Bdd &f, const Bdd &g) { return f.implies(g); }
+
+// One node, "if v then high else low", found or added in the unique table
+// directly (Quorl_FoaNode: no if-then-else, no computed table), for a client
+// that builds a diagram from the bottom up, level by level. The children
+// come in the C interface's order, else (low) before then (high), and must
+// lie below v in the current order: each is a constant or has a top
+// variable whose order is greater than v's. The result is the function
+// ite(v, high, low) in its reduced form: equal children give that child (no
+// node), and a complemented high child gives the complement of the node
+// with both children complemented. Throws std::invalid_argument, and makes
+// nothing, when a child is not below v ("quorl::make_node: the low child's
+// top variable b is not below variable a"), for an index outside
+// 1 .. num_vars(), a Bdd given as v that is not a variable, and a child that
+// is null or not alive.
+Bdd make_node(int v, const Bdd &low, const Bdd &high);
+Bdd make_node(const Bdd &v, const Bdd &low, const Bdd &high);
 
 // An arbitrary but fixed total order of diagrams (by node address, then
 // mark), for sorting and for ordered containers: std::less<quorl::Bdd> is
@@ -677,7 +703,9 @@ inline Bdd implies(const Bdd &f, const Bdd &g) { return f.implies(g); }
 // std::sort(v.begin(), v.end(), quorl::BddOrder()) sorts. (Bdd's own <, <=,
 // > and >= are implication, which is not a total order.) The order of two
 // diagrams stays while both exist, but it can differ from run to run; a
-// null Bdd comes first.
+// null Bdd comes first. std::hash<quorl::Bdd> hashes the edge (equal
+// functions, equal hashes), so std::unordered_map<Bdd, T> and
+// std::unordered_set<Bdd> work as they are too.
 struct BddOrder {
   bool operator()(const Bdd &f, const Bdd &g) const noexcept;
 };
@@ -706,11 +734,14 @@ struct BddOrder {
 // wherever the recursion meets one); and it is never larger than f: when
 // the result would have more nodes than f, it is f itself.
 //
-// Both are memoised in the layer's computed table (see "Computed tables"),
-// linear in the pairs of nodes of f and c they meet; they make nodes, so
+// Both depend on the order of the variables: after a reordering they give
+// the cofactors under the new order (nothing found under an earlier order
+// is reused). Both are memoised in the layer's computed table (see
+// "Computed tables"), linear in the pairs of nodes of f and c they meet; they make nodes, so
 // their operands must be alive or permanent (else std::invalid_argument),
 // and they run under the budgets like the quantifiers. The one-variable
 // restriction is Bdd::restrict(v, value).
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd constrain(const Bdd &f, const Bdd &c);
 Bdd restrict(const Bdd &f, const Bdd &c);
 
@@ -734,6 +765,7 @@ void refresh(const Bdd &f);
 void fortify(const Bdd &f);
 // Quorl_Garbage: free the obsolete nodes now (the registered diagrams are
 // refreshed first, as in every collection).
+// Side effects: collects; counts the collections.
 void collect();
 
 // The root set, for code that rebuilds diagrams in place (variable
@@ -792,6 +824,7 @@ std::size_t root_count();
 // most the 1,000 variables with the largest levels (all of them when there
 // are fewer), so that a reordering among a hundred thousand variables stays
 // far from quadratic; automatic reordering sifts the same way.
+// Side effects: collects; reorders; counts reorder_stats().
 void reorder(ReorderMethod method = ReorderMethod::Sift);
 // Turns automatic reordering on (Sift, Converge) or off (None); the next
 // threshold is ManagerOptions::reorderFirst.
@@ -812,6 +845,7 @@ void pause_auto_reorder(bool paused);
 // variables (below) stays a group when its members still lie at adjacent
 // levels afterwards (in the order among themselves that vars gives them),
 // and is dissolved otherwise.
+// Side effects: collects; reorders; counts reorder_stats().
 void set_order(const std::vector<int> &vars);
 
 // Groups of variables that reordering keeps together: a present-state
@@ -846,6 +880,7 @@ int var_at_level(int level);
 // variables at that level and below move one level down. Throws
 // std::invalid_argument when the name exists or is not a valid name (as
 // var), and for a level out of range.
+// Side effects: may collect; moves the levels below; counts the unique table.
 Bdd new_var(const std::string &name, int level);
 
 // What the reorderings of this manager did (quorlReorderStats): their
@@ -964,6 +999,7 @@ private:
 // is not a variable, an index outside 1 .. num_vars() and a Bdd that is not
 // a positive cube throw std::invalid_argument.
 
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd exists(const Bdd &f, const VarList &vars);
 Bdd exists(const Bdd &f, const std::vector<int> &vars);
 Bdd exists(const Bdd &f, const Bdd &cube);
@@ -972,6 +1008,7 @@ Bdd forall(const Bdd &f, const std::vector<int> &vars);
 Bdd forall(const Bdd &f, const Bdd &cube);
 // exists vars . f AND g, in one recursion (f AND g is never built). These
 // and substitute keep their results across calls (see "Computed tables").
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd and_exists(const Bdd &f, const Bdd &g, const VarList &vars);
 Bdd and_exists(const Bdd &f, const Bdd &g, const std::vector<int> &vars);
 Bdd and_exists(const Bdd &f, const Bdd &g, const Bdd &cube);
@@ -985,6 +1022,7 @@ Bdd and_exists(const Bdd &f, const Bdd &g, const Bdd &cube);
 // once, so the image over the old variables is never built; otherwise
 // and_exists and substitute run one after the other. Throws as and_exists
 // and substitute do.
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const VarList &vars,
                           const std::vector<std::pair<Bdd, Bdd>> &map);
 Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const std::vector<int> &vars,
@@ -994,7 +1032,29 @@ Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const Bdd &cube,
 Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const Bdd &cube,
                           const std::vector<std::pair<int, Bdd>> &map);
 
+// The backward step, the pre-image: and_exists(substitute(f, map), g, vars),
+// the states (f over the present-state variables, renamed by the map to the
+// next-state ones) that the relation g leads from, with the next-state
+// variables quantified. When every function of the map is a variable and
+// the renaming keeps the order along f's paths (the new variables of the
+// variables on each path lie strictly in the same order as they do), it is
+// one recursion that reads each node of f at its new variable, so the
+// renamed copy of f is never built; otherwise substitute and and_exists run
+// one after the other (when the recursion meets a node whose renaming breaks
+// the order, after the work it did so far). Either way the result is the same function, the results
+// are kept in the layer's table across calls (the steps of a backward
+// fixpoint reuse them), and it throws as substitute and and_exists do.
+Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<Bdd, Bdd>> &map,
+                          const Bdd &g, const VarList &vars);
+Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map,
+                          const Bdd &g, const std::vector<int> &vars);
+Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<Bdd, Bdd>> &map,
+                          const Bdd &g, const Bdd &cube);
+Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map,
+                          const Bdd &g, const Bdd &cube);
+
 // The positive cube of a list of variables (true for an empty list).
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd cube(const VarList &vars);
 Bdd cube(const std::vector<int> &vars);
 
@@ -1003,6 +1063,7 @@ Bdd cube(const std::vector<int> &vars);
 // b). Variables not in the map stay. Useful for renaming next-state to
 // present-state variables. Throws std::invalid_argument when a variable
 // appears twice in the map, or when a key is not a variable.
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd substitute(const Bdd &f, const std::vector<std::pair<Bdd, Bdd>> &map);
 Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map);
 
@@ -1013,6 +1074,7 @@ Bdd substitute(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map);
 // nodes and time, no if-then-else. A negative k gives false, true and false
 // (and k above the number of variables true, false, false). A variable given
 // twice throws std::invalid_argument.
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd at_most(int k, const VarList &vars);
 Bdd at_most(int k, const std::vector<int> &vars);
 Bdd at_least(int k, const VarList &vars);
@@ -1058,6 +1120,17 @@ BigUint count(const Bdd &f, const std::vector<int> &vars);
 BigUint count(const Bdd &f);
 // The same as a double (may round; inf beyond the double range).
 double count_estimate(const Bdd &f, int nvars);
+// The count as packages that count in floating point give it for any nvars:
+// the density of f (the fraction of all assignments that satisfy it, which
+// does not depend on the variables counted over) times 2^nvars. For an
+// nvars that holds f's support it equals count_estimate(f, nvars); for a
+// smaller one, which count and count_estimate refuse, it is still that
+// product and no longer a number of assignments (x AND y over 1 variable
+// gives 0.5). Rounded to a double (the densities are summed in long
+// double, so that a support of thousands of variables does not underflow);
+// 0 or inf beyond the double range. Throws std::invalid_argument for a negative
+// nvars ("quorl::count_density: -1 variables") and a null f.
+double count_density(const Bdd &f, int nvars);
 
 // Several diagrams at once, in one pass over their nodes (each node shared by
 // several of them is visited once): each one's models over nvars variables
@@ -1084,6 +1157,7 @@ using Literal = std::pair<int, bool>;
 using Cube = std::vector<Literal>;
 
 // The conjunction of a cube's literals (true for the empty cube).
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd cube(const Cube &literals);
 
 // One satisfying path of f (a partial assignment: every completion satisfies
@@ -1187,12 +1261,24 @@ using NamedBdd = std::pair<std::string, Bdd>;
 void write_dot(std::ostream &os, const std::vector<NamedBdd> &roots);
 void write_dot(std::ostream &os, const Bdd &f, const std::string &name = "f");
 
+// What write_dot may do beyond that.
+struct DotOptions {
+  // The label of the nodes of variable index v: labels[v] where that entry
+  // exists and is not empty, the variable's name otherwise.
+  std::vector<std::string> labels;
+  // A comment line "  // N nodes" after the first line: the nodes drawn,
+  // the constant's box included (node_count of the roots).
+  bool countLine = false;
+};
+void write_dot(std::ostream &os, const std::vector<NamedBdd> &roots, const DotOptions &options);
+
 // Writes the diagrams in the format described at the top of this header.
 // Throws std::invalid_argument for a null root or a root name containing
 // '\n' or '\r' (nothing is written then), quorl::Error when a variable name
 // cannot be written or the stream fails.
 void save(std::ostream &os, const std::vector<NamedBdd> &roots);
 // Reads the diagrams back (see above); throws quorl::LoadError.
+// Side effects: may collect, may reorder (when automatic), counts (statistics).
 std::vector<NamedBdd> load(std::istream &is);
 
 // ---------------------------------------------------------------------------

@@ -74,31 +74,22 @@ void growPool(const char *function, int32_t adding = 0);
 // behind the nodes of larger variables and the older nodes of its own.
 void insertInCreationOrder(Quorl_Node **table, int32_t size, Quorl_Node *n);
 
-// The reordering's state (quorlReorder.cpp): its statistics and the node
-// limit are reset by Quorl_Init; Quorl_ITE calls nodeLimitReached on a
-// computed-table miss while the nodes in use number at least nodeLimit.
-void resetReordering();
-// Frees the memory of the variable groups (Quorl_Exit).
-void releaseGroups();
-extern int32_t nodeLimit;
-void nodeLimitReached();
+// What an extension keeps beside the manager (the reordering's groups of
+// variables) is released by the function it puts here, which Quorl_Init and
+// Quorl_Exit call; so the core needs nothing of the extension.
+extern void (*releaseExtensionState)(void);
 
 // The order epoch (Quorl_OrderEpoch): advanced by every change of a level
 // and by every new variable; never reset, so that it also tells managers
 // apart.
 extern uint64_t orderEpoch;
 
-// The work hook (Quorl_SetWorkHook): Quorl_ITE counts its computed-table
-// misses down in workCountdown and calls workDue when it reaches zero,
-// which starts the count again and calls the hook.
-extern int32_t workCountdown;
-void workDue();
-
-// The stop test (Quorl_SetStopTest) that sifting asks between its moves.
+// The client's stop test (Quorl_SetStopTest, quorlMain.cpp), which
+// sifting asks between its moves.
 bool stopRequested();
 
-// True while a reordering runs: its tables are half made, so exhausted
-// memory there always ends the process.
+// Set by the reordering while it runs: its tables are half made, so
+// exhausted memory there always ends the process, whatever hook is set.
 extern bool reorderingRuns;
 
 } // namespace quorl_detail

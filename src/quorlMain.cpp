@@ -57,10 +57,37 @@ uint32_t quorl_detail::creationCounter = 0;
 // The order epoch (see quorlInternal.h); it only ever grows.
 uint64_t quorl_detail::orderEpoch = 1;
 
+// What the reorderings did (quorlReorder.cpp counts), reset by Quorl_Init.
+Quorl_ReorderStats quorlReorderStats;
+
+// Set while a reordering runs, and the release of what an extension keeps
+// (see quorlInternal.h).
+bool quorl_detail::reorderingRuns = false;
+void (*quorl_detail::releaseExtensionState)(void) = nullptr;
+
 namespace {
 
-// The client's out-of-memory hook (Quorl_SetOutOfMemoryHook).
+// The client's hooks, all removed by Quorl_Init: the out-of-memory hook
+// (Quorl_SetOutOfMemoryHook); the node limit and its handler
+// (Quorl_SetNodeLimit) and the work hook with its count of computed-table
+// misses (Quorl_SetWorkHook), which Quorl_ITE tests; and the stop test
+// that sifting asks (Quorl_SetStopTest).
 void (*outOfMemoryHook)(void);
+int32_t nodeLimit = INT32_MAX;
+void (*limitHandler)(void);
+void (*workHook)(void);
+int32_t workEvery = INT32_MAX;
+int32_t workCountdown = INT32_MAX;
+int (*stopTest)(void);
+
+void resetHooks() {
+  outOfMemoryHook = nullptr;
+  nodeLimit = INT32_MAX;
+  limitHandler = nullptr;
+  workHook = nullptr;
+  workEvery = workCountdown = INT32_MAX;
+  stopTest = nullptr;
+}
 
 // An index of the variable table by name: open addressing over a power of
 // two of slots, each holding a variable index or -1, at most half of them
@@ -335,8 +362,10 @@ void startManager(void (*stackLimit)()) {
   quorlCount = 1;
   creationCounter = 0;
   dropNameIndex();
-  quorl_detail::resetReordering();
-  outOfMemoryHook = nullptr;
+  memset(&quorlReorderStats, 0, sizeof quorlReorderStats);
+  quorl_detail::reorderingRuns = false;
+  if (quorl_detail::releaseExtensionState) quorl_detail::releaseExtensionState();
+  resetHooks();
   quorlCacheList = nullptr;
   allocateComputedTables();
 }
@@ -364,7 +393,7 @@ void Quorl_Exit(void) {
     free(quorlVariableTable.table[i].name);
   free(quorlVariableTable.table);
   dropNameIndex();
-  quorl_detail::releaseGroups();
+  if (quorl_detail::releaseExtensionState) quorl_detail::releaseExtensionState();
 }
 
 void Quorl_AddCache(void (*gc)(void)) {
@@ -1053,12 +1082,14 @@ Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
     }
   }
 
-  // A client's node limit (quorlReorder.cpp) is tested here, where nothing
-  // of this call has been written yet, so that its handler may abandon the
-  // operation.
-  if (quorlNodeTable.num >= quorl_detail::nodeLimit) quorl_detail::nodeLimitReached();
-  // The client's work hook (quorlReorder.cpp), at the same point.
-  if (--quorl_detail::workCountdown <= 0) quorl_detail::workDue();
+  // The client's node limit is tested here, where nothing of this call has
+  // been written yet, so that its handler may abandon the operation; the
+  // work hook at the same point.
+  if (quorlNodeTable.num >= nodeLimit && limitHandler) limitHandler();
+  if (--workCountdown <= 0) {
+    workCountdown = workEvery;
+    if (workHook) workHook();
+  }
 
   // Only a miss recurses, so only a miss tests the stack.
   const Quorl_Edge r =
@@ -1071,6 +1102,22 @@ Quorl_Edge ite(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
 Quorl_Edge Quorl_ITE(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
   return ite(f, g, h);
 }
+
+void Quorl_SetNodeLimit(int32_t limit, void (*reached)(void)) {
+  nodeLimit = reached ? limit : INT32_MAX;
+  limitHandler = reached;
+}
+
+void Quorl_SetWorkHook(int32_t every, void (*work)(void)) {
+  if (work && every < 1) badArgument("ERROR (Quorl_SetWorkHook): Bad every\n");
+  workHook = work;
+  workEvery = work ? every : INT32_MAX;
+  workCountdown = workEvery;
+}
+
+void Quorl_SetStopTest(int (*stop)(void)) { stopTest = stop; }
+
+bool quorl_detail::stopRequested() { return stopTest && stopTest() != 0; }
 
 // ---------------------------------------------------------------------------
 // Restriction and composition

@@ -49,32 +49,11 @@ using quorl_detail::outOfMemory;
 using quorl_detail::saturatingIncrement;
 using quorl_detail::setCreationNumber;
 
-Quorl_ReorderStats quorlReorderStats;
-
-// The client's node limit (Quorl_SetNodeLimit), which Quorl_ITE tests.
-int32_t quorl_detail::nodeLimit = INT32_MAX;
-
-// The client's work hook (Quorl_SetWorkHook): Quorl_ITE's misses counted
-// down from workEvery.
-int32_t quorl_detail::workCountdown = INT32_MAX;
-
-bool quorl_detail::reorderingRuns = false;
-
-namespace {
-void (*limitHandler)(void);
-void (*workHook)(void);
-int32_t workEvery = INT32_MAX;
-int (*stopTest)(void);
-} // namespace
-
-void quorl_detail::nodeLimitReached() {
-  if (limitHandler) limitHandler();
-}
-
 // The client's groups of variables (Quorl_GroupVariables): groupOf[v] is
 // the number of variable v's group, 0 for none (and for every variable at
 // or beyond groupCapacity). The members of a group always lie at adjacent
-// levels.
+// levels. Their memory goes when the manager ends or starts again
+// (releaseExtensionState).
 namespace {
 int32_t *groupOf;
 int32_t groupCapacity;
@@ -82,31 +61,13 @@ int32_t groupsMade; // the last number given
 int32_t groupCount; // groups that exist
 
 inline int32_t groupOfVar(int32_t v) { return v < groupCapacity ? groupOf[v] : 0; }
-} // namespace
 
-void quorl_detail::releaseGroups() {
+void releaseGroups() {
   free(groupOf);
   groupOf = nullptr;
   groupCapacity = groupsMade = groupCount = 0;
 }
-
-void quorl_detail::workDue() {
-  workCountdown = workEvery;
-  if (workHook) workHook();
-}
-
-bool quorl_detail::stopRequested() { return stopTest && stopTest() != 0; }
-
-void quorl_detail::resetReordering() {
-  memset(&quorlReorderStats, 0, sizeof quorlReorderStats);
-  nodeLimit = INT32_MAX;
-  limitHandler = nullptr;
-  releaseGroups();
-  workHook = nullptr;
-  workEvery = workCountdown = INT32_MAX;
-  stopTest = nullptr;
-  reorderingRuns = false;
-}
+} // namespace
 
 namespace {
 
@@ -140,11 +101,6 @@ inline void addRef(Quorl_Node *n) { setRefs(n, refs(n) + 1); }
 
 // The constant node's count: it never reaches zero.
 constexpr uintptr_t kPinned = uintptr_t(1) << 60;
-
-inline Quorl_Edge withMark(Quorl_Edge e, unsigned char mark) {
-  e.mark = static_cast<unsigned char>(e.mark ^ mark);
-  return e;
-}
 
 // A variable's own node: "if v then 1 else 0".
 inline bool isProjection(const Quorl_Node *n) {
@@ -573,7 +529,7 @@ QUORL_HOT Quorl_Edge Reordering::findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t
     return e;
   }
   unsigned char mark = t.mark;
-  e = withMark(e, mark);
+  e = Quorl_TransferMark(e, mark);
   t.mark = 0;
 
   LevelTable &table = tables_[v];
@@ -661,8 +617,8 @@ QUORL_HOT void Reordering::rewrite(Quorl_Node *n, int32_t x, int32_t y) {
     f10 = f1.p->elseEdge;
   }
   if (f0.p->v == y) {
-    f01 = withMark(f0.p->thenEdge, f0.mark);
-    f00 = withMark(f0.p->elseEdge, f0.mark);
+    f01 = Quorl_TransferMark(f0.p->thenEdge, f0.mark);
+    f00 = Quorl_TransferMark(f0.p->elseEdge, f0.mark);
   }
   // The grandchildren's counts are written when a new node takes them:
   // fetch them while the look-ups run.
@@ -1002,8 +958,8 @@ bool Reordering::symmetricAt(int32_t level) {
         f10 = f1.p->elseEdge;
       }
       if (y0) {
-        f01 = withMark(f0.p->thenEdge, f0.mark);
-        f00 = withMark(f0.p->elseEdge, f0.mark);
+        f01 = Quorl_TransferMark(f0.p->thenEdge, f0.mark);
+        f00 = Quorl_TransferMark(f0.p->elseEdge, f0.mark);
       }
       plain = plain && sameEdge(f01, f10);
       negated = negated && sameEdge(f11, f00);
@@ -1171,20 +1127,6 @@ void Quorl_SetOrder(const int32_t *vars, int32_t nvars, const Quorl_Edge *keep,
   dissolveScatteredGroups("Quorl_SetOrder");
 }
 
-void Quorl_SetNodeLimit(int32_t limit, void (*reached)(void)) {
-  quorl_detail::nodeLimit = reached ? limit : INT32_MAX;
-  limitHandler = reached;
-}
-
-void Quorl_SetWorkHook(int32_t every, void (*work)(void)) {
-  if (work && every < 1) fail("Quorl_SetWorkHook", "Bad every");
-  workHook = work;
-  workEvery = work ? every : INT32_MAX;
-  quorl_detail::workCountdown = workEvery;
-}
-
-void Quorl_SetStopTest(int (*stop)(void)) { stopTest = stop; }
-
 uint64_t Quorl_OrderEpoch(void) { return quorl_detail::orderEpoch; }
 
 // A new variable has no node but its own, whose successors are the
@@ -1237,6 +1179,7 @@ void Quorl_GroupVariables(const int32_t *vars, int32_t nvars) {
     for (int32_t v = groupCapacity; v < capacity; ++v) grown[v] = 0;
     groupOf = grown;
     groupCapacity = capacity;
+    quorl_detail::releaseExtensionState = releaseGroups;
   }
   ++groupsMade;
   ++groupCount;

@@ -70,6 +70,49 @@ float Quorl_ListAvgLength(void) {
   return sum / static_cast<float>(used);
 }
 
+// The three figures above in one pass: lanes walk several chains at a time,
+// so that the waits for their nodes overlap; a lane that comes to the end of
+// its chain takes the next chain that is not empty.
+Quorl_ListFigures Quorl_ListStats(void) {
+  Quorl_ListFigures f = {0, 0, 0.0f};
+  const int32_t size = quorlNodeTable.size;
+  Quorl_Node *const *const table = quorlNodeTable.table;
+  constexpr int kLanes = 8;
+  const Quorl_Node *lane[kLanes];
+  int32_t length[kLanes];
+  int32_t next = 0;
+  int64_t nodes = 0;
+  auto take = [&](int k) {
+    while (next < size && !table[next]) ++next;
+    lane[k] = next < size ? table[next++] : nullptr;
+    length[k] = 0;
+    if (lane[k]) ++f.used;
+  };
+  int walking = 0;
+  for (int k = 0; k < kLanes; ++k) {
+    take(k);
+    walking += lane[k] != nullptr;
+  }
+  while (walking) {
+    for (int k = 0; k < kLanes; ++k) {
+      if (!lane[k]) continue;
+      ++length[k];
+      ++nodes;
+      lane[k] = lane[k]->next;
+      if (lane[k]) continue;
+      if (length[k] > f.longest) f.longest = length[k];
+      take(k);
+      walking -= lane[k] == nullptr;
+    }
+  }
+  // Quorl_ListAvgLength adds 1.0f per node, a sum that stays exact up to
+  // 2^24 and stays at 2^24 from there on.
+  constexpr int64_t exactUpTo = int64_t{1} << 24;
+  const float sum = static_cast<float>(nodes < exactUpTo ? nodes : exactUpTo);
+  f.average = sum / static_cast<float>(f.used);
+  return f;
+}
+
 // ---------------------------------------------------------------------------
 // Diagram measures. Traversals take the else side before the then side and
 // stop at the null edge, so the constant node is visited like any other.

@@ -2,8 +2,9 @@
 // quorl::Bdd values, kept by the layer's root set; quantification and
 // renaming use the layer's and_exists, exists, substitute and
 // and_exists_substitute with its computed table. The manager has the
-// layer's default options but for the table sizes that the budgets buy and
-// the node blocks they come in.
+// layer's default options but for the table sizes that the budgets buy, the
+// node blocks they come in, and the collection policy of the budget
+// (--grow-table, --auto-collect).
 #ifndef QUORL_BENCH_ADAPTERS_QUORL_CXX_H
 #define QUORL_BENCH_ADAPTERS_QUORL_CXX_H
 
@@ -35,6 +36,8 @@ class QuorlCxxPackage {
     o.blockRecords = std::max<int32_t>(sizes_.blockSize / 4, 1 << 20);
     o.iteCacheSize = sizes_.iteCacheSize;
     o.eaxCacheSize = sizes_.eaxCacheSize;
+    o.growTable = b.growTable;
+    o.autoCollect = b.autoCollect;
     start(o, nvars);
   }
 
@@ -101,6 +104,11 @@ class QuorlCxxPackage {
     return quorl::and_exists_substitute(states, relation, current,
                                         maps_[static_cast<size_t>(toCurrent)]);
   }
+  // The pre-image in one call: the layer reads the states at their
+  // next-state variables while it quantifies those, in the same recursion.
+  Bdd preimage(const Bdd &states, const Bdd &relation, const VarSet &next, int toNext) const {
+    return quorl::substitute_and_exists(states, maps_[static_cast<size_t>(toNext)], relation, next);
+  }
 
   // Lifetime: the layer keeps every diagram a Bdd holds (its root set) and
   // collects by itself at its safe points, so the workload's safe points have
@@ -136,7 +144,14 @@ class QuorlCxxPackage {
     quorl::set_auto_reorder(quorl::ReorderMethod::None);
     quorl::reorder(quorl::ReorderMethod::Converge);
   }
-  std::string countersText() const { return QuorlSizes::countersText(); }
+  // The library's counters and the layer's computed table, which does the
+  // work of the operators, quantifiers and products (the ITE table's
+  // counters stay at 0 but for ite and compose).
+  std::string countersText() const {
+    const quorl::TableStats t = quorl::table_stats();
+    return QuorlSizes::countersText() + field("table_entries", static_cast<long>(t.entries)) +
+           field("table_lookups", static_cast<long>(t.lookups)) + field("table_hits", static_cast<long>(t.hits));
+  }
   std::string setupText() const { return sizes_.usedText() + field("table_bytes", tableBytes_); }
 
  private:

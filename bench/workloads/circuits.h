@@ -37,23 +37,9 @@ inline std::vector<int> inputLevels(const Netlist &net, const std::string &order
   std::vector<int> level(n, -1);
   int next = 0;
   if (order == "dfs") {
-    std::vector<int> position(net.nodes.size(), -1);
-    for (size_t k = 0; k < n; ++k) position[static_cast<size_t>(net.inputs[k])] = static_cast<int>(k);
-    std::vector<char> seen(net.nodes.size(), 0);
-    std::vector<int> stack;
-    for (const quorl_netlist::Output &o : net.outputs) {
-      stack.push_back(o.node);
-      while (!stack.empty()) {
-        size_t v = static_cast<size_t>(stack.back());
-        stack.pop_back();
-        if (seen[v]) continue;
-        seen[v] = 1;
-        if (position[v] >= 0) level[static_cast<size_t>(position[v])] = next++;
-        const std::vector<int> &in = net.nodes[v].fanins;
-        for (auto it = in.rbegin(); it != in.rend(); ++it)
-          if (!seen[static_cast<size_t>(*it)]) stack.push_back(*it);
-      }
-    }
+    std::vector<int> roots;
+    for (const quorl_netlist::Output &o : net.outputs) roots.push_back(o.node);
+    for (int k : quorl_netlist::depthFirstOrder(net, roots, false)) level[static_cast<size_t>(k)] = next++;
   } else if (order != "file") {
     fail("--order is file or dfs, not " + order);
   }

@@ -132,22 +132,18 @@ std::string savedText(Space &space, const std::vector<quorl::NamedBdd> &roots) {
 }
 
 std::string dotText(Space &space, const std::vector<quorl::NamedBdd> &roots) {
-  std::ostringstream os;
-  quorl::write_dot(os, roots);
-  const std::string text = os.str();
-  // One pass, copying everything but the prefix behind each node label.
-  const std::string label = "[shape=circle,label=\"";
-  std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
-  for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
-    const std::size_t name = at + label.size();
-    if (text.compare(name, space.prefix.size(), space.prefix) != 0) continue;
-    out.append(text, from, name - from);
-    from = name + space.prefix.size();
+  // The nodes are labelled with the names the space gave, without the
+  // library's prefix.
+  std::vector<quorl::Bdd> fs;
+  for (const auto &r : roots) fs.push_back(r.second);
+  quorl::DotOptions options;
+  for (int v : quorl::support(fs)) {
+    if (options.labels.size() <= static_cast<std::size_t>(v)) options.labels.resize(static_cast<std::size_t>(v) + 1);
+    options.labels[static_cast<std::size_t>(v)] = space.nameOf(v);
   }
-  out.append(text, from, std::string::npos);
-  return out;
+  std::ostringstream os;
+  quorl::write_dot(os, roots, options);
+  return os.str();
 }
 
 void writeFile(const std::string &filename, const std::string &text) {

@@ -7,8 +7,8 @@
 // operations apart (the ITE table's index does not see the third operand's
 // mark, so an "and" and an "or not" on the same two nodes share a slot and
 // evict each other, which image computation does at every step).
-#include "session.hpp"
 #include "computedTable.hpp"
+#include "session.hpp"
 #include "stack.hpp"
 
 #include <cstddef>

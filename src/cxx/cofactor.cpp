@@ -2,12 +2,16 @@
 // the restrict operator, after Coudert and Madre; and the implication test
 // behind Bdd's <=, which makes no node.
 //
+// Both depend on the order of the variables, so their entries in the
+// computed table are keyed by the number of the order (orderKey).
+//
 // Both cofactors commute with complements (constrain(~f, c) is
 // ~constrain(f, c), and so is restrict), so f's mark comes off before a
 // look-up and goes onto the result: the table holds one entry for f and ~f.
 #include "computedTable.hpp"
 #include "session.hpp"
 #include "stack.hpp"
+#include "variableSets.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -60,13 +64,14 @@ bool terminal(Quorl_Edge f, Quorl_Edge c, Quorl_Edge &r) {
 // its nearest point of c).
 struct Constrainer {
   Cache &c;
+  uint32_t order; // orderKey(): the result depends on the order
 
   Quorl_Edge run(Quorl_Edge f, Quorl_Edge care) {
     Quorl_Edge r;
     if (terminal(f, care, r)) return r;
     const unsigned char m = f.mark;
     f.mark = 0;
-    if (c.find(f, care, 0, kOpConstrain, r)) return withMark(r, m);
+    if (c.find(f, care, order, kOpConstrain, r)) return withMark(r, m);
     if (stackLow()) return withMark(onFreshStack([&, f, care] { return run(f, care); }), m);
     innerPoint();
     const Split s(f, care);
@@ -79,7 +84,7 @@ struct Constrainer {
       const Quorl_Edge hi = run(s.f1, s.c1);
       r = Quorl_FoaNode(s.v, lo, hi);
     }
-    c.store(f, care, 0, kOpConstrain, r);
+    c.store(f, care, order, kOpConstrain, r);
     return withMark(r, m);
   }
 };
@@ -90,13 +95,14 @@ struct Constrainer {
 // result.
 struct Restricter {
   Cache &c;
+  uint32_t order;
 
   Quorl_Edge run(Quorl_Edge f, Quorl_Edge care) {
     Quorl_Edge r;
     if (terminal(f, care, r)) return r;
     const unsigned char m = f.mark;
     f.mark = 0;
-    if (c.find(f, care, 0, kOpRestrictCare, r)) return withMark(r, m);
+    if (c.find(f, care, order, kOpRestrictCare, r)) return withMark(r, m);
     if (stackLow()) return withMark(onFreshStack([&, f, care] { return run(f, care); }), m);
     innerPoint();
     if (topOrder(care) < topOrder(f)) {
@@ -113,7 +119,7 @@ struct Restricter {
         r = Quorl_FoaNode(s.v, lo, hi);
       }
     }
-    c.store(f, care, 0, kOpRestrictCare, r);
+    c.store(f, care, order, kOpRestrictCare, r);
     return withMark(r, m);
   }
 };
@@ -154,7 +160,7 @@ Bdd constrain(const Bdd &f, const Bdd &c) {
   return budgeted([&] {
     Cache &t = cache();
     CallScope scope(t);
-    return Roots::adopt(Constrainer{t}.run(f.edge(), c.edge()));
+    return Roots::adopt(Constrainer{t, orderKey()}.run(f.edge(), c.edge()));
   });
 }
 
@@ -168,18 +174,36 @@ Bdd restrict(const Bdd &f, const Bdd &c) {
   Bdd r = budgeted([&] {
     Cache &t = cache();
     CallScope scope(t);
-    return Roots::adopt(Restricter{t}.run(f.edge(), care.edge()));
+    return Roots::adopt(Restricter{t, orderKey()}.run(f.edge(), care.edge()));
   });
   return r.node_count() > f.node_count() ? f : r;
 }
 
-bool Bdd::operator<=(const Bdd &g) const {
-  requireLive(*this, "operator<=", "left operand");
-  requireLive(g, "operator<=", "right operand");
+namespace {
+
+// Whether f implies g, for the comparison op whose operands, as written, are
+// left and right.
+bool implication(const Bdd &left, const Bdd &right, const char *op, const Bdd &f, const Bdd &g) {
+  requireLive(left, op, "left operand");
+  requireLive(right, op, "right operand");
   attach();
   Cache &t = cache();
   CallScope scope(t);
-  return ImplicationTest{t}.run(e_, g.e_);
+  return ImplicationTest{t}.run(f.edge(), g.edge());
+}
+
+} // namespace
+
+bool Bdd::operator<=(const Bdd &g) const { return implication(*this, g, "operator<=", *this, g); }
+
+bool Bdd::operator<(const Bdd &g) const {
+  return implication(*this, g, "operator<", *this, g) && *this != g;
+}
+
+bool Bdd::operator>=(const Bdd &g) const { return implication(*this, g, "operator>=", g, *this); }
+
+bool Bdd::operator>(const Bdd &g) const {
+  return implication(*this, g, "operator>", g, *this) && *this != g;
 }
 
 Bdd Bdd::constrain(const Bdd &c) const { return quorl::constrain(*this, c); }

@@ -644,19 +644,36 @@ Counts counts(const std::vector<Bdd> &fs, int nvars) {
   return c;
 }
 
+namespace {
+
+// The fraction of all assignments that satisfy the root of n, in long
+// double: its exponent range holds the density of a single assignment over
+// thousands of variables, where a double's would underflow.
+long double densityOf(const Numbering &n) {
+  std::vector<long double> density(n.size());
+  auto edge = [&density](Code c) {
+    const long double d = density[numberOf(c)];
+    return markOf(c) ? 1.0L - d : d;
+  };
+  density[0] = 1.0L;
+  for (std::size_t i = 1; i < n.size(); ++i) density[i] = (edge(n[i].lo) + edge(n[i].hi)) / 2;
+  return edge(n.roots[0]);
+}
+
+} // namespace
+
 double count_estimate(const Bdd &f, int nvars) {
   requireNode(f, "count_estimate");
   const Numbering n({f});
   requireVariables(nvars, n, "count_estimate");
-  // The fraction of all assignments that satisfy each node's function.
-  std::vector<double> density(n.size());
-  auto edge = [&density](Code c) {
-    const double d = density[numberOf(c)];
-    return markOf(c) ? 1.0 - d : d;
-  };
-  density[0] = 1.0;
-  for (std::size_t i = 1; i < n.size(); ++i) density[i] = (edge(n[i].lo) + edge(n[i].hi)) / 2;
-  return std::ldexp(edge(n.roots[0]), nvars);
+  return static_cast<double>(std::ldexp(densityOf(n), nvars));
+}
+
+double count_density(const Bdd &f, int nvars) {
+  requireNode(f, "count_density");
+  if (nvars < 0)
+    throw std::invalid_argument("quorl::count_density: " + std::to_string(nvars) + " variables");
+  return static_cast<double>(std::ldexp(densityOf(Numbering({f})), nvars));
 }
 
 } // namespace quorl

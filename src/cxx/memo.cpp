@@ -1,8 +1,8 @@
 // The persistent computed tables of the memoised operations and the
 // registries that number variable sets and substitution maps (see
 // computedTable.hpp for the rules that keep their entries sound).
-#include "session.hpp"
 #include "computedTable.hpp"
+#include "session.hpp"
 #include "variableSets.hpp"
 
 #include <algorithm>
@@ -30,7 +30,12 @@ struct State {
   std::map<std::vector<int32_t>, VarSet> sets;
   std::map<MapKey, SubstMap> maps;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> products; // (set, map) -> number
+  // (set, map) -> the order epoch and the number of the renamed product
+  std::map<std::pair<uint32_t, uint32_t>, std::pair<uint64_t, uint32_t>> renamedProducts;
   uint32_t nextId = 1;
+  // The number of the order that orderKey last saw, and its epoch.
+  uint32_t orderId = 0;
+  uint64_t orderEpoch = 0;
 };
 
 State &state() {
@@ -42,7 +47,9 @@ void resetRegistries(State &s) {
   s.sets.clear();
   s.maps.clear();
   s.products.clear();
+  s.renamedProducts.clear();
   s.nextId = 1;
+  s.orderId = 0;
 }
 
 uint32_t newId(State &s) {
@@ -367,6 +374,17 @@ uint32_t productKey(const VarSet &set, const SubstMap &map) {
   return id;
 }
 
+uint32_t renamedProductKey(const VarSet &set, const SubstMap &map) {
+  State &s = state();
+  const uint64_t epoch = Quorl_OrderEpoch();
+  auto it = s.renamedProducts.find({set.id, map.id});
+  if (it != s.renamedProducts.end() && it->second.first == epoch) return it->second.second;
+  if (s.renamedProducts.size() >= kMaxSets) s.renamedProducts.clear();
+  const uint32_t id = newId(s);
+  s.renamedProducts[{set.id, map.id}] = {epoch, id};
+  return id;
+}
+
 const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map) {
   State &s = state();
   // Each variable once, sorted by index.
@@ -395,6 +413,15 @@ const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map) {
   if (m.with.size() < static_cast<std::size_t>(quorlVariableTable.size))
     m.with.resize(static_cast<std::size_t>(quorlVariableTable.size), quorl_termNull);
   return m;
+}
+
+uint32_t orderKey() {
+  State &s = state();
+  if (s.orderId == 0 || s.orderEpoch != Quorl_OrderEpoch()) {
+    s.orderId = newId(s);
+    s.orderEpoch = Quorl_OrderEpoch();
+  }
+  return s.orderId;
 }
 
 } // namespace quorl::detail

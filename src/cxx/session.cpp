@@ -1,8 +1,8 @@
 // The layer and the running manager: the Manager object, the root set of
 // every Bdd, the purge function that keeps the roots alive in every
 // collection, and the safe points where the layer collects by itself.
-#include "session.hpp"
 #include "computedTable.hpp"
+#include "session.hpp"
 #include "stack.hpp"
 
 #include <algorithm>

@@ -20,6 +20,7 @@ namespace {
 using quorl::Bdd;
 using quorl::ResourceExhausted;
 using cxx_test::TwelveVariables;
+using cxx_test::queensBoard;
 using cxx_test::Table;
 
 std::string nodeMessage(double used, double limit) {
@@ -39,25 +40,6 @@ ResourceExhausted thrownBy(const std::function<void()> &call) {
   }
   ADD_FAILURE() << "no ResourceExhausted";
   return ResourceExhausted(ResourceExhausted::Budget::Nodes, 0, 0);
-}
-
-// The N-queens board, one operator at a time.
-Bdd queens(const std::vector<Bdd> &q, int n) {
-  Bdd board = quorl::bdd_true();
-  for (int r = 0; r < n; ++r) {
-    Bdd row = quorl::bdd_false();
-    for (int c = 0; c < n; ++c) row |= q[static_cast<std::size_t>(r * n + c)];
-    board &= row;
-  }
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c)
-      for (int r2 = 0; r2 < n; ++r2)
-        for (int c2 = 0; c2 < n; ++c2) {
-          const bool attacks = r2 == r || c2 == c || r2 - r == c2 - c || r2 - r == c - c2;
-          if (attacks && (r2 != r || c2 != c))
-            board &= ~(q[static_cast<std::size_t>(r * n + c)] & q[static_cast<std::size_t>(r2 * n + c2)]);
-        }
-  return board;
 }
 
 class Budgets : public TwelveVariables {
@@ -99,7 +81,7 @@ TEST_F(Budgets, ANodeBudgetStopsAWorkloadAndTheManagerGoesOn) {
   for (int i = 0; i < 64; ++i) q.push_back(quorl::var("q" + std::to_string(i)));
   const int32_t limit = Quorl_NodeTableNum() + 3000;
   quorl::set_budgets(limit, 0);
-  const ResourceExhausted e = thrownBy([&] { queens(q, 8); });
+  const ResourceExhausted e = thrownBy([&] { queensBoard(q, 8); });
   EXPECT_EQ(e.budget(), ResourceExhausted::Budget::Nodes);
   EXPECT_EQ(e.limit(), limit);
   EXPECT_GT(e.used(), limit);
@@ -110,7 +92,7 @@ TEST_F(Budgets, ANodeBudgetStopsAWorkloadAndTheManagerGoesOn) {
   EXPECT_LE(Quorl_NodeTableNum(), limit);
   EXPECT_QUORL_INVARIANTS();
   quorl::set_budgets(0, 0);
-  EXPECT_EQ(quorl::count(queens(q, 6)), quorl::BigUint(4));
+  EXPECT_EQ(quorl::count(queensBoard(q, 6)), quorl::BigUint(4));
 }
 
 TEST_F(Budgets, ARecursionPastTheBudgetRunsAgainAfterACollection) {
@@ -194,7 +176,7 @@ TEST_F(Budgets, ASpentTimeBudgetStopsEveryOperationUntilANewOne) {
   const Bdd f = x[0] & x[1];
   quorl::set_budgets(0, 0.02);
   const ResourceExhausted e = thrownBy([&] {
-    for (;;) queens(q, 9);
+    for (;;) queensBoard(q, 9);
   });
   EXPECT_EQ(e.budget(), ResourceExhausted::Budget::Time);
   EXPECT_GE(e.used(), 0.02);

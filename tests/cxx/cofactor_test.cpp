@@ -99,8 +99,19 @@ TEST_F(Comparisons, OrderOperatorsMeanImplication) {
   // Neither way: a partial order.
   EXPECT_FALSE(x[0] <= x[1]);
   EXPECT_FALSE(x[1] <= x[0]);
-  EXPECT_EQ(thrownMessage([&] { (void)(Bdd() <= x[0]); }), "quorl::operator<=: left operand is null");
-  EXPECT_EQ(thrownMessage([&] { (void)(x[0] > Bdd()); }), "quorl::operator<=: left operand is null");
+  // Each operator names itself and the operand as written.
+  const struct {
+    std::function<bool()> compare;
+    const char *message;
+  } nulls[] = {
+      {[&] { return Bdd() <= x[0]; }, "quorl::operator<=: left operand is null"},
+      {[&] { return x[0] > Bdd(); }, "quorl::operator>: right operand is null"},
+      {[&] { return Bdd() >= x[0]; }, "quorl::operator>=: left operand is null"},
+      {[&] { return x[0] < Bdd(); }, "quorl::operator<: right operand is null"},
+      {[&] { return Bdd() < Bdd(); }, "quorl::operator<: left operand is null"},
+      {[&] { return Bdd() > Bdd(); }, "quorl::operator>: left operand is null"},
+  };
+  for (const auto &c : nulls) EXPECT_EQ(thrownMessage([&] { (void)c.compare(); }), c.message);
 }
 
 TEST_F(Comparisons, ContainersAndSortingUseAFixedTotalOrder) {
@@ -186,6 +197,33 @@ TEST_F(Cofactors, RestrictAgreesOnTheCareSetAndNeverGrows) {
   // Where constrain would add a variable of the care set, restrict does not.
   EXPECT_EQ(quorl::constrain(x[1], x[0].iff(x[1])), x[0]);
   EXPECT_EQ(quorl::restrict(x[1], x[0].iff(x[1])), x[1]);
+}
+
+// Both cofactors depend on the order (constrain(x2, x1 iff x2) is x1 with
+// x1 on top, x2 with x2 on top): results found under one order are not
+// answers under the next.
+TEST_F(Cofactors, FollowTheOrderAfterAReordering) {
+  std::mt19937 rng(17);
+  std::vector<int> order(kVars);
+  for (int round = 0; round < 6; ++round) {
+    const Table tf = randomTable(rng), tc = randomCare(rng);
+    for (int v = 1; v <= kVars; ++v) order[static_cast<std::size_t>(v - 1)] = v;
+    std::shuffle(order.begin(), order.end(), rng);
+    quorl::set_order(order);
+    const Table constrained = tableOf(quorl::constrain(fromTable(tf), fromTable(tc)));
+    const Table restricted = tableOf(quorl::restrict(fromTable(tf), fromTable(tc)));
+    restart(false);
+    const Bdd f = fromTable(tf), c = fromTable(tc);
+    const Bdd before[] = {quorl::constrain(f, c), quorl::restrict(f, c)};
+    quorl::set_order(order);
+    EXPECT_TRUE(tableOf(quorl::constrain(f, c)) == constrained) << "constrain, round " << round;
+    EXPECT_TRUE(tableOf(quorl::restrict(f, c)) == restricted) << "restrict, round " << round;
+    restart(false);
+  }
+  const Bdd same = x[0].iff(x[1]);
+  EXPECT_EQ(quorl::constrain(x[1], same), x[0]);
+  quorl::set_order({2, 1});
+  EXPECT_EQ(quorl::constrain(x[1], same), x[1]);
 }
 
 TEST_F(Cofactors, OperandsAreChecked) {

@@ -128,6 +128,8 @@ TEST_F(CxxCount, TooFewVariablesThrow) {
        [&] { (void)quorl::count(f, std::vector<int>{1, 5, 40}); }},
       {"quorl::count_estimate: -1 variables cannot hold the support of 2",
        [&] { (void)quorl::count_estimate(f, -1); }},
+      {"quorl::count_density: -1 variables", [&] { (void)quorl::count_density(f, -1); }},
+      {"quorl::count_density: operand is null", [] { (void)quorl::count_density(Bdd(), 3); }},
       {"quorl::count: operand is null", [] { (void)quorl::count(Bdd()); }},
       {"quorl::counts: 1 variables cannot hold the support of 2",
        [&] { (void)quorl::counts({x[0], x[0] & x[3]}, 1); }},
@@ -144,6 +146,34 @@ TEST_F(CxxCount, TooFewVariablesThrow) {
       EXPECT_STREQ(e.what(), c.message);
     }
   }
+}
+
+// The density count over as many variables as asked, fewer than the
+// support too, against the truth table's fraction of satisfying rows; and
+// a single assignment over 1,100 variables, whose density a double cannot
+// hold, counted over all of them.
+TEST_F(CxxCount, DensityCountIsTheFractionTimesTwoToTheVariables) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 20; ++round) {
+    const Table t = randomTable(rng);
+    const Bdd f = fromTable(t);
+    const double density = static_cast<double>(t.count()) / kRows;
+    for (int nvars : {0, 1, 5, kVars, 40}) {
+      SCOPED_TRACE(nvars);
+      EXPECT_DOUBLE_EQ(quorl::count_density(f, nvars), std::ldexp(density, nvars));
+      EXPECT_DOUBLE_EQ(quorl::count_density(~f, nvars), std::ldexp(1 - density, nvars));
+    }
+    EXPECT_DOUBLE_EQ(quorl::count_density(f, kVars), quorl::count_estimate(f, kVars));
+  }
+  EXPECT_EQ(quorl::count_density(x[0] & x[4], 1), 0.5);
+  EXPECT_EQ(quorl::count_density(quorl::bdd_true(), 3), 8.0);
+  EXPECT_EQ(quorl::count_density(quorl::bdd_false(), 3), 0.0);
+  Bdd one = quorl::bdd_true();
+  for (int i = 0; i < 1100; ++i) one &= quorl::var("d" + std::to_string(i));
+  EXPECT_EQ(quorl::count_density(one, 1100), 1.0);
+  EXPECT_EQ(quorl::count_density(one, 1000), std::ldexp(1.0, -100));
+  EXPECT_EQ(quorl::count_density(~one, 1000), std::ldexp(1.0, 1000));
+  EXPECT_EQ(quorl::count_density(~one, 1100), HUGE_VAL);
 }
 
 // Counts in each width of the arithmetic: 64-bit words up to 64 support

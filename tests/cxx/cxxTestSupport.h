@@ -99,6 +99,32 @@ protected:
   int32_t blockSize() const override { return 7; }
 };
 
+// The N-queens board over the n * n variables q (square (r, c) is
+// q[r * n + c]), by the C++ operators one at a time: row by row from the
+// top, a queen in the row and none that another attacks along its row, its
+// column or its diagonals. 4 solutions for n = 6, 92 for 8, 724 for 10.
+inline quorl::Bdd queensBoard(const std::vector<quorl::Bdd> &q, int n) {
+  auto at = [&](int r, int c) { return q[static_cast<std::size_t>(r * n + c)]; };
+  quorl::Bdd board = quorl::bdd_true();
+  for (int r = 0; r < n; ++r) {
+    quorl::Bdd row = quorl::bdd_false();
+    for (int c = 0; c < n; ++c) row |= at(r, c);
+    for (int c = 0; c < n; ++c) {
+      quorl::Bdd free = quorl::bdd_true();
+      auto attacks = [&](int r2, int c2) {
+        if ((r2 != r || c2 != c) && c2 >= 0 && c2 < n) free &= ~(at(r, c) & at(r2, c2));
+      };
+      for (int k = 0; k < n; ++k) attacks(r, k);
+      for (int k = 0; k < n; ++k) attacks(k, c);
+      for (int k = 0; k < n; ++k) attacks(k, k - r + c);
+      for (int k = 0; k < n; ++k) attacks(k, r + c - k);
+      row &= free;
+    }
+    board &= row;
+  }
+  return board;
+}
+
 } // namespace cxx_test
 
 #endif

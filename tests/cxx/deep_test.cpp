@@ -116,6 +116,12 @@ TEST_F(DeepCxx, TheOperatorsQuantifiersAndSubstitutionsWorkAMillionLevelsDownOnA
     EXPECT_EQ(quorl::exists(all, std::vector<int>{last}), allButLast);
     EXPECT_EQ(quorl::forall(any, std::vector<int>{last}), anyButLast);
     EXPECT_EQ(quorl::and_exists(cube(0, 2), cube(1, 2), std::vector<int>{last}), allButLast);
+    // The pre-image step: the even variables read at the odd ones below them.
+    std::vector<std::pair<int, Bdd>> down;
+    for (int i = 0; i + 1 < n; i += 2) down.emplace_back(var[i], quorl::var(var[i + 1]));
+    EXPECT_EQ(quorl::substitute_and_exists(cube(0, 2), down, cube(1, 2), std::vector<int>{last}),
+              cube(1, 2, n - 1));
+    EXPECT_EQ(quorl::count_density(odd, 10), 512.0);
     EXPECT_EQ(quorl::substitute(all, {{last, quorl::bdd_true()}}), allButLast);
     EXPECT_EQ(all.restrict(last, true), allButLast);
     EXPECT_EQ(any.compose(last, quorl::var(var[n - 2])), anyButLast);

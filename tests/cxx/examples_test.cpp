@@ -5,6 +5,7 @@
 
 namespace {
 
+using cxx_test::queensBoard;
 using quorl::Bdd;
 
 class CxxExamples : public ::testing::Test {
@@ -15,26 +16,9 @@ protected:
 };
 
 quorl::BigUint queens(int n) {
-  std::vector<std::vector<Bdd>> q(n, std::vector<Bdd>(n));
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) q[r][c] = quorl::var("q" + std::to_string(r) + "_" + std::to_string(c));
-  Bdd board = quorl::bdd_true();
-  for (int r = 0; r < n; ++r) {
-    Bdd row = quorl::bdd_false();
-    for (int c = 0; c < n; ++c) {
-      row |= q[r][c];
-      // A queen on (r, c) attacks every square on its column and diagonals.
-      Bdd safe = quorl::bdd_true();
-      for (int r2 = 0; r2 < n; ++r2)
-        for (int c2 = 0; c2 < n; ++c2)
-          if ((r2 != r) && (c2 == c || r2 - c2 == r - c || r2 + c2 == r + c)) safe -= q[r2][c2];
-      for (int c2 = 0; c2 < n; ++c2)
-        if (c2 != c) safe -= q[r][c2];
-      board &= q[r][c].implies(safe);
-    }
-    board &= row;
-  }
-  return quorl::count(board, n * n);
+  std::vector<Bdd> q;
+  for (int i = 0; i < n * n; ++i) q.push_back(quorl::var("q" + std::to_string(i)));
+  return quorl::count(queensBoard(q, n), n * n);
 }
 
 TEST_F(CxxExamples, QueensCountsTheKnownSolutions) {

@@ -266,6 +266,36 @@ TEST_F(CxxIo, DotDrawsSharedNodesOnceWithMarksAndDashedElseEdges) {
             "}\n");
 }
 
+// Labels in place of the variables' names (an empty or missing entry keeps
+// the name), the node-count line, and a carriage return escaped.
+TEST_F(CxxIo, DotOptionsLabelTheNodesAndCountThem) {
+  start();
+  Bdd a = quorl::var("a"), b = quorl::var("b"), c = quorl::var("c\rd");
+  quorl::DotOptions options;
+  options.labels.resize(static_cast<std::size_t>(a.top_var()) + 1);
+  options.labels[static_cast<std::size_t>(a.top_var())] = "input a";
+  options.countLine = true;
+  std::ostringstream os;
+  quorl::write_dot(os, {{"f", a & (b | c)}}, options);
+  const std::string text = os.str();
+  EXPECT_EQ(text.rfind("digraph quorl {\n  // 4 nodes\n  r0 [shape=plaintext,label=\"f\"];\n", 0),
+            0u)
+      << text;
+  for (const char *node : {"[shape=circle,label=\"input a\"]", "[shape=circle,label=\"b\"]",
+                           "[shape=circle,label=\"c\\rd\"]"})
+    EXPECT_NE(text.find(node), std::string::npos) << node << text;
+  // Without options the text is that of write_dot(os, roots).
+  std::ostringstream plain, defaults;
+  quorl::write_dot(plain, {{"f", a & (b | c)}});
+  quorl::write_dot(defaults, {{"f", a & (b | c)}}, quorl::DotOptions{});
+  EXPECT_EQ(plain.str(), defaults.str());
+  EXPECT_EQ(plain.str().find("nodes"), std::string::npos);
+  // One node: the constant's box alone.
+  std::ostringstream one;
+  quorl::write_dot(one, {{"t", quorl::bdd_true()}}, options);
+  EXPECT_EQ(one.str().rfind("digraph quorl {\n  // 1 node\n", 0), 0u) << one.str();
+}
+
 TEST_F(CxxIo, DotOfRandomDiagramsHasOneLinePerNodeAndEdge) {
   start();
   std::mt19937 rng(13);

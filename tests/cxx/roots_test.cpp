@@ -19,6 +19,7 @@ namespace {
 
 using cxx_test::TwelveVariablesTinyPool;
 using cxx_test::TwelveVariables;
+using cxx_test::queensBoard;
 using cxx_test::kRows;
 using cxx_test::Table;
 using quorl::Bdd;
@@ -321,26 +322,7 @@ TEST(RootsAndManagers, TenQueensWithASmallPoolReusesItsRecords) {
   const int n = 10;
   std::vector<Bdd> q;
   for (int i = 0; i < n * n; ++i) q.push_back(quorl::var("q" + std::to_string(i)));
-  auto at = [&](int r, int c) { return q[static_cast<std::size_t>(r * n + c)]; };
-  // Row by row from the top: a queen in the row, and none that another
-  // attacks along its row, its column and its diagonals.
-  Bdd board = quorl::bdd_true();
-  for (int r = 0; r < n; ++r) {
-    Bdd row = quorl::bdd_false();
-    for (int c = 0; c < n; ++c) row |= at(r, c);
-    for (int c = 0; c < n; ++c) {
-      Bdd free = quorl::bdd_true();
-      auto attacks = [&](int r2, int c2) {
-        if ((r2 != r || c2 != c) && c2 >= 0 && c2 < n) free &= ~(at(r, c) & at(r2, c2));
-      };
-      for (int k = 0; k < n; ++k) attacks(r, k);
-      for (int k = 0; k < n; ++k) attacks(k, c);
-      for (int k = 0; k < n; ++k) attacks(k, k - r + c);
-      for (int k = 0; k < n; ++k) attacks(k, r + c - k);
-      row &= free;
-    }
-    board &= row;
-  }
+  const Bdd board = queensBoard(q, n);
   EXPECT_EQ(quorl::count(board, n * n), quorl::BigUint(724));
   const int32_t made = Quorl_NodeTableAdd(), records = Quorl_NodeTableGenerated();
   EXPECT_LT(records, made * 3 / 4) << made << " nodes made";

@@ -29,11 +29,13 @@
 // variables' current order, not their indices.
 #include "fuzzCheck.h"
 #include "quorlTestSupport.h"
+#include "wideTables.h"
 
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -45,22 +47,13 @@ namespace {
 constexpr int kMaxVars = 6;
 constexpr int kSlots = 12;
 constexpr int kMaxSteps = 300;
-constexpr uint64_t kVarMask[kMaxVars] = {
-    0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull, 0xF0F0F0F0F0F0F0F0ull,
-    0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
+// The functions' truth tables, over all the variables a program may make.
+using Table = quorl_test::WideTable;
+const quorl_test::WideTables kTables(kMaxVars);
 
-// The two cofactors of truth table f on variable k, as truth tables.
-uint64_t cofactor(uint64_t f, int k, bool value) {
-  const uint64_t m = kVarMask[k];
-  const unsigned shift = 1u << k;
-  return value ? (f & m) | ((f & m) >> shift) : (f & ~m) | ((f & ~m) << shift);
-}
-
-uint64_t iteTable(uint64_t f, uint64_t g, uint64_t h) { return (f & g) | (~f & h); }
-
-std::string hex(uint64_t v) {
+std::string hex(const Table &t) {
   char buf[24];
-  snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(t[0]));
   return buf;
 }
 
@@ -74,13 +67,13 @@ struct Reader {
 
 struct Operand {
   Quorl_Edge e;
-  uint64_t tt;
+  Table tt;
 };
 
 struct Held {
   enum State { Empty, Current, Stale } state = Empty;
   Quorl_Edge e{};
-  uint64_t tt = 0;
+  Table tt = kTables.constant(false);
 };
 
 // The counters that only grow between Quorl_Init and Quorl_Exit.
@@ -106,10 +99,10 @@ private:
   int nvars = 0;
   Quorl_Edge var[kMaxVars]{};
   Held slot[kSlots];
-  std::set<uint64_t> permanent; // functions whose node is known permanent
+  std::set<Table> permanent; // functions whose node is known permanent
   Monotone last{};
   int step = 0;
-  std::unordered_map<const Quorl_Node *, uint64_t> memo;
+  std::unordered_map<const Quorl_Node *, Table> memo;
 
   [[noreturn]] void failAt(const std::string &what) {
     quorl_fuzz::fail(__FILE__, __LINE__,
@@ -121,9 +114,9 @@ private:
 
   void start();
   void addVariable();
-  void markPermanent(uint64_t tt) {
+  void markPermanent(const Table &tt) {
     permanent.insert(tt);
-    permanent.insert(~tt);
+    permanent.insert(kTables.negate(tt));
   }
   std::vector<Operand> operands() const;
   Operand pick(const std::vector<Operand> &list) {
@@ -131,7 +124,7 @@ private:
     Operand o = list[(b & 0x7f) % list.size()];
     if (b & 0x80) {
       o.e = Quorl_NOT(o.e);
-      o.tt = ~o.tt;
+      o.tt = kTables.negate(o.tt);
     }
     return o;
   }
@@ -147,17 +140,17 @@ private:
     for (Held &h : slot)
       if (h.state == Held::Stale) h.state = Held::Empty;
   }
-  void store(Quorl_Edge e, uint64_t tt) {
+  void store(Quorl_Edge e, const Table &tt) {
     Held &h = slot[in.byte() % kSlots];
     h.state = Held::Current;
     h.e = e;
     h.tt = tt;
   }
 
-  uint64_t nodeFunction(const Quorl_Node *n, int depth);
-  uint64_t edgeFunction(Quorl_Edge e, int depth = 0) {
-    uint64_t f = nodeFunction(e.p, depth);
-    return e.mark ? ~f : f;
+  Table nodeFunction(const Quorl_Node *n, int depth);
+  Table edgeFunction(Quorl_Edge e, int depth = 0) {
+    Table f = nodeFunction(e.p, depth);
+    return e.mark ? kTables.negate(f) : f;
   }
   void reachable(const Quorl_Node *n, std::unordered_set<const Quorl_Node *> &seen) {
     if (!seen.insert(n).second || n == quorl_termTrue.p) return;
@@ -212,7 +205,7 @@ void Program::start() {
   nvars = 0;
   for (Held &h : slot) h.state = Held::Empty;
   permanent.clear();
-  markPermanent(~0ull);
+  markPermanent(kTables.constant(true));
   last = Monotone::now();
   expect(quorlCount == 1, "generation after Quorl_Init is not 1");
   expect(Quorl_NodeTableNum() == 1 && Quorl_NodeTableBlockNumber() == 1,
@@ -235,13 +228,14 @@ void Program::addVariable() {
   expect(Quorl_GetVariableOrder(e) == nvars, "a new variable is not last in the order");
   expect(quorlNodeTable.numf == numf + 1, "numf does not count a new variable");
   var[nvars] = e;
-  markPermanent(kVarMask[nvars]);
+  markPermanent(kTables.variable(nvars + 1));
   ++nvars;
 }
 
 std::vector<Operand> Program::operands() const {
-  std::vector<Operand> r{{quorl_termTrue, ~0ull}, {quorl_termFalse, 0}};
-  for (int k = 0; k < nvars; ++k) r.push_back({var[k], kVarMask[k]});
+  std::vector<Operand> r{{quorl_termTrue, kTables.constant(true)},
+                         {quorl_termFalse, kTables.constant(false)}};
+  for (int k = 0; k < nvars; ++k) r.push_back({var[k], kTables.variable(k + 1)});
   for (const Held &h : slot)
     if (h.state == Held::Current) r.push_back({h.e, h.tt});
   return r;
@@ -255,7 +249,7 @@ void Program::opIte() {
   dropStale();
   std::vector<Operand> ops = operands();
   Operand f = pick(ops), g = pick(ops), h = pick(ops);
-  store(Quorl_ITE(f.e, g.e, h.e), iteTable(f.tt, g.tt, h.tt));
+  store(Quorl_ITE(f.e, g.e, h.e), kTables.ite(f.tt, g.tt, h.tt));
 }
 
 void Program::opNot() {
@@ -268,7 +262,7 @@ void Program::opNot() {
   Held &dst = slot[in.byte() % kSlots];
   dst = src;
   dst.e = e;
-  dst.tt = ~src.tt;
+  dst.tt = kTables.negate(src.tt);
 }
 
 void Program::opRestrict() {
@@ -276,7 +270,7 @@ void Program::opRestrict() {
   Operand f = pick(operands());
   int v = pickVariableIndex();
   bool value = in.byte() & 1;
-  uint64_t tt = v == 0 ? f.tt : cofactor(f.tt, v - 1, value);
+  Table tt = v == 0 ? f.tt : kTables.cofactor(f.tt, v, value);
   store(Quorl_Restrict(f.e, v, value), tt);
 }
 
@@ -286,9 +280,9 @@ void Program::opCompose() {
   Operand f = pick(ops);
   int v = pickVariableIndex();
   Operand g = pick(ops);
-  uint64_t tt = v == 0 ? f.tt
-                       : iteTable(g.tt, cofactor(f.tt, v - 1, true),
-                                  cofactor(f.tt, v - 1, false));
+  Table tt = v == 0 ? f.tt
+                    : kTables.ite(g.tt, kTables.cofactor(f.tt, v, true),
+                                  kTables.cofactor(f.tt, v, false));
   store(Quorl_Compose(f.e, v, g.e), tt);
 }
 
@@ -296,10 +290,11 @@ void Program::opQuantify(bool exists) {
   dropStale();
   Operand f = pick(operands());
   int v = pickVariableIndex();
-  uint64_t tt = f.tt;
+  Table tt = f.tt;
   if (v != 0) {
-    uint64_t t = cofactor(f.tt, v - 1, true), e = cofactor(f.tt, v - 1, false);
-    tt = exists ? (t | e) : (t & e);
+    Table t = kTables.cofactor(f.tt, v, true), e = kTables.cofactor(f.tt, v, false);
+    tt = exists ? kTables.ite(t, kTables.constant(true), e)
+                : kTables.ite(t, e, kTables.constant(false));
   }
   store(exists ? Quorl_E(f.e, v) : Quorl_A(f.e, v), tt);
 }
@@ -325,7 +320,7 @@ void Program::opFoaNode() {
     expect(Quorl_GetVariable(r) == v && Quorl_GetThen(r).mark == 0,
            "Quorl_FoaNode returned a node of the wrong variable or a marked then edge");
   slot[in.byte() % kSlots] = {Held::Current, r,
-                               iteTable(kVarMask[v - 1], pt.tt, pf.tt)};
+                               kTables.ite(kTables.variable(v), pt.tt, pf.tt)};
 }
 
 // ---------------------------------------------------------------------------
@@ -640,7 +635,7 @@ void Program::opNodeLimit() {
     Quorl_SetNodeLimit(limit, leaveAtLimit);
     Quorl_Edge r = Quorl_ITE(f.e, g.e, h.e);
     Quorl_SetNodeLimit(0, nullptr);
-    store(r, iteTable(f.tt, g.tt, h.tt));
+    store(r, kTables.ite(f.tt, g.tt, h.tt));
   } else {
     Quorl_SetNodeLimit(0, nullptr);
     expect(quorlNodeTable.num >= limit, "the node limit stopped an operation below it");
@@ -657,9 +652,9 @@ void Program::opRestart() {
 // The checks after every instruction
 // ---------------------------------------------------------------------------
 
-uint64_t Program::nodeFunction(const Quorl_Node *n, int depth) {
+Table Program::nodeFunction(const Quorl_Node *n, int depth) {
   expect(n != nullptr, "walked into a null node");
-  if (n == quorl_termTrue.p) return ~0ull;
+  if (n == quorl_termTrue.p) return kTables.constant(true);
   auto it = memo.find(n);
   if (it != memo.end()) return it->second;
   expect(depth < nvars, "a path longer than the number of variables");
@@ -673,8 +668,8 @@ uint64_t Program::nodeFunction(const Quorl_Node *n, int depth) {
   int32_t vt = Quorl_GetVariable(t), ve = Quorl_GetVariable(e);
   expect((vt == 0 || orderOf(vt) > orderOf(v)) && (ve == 0 || orderOf(ve) > orderOf(v)),
          "successor not below in the order");
-  uint64_t ft = edgeFunction(t, depth + 1), fe = edgeFunction(e, depth + 1);
-  uint64_t f = iteTable(kVarMask[v - 1], ft, fe);
+  Table ft = edgeFunction(t, depth + 1), fe = edgeFunction(e, depth + 1);
+  Table f = kTables.ite(kTables.variable(v), ft, fe);
   memo[n] = f;
   return f;
 }
@@ -684,24 +679,25 @@ void Program::verify() {
   expect(violation.empty(), violation);
 
   memo.clear();
-  std::unordered_map<uint64_t, Quorl_Edge> canonical;
-  auto check = [&](Quorl_Edge e, uint64_t tt, const std::string &what) {
-    uint64_t got = edgeFunction(e);
+  std::map<Table, Quorl_Edge> canonical;
+  auto check = [&](Quorl_Edge e, const Table &tt, const std::string &what) {
+    Table got = edgeFunction(e);
     expect(got == tt, what + " denotes " + hex(got) + ", expected " + hex(tt));
     auto same = canonical.find(tt);
     if (same != canonical.end())
       expect(same->second.p == e.p && same->second.mark == e.mark,
              "two edges for the function " + hex(tt));
-    auto compl_ = canonical.find(~tt);
+    auto compl_ = canonical.find(kTables.negate(tt));
     if (compl_ != canonical.end())
       expect(compl_->second.p == e.p && compl_->second.mark != e.mark,
              "a function and its complement on different nodes: " + hex(tt));
     canonical.emplace(tt, e);
     if (permanent.count(tt)) expect(e.p->count == 0, "a permanent function lost its node");
   };
-  check(quorl_termTrue, ~0ull, "true");
-  check(quorl_termFalse, 0, "false");
-  for (int k = 0; k < nvars; ++k) check(var[k], kVarMask[k], "variable " + std::to_string(k));
+  check(quorl_termTrue, kTables.constant(true), "true");
+  check(quorl_termFalse, kTables.constant(false), "false");
+  for (int k = 0; k < nvars; ++k)
+    check(var[k], kTables.variable(k + 1), "variable " + std::to_string(k));
   for (int i = 0; i < kSlots; ++i) {
     const Held &h = slot[i];
     if (h.state == Held::Empty) continue;

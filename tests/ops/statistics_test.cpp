@@ -1,6 +1,7 @@
 // Table statistics and diagram measures: the figures after start-up, the
-// hash-chain figures, the measures of small and random diagrams, and the
-// selection traversals with the stamps they must give back.
+// hash-chain figures (the accessors' and Quorl_ListStats's), the measures
+// of small and random diagrams, and the selection traversals with the
+// stamps they must give back.
 #include "opsTestSupport.h"
 
 #include <algorithm>
@@ -35,10 +36,15 @@ struct Chains {
   }
 };
 
+// The accessors' figures and Quorl_ListStats's, to the bit.
 void expectChainFigures(const Chains &expected) {
   EXPECT_EQ(Quorl_ListUsed(), expected.used);
   EXPECT_EQ(Quorl_ListMaxLength(), expected.longest);
   EXPECT_EQ(Quorl_ListAvgLength(), expected.average);
+  const Quorl_ListFigures f = Quorl_ListStats();
+  EXPECT_EQ(f.used, expected.used);
+  EXPECT_EQ(f.longest, expected.longest);
+  EXPECT_EQ(f.average, expected.average);
 }
 
 // The bucket of the node (v, pf, pt), pt unmarked: the low 32 bits of both
@@ -109,6 +115,10 @@ TEST_F(SevenBuckets, FiguresRightAfterStartUp) {
   EXPECT_EQ(Quorl_ListUsed(), 0);
   EXPECT_EQ(Quorl_ListMaxLength(), 0);
   EXPECT_TRUE(std::isnan(Quorl_ListAvgLength()));
+  const Quorl_ListFigures f = Quorl_ListStats();
+  EXPECT_EQ(f.used, 0);
+  EXPECT_EQ(f.longest, 0);
+  EXPECT_TRUE(std::isnan(f.average));
 }
 
 // Nodes placed in chains known from the hash: with three buckets, slot 1
@@ -178,6 +188,26 @@ TEST_F(SevenBuckets, ChainFiguresMatchAWalkOfTheBuckets) {
     expectChainFigures(Chains::walk());
   }
   EXPECT_GT(Quorl_ListMaxLength(), 1);
+}
+
+// Long chains (seven buckets), then short ones with most buckets empty
+// after the table grows, where the lanes of Quorl_ListStats skip far.
+TEST_F(SevenBuckets, ChainFiguresAfterTheTableIsResized) {
+  std::vector<Quorl_Edge> fs;
+  for (int i = 0; i < 10; ++i) fs.push_back(Quorl_FoaTerminal(("v" + std::to_string(i)).c_str()));
+  std::mt19937 rng(11);
+  for (int k = 0; k < 300; ++k) {
+    const Quorl_Edge f = fs[rng() % fs.size()], g = fs[rng() % fs.size()],
+                     h = fs[rng() % fs.size()];
+    fs.push_back(Quorl_ITE(f, rng() % 2 ? g : Quorl_NOT(g), h));
+  }
+  ASSERT_GT(Quorl_NodeTableNum(), 1000);
+  expectChainFigures(Chains::walk());
+  for (int32_t buckets : {1009, 100003}) {
+    SCOPED_TRACE(buckets);
+    ASSERT_EQ(Quorl_ResizeUniqueTable(buckets), 0);
+    expectChainFigures(Chains::walk());
+  }
 }
 
 TEST_F(StatisticsTest, MeasuresOfSmallDiagrams) {

@@ -1,9 +1,10 @@
-// Truth tables over up to 14 variables and random functions built from
-// recipes, for the tests of variable reordering.
+// Random functions built from recipes, with their truth tables
+// (wideTables.h), for the tests of variable reordering.
 #ifndef QUORL_REORDER_TEST_SUPPORT_H
 #define QUORL_REORDER_TEST_SUPPORT_H
 
 #include "quorl.h"
+#include "wideTables.h"
 
 #include <cstdint>
 #include <random>
@@ -13,75 +14,8 @@
 
 namespace reorder_test {
 
-// A truth table over variable indices 1 .. n: bit a is the value for the
-// assignment in which variable index i has the value of bit i - 1 of a.
-using Table = std::vector<uint64_t>;
-
-class Tables {
-public:
-  explicit Tables(int n) : n_(n), words_(n <= 6 ? 1 : size_t(1) << (n - 6)) {}
-
-  Table constant(bool value) const { return Table(words_, value ? fill() : 0); }
-
-  Table variable(int32_t v) const {
-    Table t(words_);
-    int k = v - 1;
-    for (size_t w = 0; w < words_; ++w) {
-      if (k < 6) {
-        static const uint64_t masks[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
-                                          0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
-                                          0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
-        t[w] = masks[k] & fill();
-      } else {
-        t[w] = (w >> (k - 6)) & 1 ? fill() : 0;
-      }
-    }
-    return t;
-  }
-
-  Table ite(const Table &f, const Table &g, const Table &h) const {
-    Table r(words_);
-    for (size_t w = 0; w < words_; ++w) r[w] = ((f[w] & g[w]) | (~f[w] & h[w])) & fill();
-    return r;
-  }
-
-  Table negate(const Table &f) const {
-    Table r(words_);
-    for (size_t w = 0; w < words_; ++w) r[w] = ~f[w] & fill();
-    return r;
-  }
-
-  // The table of e, read off its diagram.
-  Table of(Quorl_Edge e, std::unordered_map<const Quorl_Node *, Table> &memo) const {
-    Table t = ofNode(e.p, memo);
-    return e.mark ? negate(t) : t;
-  }
-
-  Table of(Quorl_Edge e) const {
-    std::unordered_map<const Quorl_Node *, Table> memo;
-    return of(e, memo);
-  }
-
-private:
-  int n_;
-  size_t words_;
-
-  uint64_t fill() const { return n_ >= 6 ? ~0ull : (1ull << (1u << n_)) - 1; }
-
-  const Table &ofNode(const Quorl_Node *p,
-                      std::unordered_map<const Quorl_Node *, Table> &memo) const {
-    auto it = memo.find(p);
-    if (it != memo.end()) return it->second;
-    Table t;
-    if (p == quorl_termTrue.p) {
-      t = constant(true);
-    } else {
-      Table hi = of(p->thenEdge, memo), lo = of(p->elseEdge, memo);
-      t = ite(variable(p->v), hi, lo);
-    }
-    return memo.emplace(p, std::move(t)).first->second;
-  }
-};
+using quorl_test::WideTable;
+using quorl_test::WideTables;
 
 // Random functions over the variables, each an ITE of earlier functions,
 // variables or constants, possibly complemented. The recipe is kept, so that
@@ -132,10 +66,10 @@ public:
     return made;
   }
 
-  std::vector<Table> tables(const Tables &t) const {
-    std::vector<Table> made;
+  std::vector<WideTable> tables(const WideTables &t) const {
+    std::vector<WideTable> made;
     for (const Step &s : steps_) {
-      Table f = table(s.f, made, t), g = table(s.g, made, t), h = table(s.h, made, t);
+      WideTable f = table(s.f, made, t), g = table(s.g, made, t), h = table(s.h, made, t);
       made.push_back(t.ite(f, g, h));
     }
     return made;
@@ -152,8 +86,8 @@ private:
                                   : made[static_cast<size_t>(o.index - 1)];
     return o.complement ? Quorl_NOT(e) : e;
   }
-  static Table table(Operand o, const std::vector<Table> &made, const Tables &t) {
-    Table e = o.index < 0   ? t.variable(-o.index)
+  static WideTable table(Operand o, const std::vector<WideTable> &made, const WideTables &t) {
+    WideTable e = o.index < 0   ? t.variable(-o.index)
               : o.index == 0 ? t.constant(true)
                              : made[static_cast<size_t>(o.index - 1)];
     return o.complement ? t.negate(e) : e;

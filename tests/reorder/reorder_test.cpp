@@ -43,7 +43,7 @@ protected:
   // by the manager, so they need not be passed as kept edges.
   struct Kept {
     std::vector<Quorl_Edge> edges;
-    std::vector<Table> tables;
+    std::vector<WideTable> tables;
     std::vector<Quorl_Edge> fortified;
   };
 
@@ -52,11 +52,11 @@ protected:
   Kept prepare(int n, int count, unsigned seed, int32_t block, int32_t ite, bool fortify) {
     start(block, ite);
     makeVariables(n);
-    tables_ = std::make_unique<Tables>(n);
+    tables_ = std::make_unique<WideTables>(n);
     functions_ = std::make_unique<RandomFunctions>(n, count, seed);
     Kept k;
     std::vector<Quorl_Edge> made = functions_->build();
-    std::vector<Table> expected = functions_->tables(*tables_);
+    std::vector<WideTable> expected = functions_->tables(*tables_);
     for (size_t i = 0; i < made.size(); ++i) {
       if (fortify && i % 5 == 4) {
         Quorl_Fortify(made[i]);
@@ -71,9 +71,9 @@ protected:
   // Every kept edge still denotes its function and is OK, fortified
   // diagrams are permanent throughout, and the invariants hold.
   void expectIntact(const Kept &k) {
-    const Tables &tables = *tables_;
+    const WideTables &tables = *tables_;
     EXPECT_QUORL_INVARIANTS();
-    std::unordered_map<const Quorl_Node *, Table> memo;
+    std::unordered_map<const Quorl_Node *, WideTable> memo;
     for (size_t i = 0; i < k.edges.size(); ++i) {
       ASSERT_TRUE(Quorl_isOK(k.edges[i])) << "kept edge " << i;
       ASSERT_EQ(tables.of(k.edges[i], memo), k.tables[i]) << "kept edge " << i;
@@ -103,7 +103,7 @@ protected:
       ASSERT_TRUE(sameEdge(again[i], k.edges[i])) << "function " << i << " built again";
   }
 
-  std::unique_ptr<Tables> tables_;
+  std::unique_ptr<WideTables> tables_;
   std::unique_ptr<RandomFunctions> functions_;
 
 private:
@@ -137,8 +137,8 @@ TEST_F(Reorder, RandomSwapsKeepEveryFunctionAndInvariant) {
 TEST_F(Reorder, OnlyKeptAndPermanentNodesRemainAndOperationsFollowTheOrder) {
   constexpr int n = 8;
   Kept all = prepare(n, 30, 3, 101, 257, false);
-  const std::vector<Table> &expected = all.tables;
-  const Tables &tables = *tables_;
+  const std::vector<WideTable> &expected = all.tables;
+  const WideTables &tables = *tables_;
   std::vector<Quorl_Edge> &made = all.edges;
   std::vector<Quorl_Edge> keep(made.begin(), made.begin() + 10);
   Quorl_SwapLevels(2, keep.data(), static_cast<int32_t>(keep.size()));
@@ -153,9 +153,9 @@ TEST_F(Reorder, OnlyKeptAndPermanentNodesRemainAndOperationsFollowTheOrder) {
   for (size_t i = 0; i < keep.size(); ++i) {
     for (int32_t v = 1; v <= n; ++v) {
       Quorl_Edge x = quorlVariableTable.table[v].variable;
-      Table tx = tables.variable(v);
-      Table hi = tables.of(Quorl_Restrict(keep[i], v, 1));
-      Table lo = tables.of(Quorl_Restrict(keep[i], v, 0));
+      WideTable tx = tables.variable(v);
+      WideTable hi = tables.of(Quorl_Restrict(keep[i], v, 1));
+      WideTable lo = tables.of(Quorl_Restrict(keep[i], v, 0));
       EXPECT_EQ(tables.ite(tx, hi, lo), expected[i]) << "restriction of " << i << " on " << v;
       EXPECT_EQ(tables.of(Quorl_E(keep[i], v)), tables.ite(hi, hi, lo));
       EXPECT_EQ(tables.of(Quorl_A(keep[i], v)), tables.ite(hi, lo, hi));
@@ -265,10 +265,10 @@ TEST_F(Reorder, SymmetricVariablesMoveAsBlocks) {
     if (converge) Quorl_Exit();
     start(7, 13);
     makeVariables(n);
-    Tables t(n);
+    WideTables t(n);
     struct F {
       Quorl_Edge e;
-      Table table;
+      WideTable table;
     };
     auto var = [&](int32_t v) { return F{quorlVariableTable.table[v].variable, t.variable(v)}; };
     auto ite = [&](const F &f, const F &g, const F &h) {
@@ -429,16 +429,16 @@ TEST_F(Reorder, SetOrderPlacesTheListedVariablesOnTopInTheirOrder) {
 // whose record was reused: every entry left is still the function recorded.
 TEST_F(Reorder, ClientComputedTablesArePurgedBeforeRecordsAreReused) {
   Kept all = prepare(12, 60, 31, 7, 13, false);
-  const std::vector<Table> &expected = all.tables;
-  const Tables &tables = *tables_;
+  const std::vector<WideTable> &expected = all.tables;
+  const WideTables &tables = *tables_;
   std::vector<Quorl_Edge> &made = all.edges;
 
-  static std::unordered_map<Quorl_Node *, Table> *clientTable;
+  static std::unordered_map<Quorl_Node *, WideTable> *clientTable;
   static int purges;
-  std::unordered_map<Quorl_Node *, Table> entries;
+  std::unordered_map<Quorl_Node *, WideTable> entries;
   clientTable = &entries;
   purges = 0;
-  std::unordered_map<const Quorl_Node *, Table> memo;
+  std::unordered_map<const Quorl_Node *, WideTable> memo;
   for (Quorl_Edge e : made) {
     // Every node of every function, with its function.
     std::vector<Quorl_Node *> work{e.p};
@@ -564,7 +564,7 @@ TEST_F(Reorder, VariablesMadeAtALevelPushTheLowerOnesDown) {
   EXPECT_EQ(Quorl_GetVariableOrder(y), 4);
   // The functions over the new variables are built in the new order.
   Quorl_Edge f = Quorl_ITE(k.edges[20], y, Quorl_ITE(top, bottom, k.edges[21]));
-  Tables wide(11);
+  WideTables wide(11);
   EXPECT_EQ(wide.of(f), wide.ite(wide.of(k.edges[20]), wide.variable(Quorl_GetVariable(y)),
                                  wide.ite(wide.variable(Quorl_GetVariable(top)),
                                           wide.variable(Quorl_GetVariable(bottom)),
@@ -602,7 +602,7 @@ void raiseLimit() {
 TEST_F(Reorder, NodeLimitLetsItsHandlerAbandonOrResumeAnOperation) {
   Kept k = prepare(12, 60, 41, 101, 257, false);
   Quorl_Edge f = k.edges[50], g = k.edges[51];
-  Table expected = tables_->ite(k.tables[50], tables_->negate(k.tables[51]), k.tables[51]);
+  WideTable expected = tables_->ite(k.tables[50], tables_->negate(k.tables[51]), k.tables[51]);
 
   jmp_buf here;
   limitJump = &here;

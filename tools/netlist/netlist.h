@@ -1,7 +1,8 @@
 // netlist.h - netlists and CNF formulas for the quorl program: the model
 // (combinational, and sequential for AIGER: latches, bad-state properties
 // and invariant constraints), the readers of the BENCH, BLIF, AIGER (aag and
-// aig) and DIMACS formats, and bit-parallel simulators.
+// aig) and DIMACS formats, the depth-first order of the signals, and
+// bit-parallel simulators.
 //
 // Every reader takes the whole text of a file and the file's name, which it
 // uses only in messages. A reader never crashes on malformed input: every
@@ -153,6 +154,16 @@ constexpr long long kMaxInputBytes = 512LL << 20;
 // kMaxInputBytes (with its size). A file that is not binary AIGER is read up
 // to its first NUL byte only (the readers then refuse it as binary data).
 std::string readFile(const std::string &path);
+
+// The positions of a netlist's signals in the order a depth-first walk
+// first reaches them: from each of roots (nodes) in turn, fan-ins left to
+// right; the signals it never reaches follow in their own order. The
+// signals are the inputs (position k for net.inputs[k]) and, when
+// followLatches, the latches after them (position inputs + k for
+// net.latches[k]), the walk going on from the next-state function of each
+// latch as it reaches it.
+std::vector<int> depthFirstOrder(const Netlist &net, const std::vector<int> &roots,
+                                 bool followLatches);
 
 // A function that reading and parsing call now and then (about every
 // 16384 lines, gates or nodes), with the path of the file readFile read

@@ -1,7 +1,7 @@
 // files.cpp - reading the input files of the commands.
 #include "files.h"
 
-#include "commands/command.h"
+#include "status.h"
 
 namespace quorl_cli {
 

@@ -1,8 +1,8 @@
 // graphviz.cpp - running Graphviz's dot program with fork and exec.
 #include "graphviz.h"
 
-#include "commands/command.h"
 #include "signals.h"
+#include "status.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,13 +1,22 @@
 // main.cpp - the quorl command-line program: builds the decision diagrams of
 // the N-queens problem, of combinational circuits and of CNF formulas with
 // libquorl, and reports sizes, exact model counts, equivalence verdicts with
-// counterexamples, and pictures.
+// counterexamples and pictures; and checks the safety properties of
+// sequential AIGER circuits by symbolic reachability, with counterexamples
+// replayed on the simulator.
 //
-// The commands are in the table of commands.cpp, one file each. A run that
-// fails prints one message on standard error and exits with status 2; equiv
-// exits with 1 when the circuits differ.
+// The frame is in this folder (the command line, reports, progress, signals,
+// memory, files), the diagram builder and the orders in build/, the model
+// checker in mc/ (a library of its own), and the commands in commands/, one
+// file each, listed in the table of commands/commands.cpp (README.md says
+// what each file holds). The exit status is an ExitStatus (status.h): 0
+// success (equiv: equivalent; check: safe), 1 the negative verdict (not
+// equivalent; unsafe), 2 an error (one message on standard error, also when
+// memory runs out), 3 a budget gave up (--max-nodes, --timeout, check's
+// --max-steps), 130 interrupted by SIGINT or SIGTERM.
 #include "build/builder.h"
-#include "commands/command.h"
+#include "command.h"
+#include "commands/commands.h"
 #include "memory.h"
 #include "netlist.h"
 #include "options.h"
@@ -34,12 +43,14 @@
 
 namespace {
 
-int runVersion() {
+using quorl_cli::ExitStatus;
+
+ExitStatus runVersion() {
   char *about = Quorl_About();
   std::cout << "quorl " << QUORL_TOOL_VERSION << " (libquorl " << (about ? about : "?")
             << ")\n";
   std::free(about);
-  return 0;
+  return ExitStatus::Success;
 }
 
 // A closed standard output would let the first file the program opens
@@ -80,7 +91,7 @@ int closeStandardOutput() {
 
 // Runs the command: output options that name an input are refused first,
 // and the time budget holds while the inputs are read.
-int runCommand(const quorl_cli::Options &o) {
+ExitStatus runCommand(const quorl_cli::Options &o) {
   using namespace quorl_cli;
   if (!o.writeOrder.empty())
     refuseOverwritingInput(o.writeOrder, o.args, "--write-order");
@@ -97,27 +108,27 @@ int runCommand(const quorl_cli::Options &o) {
   return o.command->run(o);
 }
 
-int run(int argc, char **argv) {
+ExitStatus run(int argc, char **argv) {
   using namespace quorl_cli;
   Options o;
   try {
-    o = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    o = parseOptions(std::vector<std::string>(argv + 1, argv + argc), commandTable());
     switch (o.action) {
-    case Action::Help: std::cout << usageText(); return 0;
+    case Action::Help: std::cout << usageText(commandTable()); return ExitStatus::Success;
     case Action::Version: return runVersion();
     case Action::Run: return runCommand(o);
     }
-    return 2;
+    return ExitStatus::Error;
   } catch (const GaveUp &e) {
     if (!o.quiet)
       std::cout << e.what() << "\n";
-    return kGaveUpStatus;
+    return ExitStatus::GaveUp;
   } catch (const quorl::ResourceExhausted &e) {
     // A budget spent where the command reports nothing more (the commands
     // that can say how far they came catch it themselves).
     if (!o.quiet)
       std::cout << "gave up: " << budgetReason(e) << "\n";
-    return kGaveUpStatus;
+    return ExitStatus::GaveUp;
   } catch (const quorl_netlist::ParseError &e) {
     std::cerr << e.what() << "\n";
   } catch (const UsageError &e) {
@@ -129,7 +140,7 @@ int run(int argc, char **argv) {
   } catch (const std::exception &e) {
     std::cerr << "quorl: internal error: " << e.what() << "\n";
   }
-  return 2;
+  return ExitStatus::Error;
 }
 
 } // namespace
@@ -140,11 +151,11 @@ int main(int argc, char **argv) {
   quorl_cli::installExitGuard();
   quorl_cli::installSignalHandlers();
   quorl_cli::installMemoryPoll();
-  int status = run(argc, argv);
+  ExitStatus status = run(argc, argv);
   if (const int error = closeStandardOutput()) {
     std::fprintf(stderr, "quorl: cannot write standard output: %s\n", std::strerror(error));
-    status = 2;
+    status = ExitStatus::Error;
   }
   quorl_cli::exitingNormally();
-  return status;
+  return quorl_cli::exitCode(status);
 }

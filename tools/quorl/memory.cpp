@@ -1,8 +1,9 @@
 // memory.cpp - limits, usage, and the exit guard.
 #include "memory.h"
 
-#include "progress.h"
+#include "clock.h"
 #include "signals.h"
+#include "status.h"
 
 #include <quorl.h>
 
@@ -76,7 +77,7 @@ void guard() {
     std::fprintf(stderr, "quorl: the library ended the run (see its message above); %s\n",
                  use);
   std::fflush(stderr);
-  _exit(2);
+  _exit(exitCode(ExitStatus::Error));
 }
 
 } // namespace
@@ -103,13 +104,6 @@ long long availableBytes() {
   return best;
 }
 
-long long managerStartBytes(const quorl::ManagerOptions &m) {
-  return static_cast<long long>(m.blockSize) *
-             static_cast<long long>(sizeof(Quorl_Node) + sizeof(Quorl_Node *)) +
-         static_cast<long long>(m.iteCacheSize) * static_cast<long long>(sizeof(Quorl_IteEntry)) +
-         static_cast<long long>(m.eaxCacheSize) * static_cast<long long>(sizeof(Quorl_EAxEntry));
-}
-
 std::string bytesText(long long bytes) {
   char buf[64];
   if (bytes >= (1LL << 30))
@@ -126,7 +120,6 @@ std::string bytesText(long long bytes) {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 // A number in a file of a few lines: the value after `field` (or the first
 // number when field is empty), -1 if it cannot be read. "max" reads as -1.

@@ -30,10 +30,6 @@ void exitingNormally();
 // (RLIMIT_DATA) leave; -1 when it cannot tell.
 long long availableBytes();
 
-// The bytes that the manager asks for at its start: the first node block,
-// the buckets and both computed tables.
-long long managerStartBytes(const quorl::ManagerOptions &m);
-
 // ---------------------------------------------------------------------------
 // Budgets, and the memory that is still there
 //

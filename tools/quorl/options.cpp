@@ -3,8 +3,6 @@
 // operands.
 #include "options.h"
 
-#include "commands/command.h"
-
 #include <climits>
 #include <cstdlib>
 
@@ -20,57 +18,17 @@ const char kUsageHead[] =
     "\n"
     "Commands:\n";
 
-const char kUsageTail[] =
+// After the commands, before the options.
+const char kUsageFormats[] =
     "\n"
     "Formats, from the file's extension or else its first line: ISCAS BENCH\n"
     "(.bench), BLIF (.blif), AIGER (.aag, .aig) and DIMACS CNF (.cnf). AIGER\n"
     "files with latches, bad-state properties or constraints are for check.\n"
     "\n"
-    "Options:\n"
-    "  --order ORDER     the variables' starting order: declared (or file; the\n"
-    "                    default), inputs as the input file declares them; dfs,\n"
-    "                    depth-first from the outputs; or the name of a file\n"
-    "                    listing input names (for CNF: variable numbers), one a\n"
-    "                    line, '#' starting a comment; inputs it omits go below\n"
-    "                    in declared order (check: dfs, from the properties, is\n"
-    "                    the default, and a file lists inputs and latches)\n"
-    "  --reorder METHOD  stats, equiv, dot, check: none, sift (the default) or\n"
-    "                    converge (sifting repeated while it helps), from 50000\n"
-    "                    nodes in use on (check: a million); the report tells\n"
-    "                    of it when some happened or it was asked for\n"
-    "  --write-order F   stats, equiv, dot, check: write the final order to F,\n"
-    "                    in the format --order reads\n"
-    "  --check K         simulate K random input vectors against the diagrams and\n"
-    "                    stop with an error on any mismatch\n"
-    "  --nodes N         nodes per block and hash buckets at the start\n"
-    "                    (quorlBlockSize; the table grows with the work);\n"
-    "                    default 131071\n"
-    "  --cache N         entries of the if-then-else cache (quorlIteCacheSize);\n"
-    "                    default derived from the input's size\n"
-    "  --max-nodes N     give up when more than N nodes are in use (after a\n"
-    "                    collection)\n"
-    "  --max-memory MIB  give up when the node pool and the tables would need\n"
-    "                    more than MIB mebibytes (they grow up to it)\n"
-    "  --timeout SECONDS give up SECONDS after the start (checked inside every\n"
-    "                    operation, while the inputs are read and the models\n"
-    "                    counted too)\n"
-    "  --by-position     equiv: match inputs and outputs by position, not name\n"
-    "  -o OUT            dot: write to OUT instead of standard output (- is\n"
-    "                    standard output); OUT.svg, OUT.png or OUT.pdf is drawn\n"
-    "                    by Graphviz's dot program\n"
-    "  --output NAME     dot: only the diagram of output NAME\n"
-    "  --force           dot: draw even more than 10000 nodes\n"
-    "  --backward        check: search backwards from the bad states\n"
-    "  --max-steps N     check: give up after N image steps\n"
-    "  --property K      check: only the bad-state property bK\n"
-    "  --witness FILE    check: write the witnesses (AIGER witness format) to FILE\n"
-    "  --json            print the report as JSON; exact counts (models,\n"
-    "                    solutions) come as numbers and as decimal strings\n"
-    "                    (models_str, solutions_str), for readers whose\n"
-    "                    numbers are doubles\n"
-    "  -q, --quiet       print no report; the exit status tells the result\n"
-    "  -h, --help        print this help\n"
-    "  --version         print the versions of quorl and libquorl\n"
+    "Options:\n";
+
+// After the options.
+const char kUsageTail[] =
     "\n"
     "Exit status: 0 success (equiv: equivalent; check: safe), 1 not equivalent\n"
     "(check: unsafe), 2 error (also a report that cannot be written, and memory\n"
@@ -87,41 +45,41 @@ struct Parse {
   bool help = false, version = false;
 };
 
+// The options, in the order --help lists them, each with its lines there.
 struct OptionEntry {
   const char *name;
   const char *alias;   // a second name, or null
   bool takesValue;
   const char *onlyFor; // the one command it applies to, null: all of them
+  const char *help;    // its lines in --help
   void (*apply)(Parse &p, const std::string &value);
 };
 
 const OptionEntry kOptions[] = {
-    {"--help", "-h", false, nullptr, [](Parse &p, const std::string &) { p.help = true; }},
-    {"--version", nullptr, false, nullptr,
-     [](Parse &p, const std::string &) { p.version = true; }},
-    {"--quiet", "-q", false, nullptr, [](Parse &p, const std::string &) { p.o.quiet = true; }},
-    {"--by-position", nullptr, false, "equiv",
-     [](Parse &p, const std::string &) { p.o.byPosition = true; }},
-    {"-o", nullptr, true, "dot",
-     [](Parse &p, const std::string &v) {
-       if (v.empty())
-         throw UsageError("option -o needs a file name");
-       p.o.outFile = v;
-     }},
-    {"--output", nullptr, true, "dot",
-     [](Parse &p, const std::string &v) { p.o.outputName = v; }},
-    {"--force", nullptr, false, "dot", [](Parse &p, const std::string &) { p.o.force = true; }},
     {"--order", nullptr, true, nullptr,
+     "  --order ORDER     the variables' starting order: declared (or file; the\n"
+     "                    default), inputs as the input file declares them; dfs,\n"
+     "                    depth-first from the outputs; or the name of a file\n"
+     "                    listing input names (for CNF: variable numbers), one a\n"
+     "                    line, '#' starting a comment; inputs it omits go below\n"
+     "                    in declared order (check: dfs, from the properties, is\n"
+     "                    the default, and a file lists inputs and latches)\n",
      [](Parse &p, const std::string &v) {
        p.o.orderGiven = true;
        if (v.empty())
          throw UsageError("--order needs declared, dfs or the name of an order file");
-       p.o.order = v == "declared" || v == "file" ? Order::File : v == "dfs" ? Order::Dfs : Order::Given;
+       p.o.order = v == "declared" || v == "file" ? Order::Declared
+                   : v == "dfs"                     ? Order::DepthFirst
+                                                    : Order::FromFile;
        p.o.orderLabel = v;
-       if (p.o.order == Order::Given)
+       if (p.o.order == Order::FromFile)
          p.o.orderFile = v;
      }},
     {"--reorder", nullptr, true, nullptr,
+     "  --reorder METHOD  stats, equiv, dot, check: none, sift (the default) or\n"
+     "                    converge (sifting repeated while it helps), from 50000\n"
+     "                    nodes in use on (check: a million); the report tells\n"
+     "                    of it when some happened or it was asked for\n",
      [](Parse &p, const std::string &v) {
        if (v == "none")
          p.o.reorder = Reorder::None;
@@ -134,50 +92,104 @@ const OptionEntry kOptions[] = {
                           v + "'");
      }},
     {"--write-order", nullptr, true, nullptr,
+     "  --write-order F   stats, equiv, dot, check: write the final order to F,\n"
+     "                    in the format --order reads\n",
      [](Parse &p, const std::string &v) {
        if (v.empty())
          throw UsageError("option --write-order needs a file name");
        p.o.writeOrder = v;
      }},
-    {"--json", nullptr, false, nullptr, [](Parse &p, const std::string &) { p.o.json = true; }},
     {"--check", nullptr, true, nullptr,
+     "  --check K         simulate K random input vectors against the diagrams and\n"
+     "                    stop with an error on any mismatch\n",
      [](Parse &p, const std::string &v) {
        p.o.check = parseNumber("--check", v, 1, 1000000000, "the number of vectors");
      }},
     {"--nodes", nullptr, true, nullptr,
+     "  --nodes N         the pool of node records that automatic collection\n"
+     "                    counts (the tables start small and grow with the\n"
+     "                    work); default 131071, at most 1073741824\n",
      [](Parse &p, const std::string &v) {
-       p.o.nodes = static_cast<int32_t>(parseNumber("--nodes", v, 2, INT32_MAX, "N"));
+       p.o.nodes = static_cast<int32_t>(parseNumber("--nodes", v, 2, 1 << 30, "N"));
+     }},
+    {"--cache", nullptr, true, nullptr,
+     "  --cache N         entries of the if-then-else cache (quorlIteCacheSize);\n"
+     "                    default derived from the input's size, at most\n"
+     "                    1073741824\n",
+     [](Parse &p, const std::string &v) {
+       p.o.cache = static_cast<int32_t>(parseNumber("--cache", v, 1, 1 << 30, "N"));
      }},
     {"--max-nodes", nullptr, true, nullptr,
+     "  --max-nodes N     give up when more than N nodes are in use (after a\n"
+     "                    collection)\n",
      [](Parse &p, const std::string &v) {
        p.o.maxNodes = parseNumber("--max-nodes", v, 1, 1000000000000LL, "N");
      }},
     {"--max-memory", nullptr, true, nullptr,
+     "  --max-memory MIB  give up when the node pool and the tables would need\n"
+     "                    more than MIB mebibytes (they grow up to it)\n",
      [](Parse &p, const std::string &v) {
        p.o.maxBytes = parseNumber("--max-memory", v, 1, 1000000000LL, "MIB") << 20;
      }},
     {"--timeout", nullptr, true, nullptr,
+     "  --timeout SECONDS give up SECONDS after the start (checked inside every\n"
+     "                    operation, while the inputs are read and the models\n"
+     "                    counted too)\n",
      [](Parse &p, const std::string &v) { p.o.timeout = parseSeconds("--timeout", v); }},
-    {"--cache", nullptr, true, nullptr,
+    {"--by-position", nullptr, false, "equiv",
+     "  --by-position     equiv: match inputs and outputs by position, not name\n",
+     [](Parse &p, const std::string &) { p.o.byPosition = true; }},
+    {"-o", nullptr, true, "dot",
+     "  -o OUT            dot: write to OUT instead of standard output (- is\n"
+     "                    standard output); OUT.svg, OUT.png or OUT.pdf is drawn\n"
+     "                    by Graphviz's dot program\n",
      [](Parse &p, const std::string &v) {
-       p.o.cache = static_cast<int32_t>(parseNumber("--cache", v, 1, INT32_MAX, "N"));
+       if (v.empty())
+         throw UsageError("option -o needs a file name");
+       p.o.outFile = v;
      }},
+    {"--output", nullptr, true, "dot",
+     "  --output NAME     dot: only the diagram of output NAME\n",
+     [](Parse &p, const std::string &v) { p.o.outputName = v; }},
+    {"--force", nullptr, false, "dot",
+     "  --force           dot: draw a picture (SVG, PNG, PDF) of more than 10000\n"
+     "                    nodes (DOT text has no limit)\n",
+     [](Parse &p, const std::string &) { p.o.force = true; }},
     {"--backward", nullptr, false, "check",
+     "  --backward        check: search backwards from the bad states\n",
      [](Parse &p, const std::string &) { p.o.backward = true; }},
     {"--max-steps", nullptr, true, "check",
+     "  --max-steps N     check: give up after N image steps\n",
      [](Parse &p, const std::string &v) {
        p.o.maxSteps = parseNumber("--max-steps", v, 1, 1000000000000LL, "N");
      }},
     {"--property", nullptr, true, "check",
+     "  --property K      check: only the bad-state property bK\n",
      [](Parse &p, const std::string &v) {
        p.o.property = parseNumber("--property", v, 0, 1 << 20, "K");
      }},
     {"--witness", nullptr, true, "check",
+     "  --witness FILE    check: write the witnesses (AIGER witness format) to FILE\n",
      [](Parse &p, const std::string &v) {
        if (v.empty())
          throw UsageError("option --witness needs a file name");
        p.o.witnessFile = v;
      }},
+    {"--json", nullptr, false, nullptr,
+     "  --json            print the report as JSON; exact counts (models,\n"
+     "                    solutions) come as numbers and as decimal strings\n"
+     "                    (models_str, solutions_str), for readers whose\n"
+     "                    numbers are doubles\n",
+     [](Parse &p, const std::string &) { p.o.json = true; }},
+    {"--quiet", "-q", false, nullptr,
+     "  -q, --quiet       print no report; the exit status tells the result\n",
+     [](Parse &p, const std::string &) { p.o.quiet = true; }},
+    {"--help", "-h", false, nullptr,
+     "  -h, --help        print this help\n",
+     [](Parse &p, const std::string &) { p.help = true; }},
+    {"--version", nullptr, false, nullptr,
+     "  --version         print the versions of quorl and libquorl\n",
+     [](Parse &p, const std::string &) { p.version = true; }},
 };
 constexpr size_t kNumOptions = sizeof kOptions / sizeof kOptions[0];
 
@@ -232,11 +244,18 @@ std::vector<std::string> readOptions(const std::vector<std::string> &argv, Parse
   return words;
 }
 
-std::string commandList() {
+std::string commandList(const CommandTable &commands) {
   std::string list;
-  for (const CommandEntry *c : commandTable())
+  for (const CommandEntry *c : commands)
     list += (list.empty() ? "" : ", ") + std::string(c->name);
   return list;
+}
+
+const CommandEntry *findCommand(const CommandTable &commands, const std::string &name) {
+  for (const CommandEntry *c : commands)
+    if (name == c->name)
+      return c;
+  return nullptr;
 }
 
 // Refuses the options given that do not apply to the command.
@@ -265,7 +284,7 @@ void checkReordering(const Options &o, const std::vector<bool> &seen) {
       throw UsageError(std::string("option ") + option +
                        " applies to stats, equiv, dot and check, not to " + c);
   }
-  if (o.order == Order::Given)
+  if (o.order == Order::FromFile)
     throw UsageError("--order: an order file applies to stats, equiv, dot and check, not to " +
                      c + " (it takes declared or dfs)");
 }
@@ -277,10 +296,13 @@ bool takesReordering(const Options &o) {
   return c == "stats" || c == "equiv" || c == "dot" || c == "check";
 }
 
-std::string usageText() {
+std::string usageText(const CommandTable &commands) {
   std::string text = kUsageHead;
-  for (const CommandEntry *c : commandTable())
+  for (const CommandEntry *c : commands)
     text += c->help;
+  text += kUsageFormats;
+  for (const OptionEntry &option : kOptions)
+    text += option.help;
   return text + kUsageTail;
 }
 
@@ -320,7 +342,7 @@ long long parseNumber(const std::string &option, const std::string &text, long l
   return v;
 }
 
-Options parseOptions(const std::vector<std::string> &argv) {
+Options parseOptions(const std::vector<std::string> &argv, const CommandTable &commands) {
   Parse p;
   std::vector<bool> seen(kNumOptions, false);
   std::vector<std::string> words = readOptions(argv, p, seen);
@@ -337,9 +359,9 @@ Options parseOptions(const std::vector<std::string> &argv) {
     o.action = Action::Help;
     return o;
   }
-  o.command = findCommand(name);
+  o.command = findCommand(commands, name);
   if (!o.command)
-    throw UsageError("unknown command '" + name + "' (commands: " + commandList() +
+    throw UsageError("unknown command '" + name + "' (commands: " + commandList(commands) +
                      "; see quorl --help)");
   checkApplies(*o.command, seen);
   checkReordering(o, seen);
@@ -348,6 +370,13 @@ Options parseOptions(const std::vector<std::string> &argv) {
   o.command->operands(o, words);
   o.args = words;
   return o;
+}
+
+void requireOneFile(const std::vector<std::string> &words, const char *command) {
+  if (words.size() != 1)
+    throw UsageError(std::string(command) + (words.empty() ? " needs a FILE"
+                                                           : " takes one FILE, not also '" +
+                                                                 words[1] + "'"));
 }
 
 } // namespace quorl_cli

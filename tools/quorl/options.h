@@ -2,6 +2,8 @@
 #ifndef QUORL_TOOLS_QUORL_OPTIONS_H
 #define QUORL_TOOLS_QUORL_OPTIONS_H
 
+#include "command.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -9,7 +11,6 @@
 
 namespace quorl_cli {
 
-struct CommandEntry;
 
 // A bad command line. what() is the message, without the "quorl: " prefix.
 class UsageError : public std::runtime_error {
@@ -20,7 +21,7 @@ public:
 enum class Action { Help, Version, Run };
 // The starting order: inputs as declared, depth-first from the outputs, or
 // as an order file lists them.
-enum class Order { File, Dfs, Given };
+enum class Order { Declared, DepthFirst, FromFile };
 // --reorder: not given, none, sift, converge.
 enum class Reorder { Default, None, Sift, Converge };
 
@@ -28,10 +29,10 @@ struct Options {
   Action action = Action::Run;
   const CommandEntry *command = nullptr; // with Action::Run
   std::vector<std::string> args; // the command's operands
-  Order order = Order::File;
+  Order order = Order::Declared;
   bool orderGiven = false;       // --order was given (check: dfs by default)
   std::string orderLabel = "file"; // the order as the reports name it
-  std::string orderFile;         // with Order::Given
+  std::string orderFile;         // with Order::FromFile
   Reorder reorder = Reorder::Default;
   std::string writeOrder;        // --write-order: the final order's file
   long long check = 0;           // random vectors to simulate, 0 for none
@@ -57,11 +58,16 @@ struct Options {
 // sifts by default): stats, equiv, dot and check.
 bool takesReordering(const Options &o);
 
-// Parses argv (without argv[0]). Throws UsageError.
-Options parseOptions(const std::vector<std::string> &argv);
+// Parses argv (without argv[0]), the command one of commands. Throws
+// UsageError.
+Options parseOptions(const std::vector<std::string> &argv, const CommandTable &commands);
 
 // The text of quorl --help.
-std::string usageText();
+std::string usageText(const CommandTable &commands);
+
+// The operand check of a command that takes one FILE: "COMMAND needs a
+// FILE" or "COMMAND takes one FILE, not also 'X'".
+void requireOneFile(const std::vector<std::string> &words, const char *command);
 
 // A number of seconds above 0 (decimals allowed), or a UsageError.
 double parseSeconds(const std::string &option, const std::string &text);

@@ -1,8 +1,8 @@
 // outputs.cpp - output files.
 #include "outputs.h"
 
-#include "commands/command.h"
 #include "signals.h"
+#include "status.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,7 +1,9 @@
 // progress.h - one line of progress on standard error while diagrams are
-// built, and the time since a point.
+// built.
 #ifndef QUORL_TOOLS_QUORL_PROGRESS_H
 #define QUORL_TOOLS_QUORL_PROGRESS_H
+
+#include "clock.h"
 
 #include <quorl.hpp>
 
@@ -9,8 +11,6 @@
 #include <string>
 
 namespace quorl_cli {
-
-using Clock = std::chrono::steady_clock;
 
 // One line of progress on standard error, rewritten in place, only when
 // standard error is a terminal and the program is not quiet. It watches the
@@ -49,12 +49,6 @@ private:
   std::string note_;
 };
 
-// Seconds since a time point.
-double secondsSince(Clock::time_point start);
-
-// When the program started: the time budget counts from here, the reading
-// of the inputs included.
-Clock::time_point programStart();
 
 } // namespace quorl_cli
 

@@ -2,9 +2,12 @@
 // safe in a signal handler: write, kill, waitpid, unlink, _exit.
 #include "signals.h"
 
+#include "status.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +24,22 @@ volatile sig_atomic_t child = 0;
 
 volatile sig_atomic_t graceful = 0;
 volatile sig_atomic_t requested = 0;
+// When the stop was requested (CLOCK_MONOTONIC; written by the handler
+// only, which the signals it handles do not interrupt).
+timespec requestedAt{};
+
+// A signal this soon after the one that requested the stop is the same
+// request: timeout(1), for one, sends its signal to the process and then to
+// the process's group, so the program gets it twice at once.
+constexpr long kSameRequestNanoseconds = 200 * 1000 * 1000;
+
+bool soonAfterTheRequest() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long ns = (static_cast<long long>(now.tv_sec) - requestedAt.tv_sec) * 1000000000LL +
+                       (now.tv_nsec - requestedAt.tv_nsec);
+  return ns < kSameRequestNanoseconds;
+}
 
 [[noreturn]] void endNow() {
   clearProgressLine();
@@ -31,17 +50,20 @@ volatile sig_atomic_t requested = 0;
   }
   if (haveTemporaryFile)
     unlink(temporaryFile);
-  _exit(kInterruptedStatus);
+  _exit(exitCode(ExitStatus::Interrupted));
 }
 
 void onSignal(int sig) {
   if (sig != SIGALRM && graceful && !requested) {
     requested = 1;
+    clock_gettime(CLOCK_MONOTONIC, &requestedAt);
     // The running operation of the manager stops at its next safe point.
     quorl::request_interrupt();
     alarm(kGraceSeconds);
     return;
   }
+  if (sig != SIGALRM && graceful && soonAfterTheRequest())
+    return;
   endNow();
 }
 
@@ -51,6 +73,8 @@ void installSignalHandlers() {
   struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGALRM})
+    sigaddset(&sa.sa_mask, sig);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGALRM, &sa, nullptr);

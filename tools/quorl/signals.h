@@ -9,17 +9,15 @@
 
 namespace quorl_cli {
 
-// The exit status of an interrupted run.
-constexpr int kInterruptedStatus = 130;
-
 void installSignalHandlers();
 
 // While a stop is graceful, the first SIGINT or SIGTERM only sets a flag
 // that the commands poll between their steps (stopRequested), and asks the
 // manager's running operation to stop at its next safe point (it throws
 // quorl::Interrupted), so that the command can report what it finished;
-// when neither is honoured within kGraceSeconds, or at a second signal, the
-// run ends at once as above.
+// when neither is honoured within kGraceSeconds, or at a second signal (a
+// fifth of a second or more after the first: one sent twice at once, as
+// timeout(1) does, is one request), the run ends at once as above.
 constexpr unsigned kGraceSeconds = 2;
 void setGracefulStop(bool on);
 bool stopRequested();

@@ -2,9 +2,7 @@
 #include "builder.h"
 
 #include "combine.h"
-#include "commands/command.h"
 #include "memory.h"
-#include "ordering.h"
 #include "signals.h"
 
 #include <algorithm>
@@ -20,78 +18,6 @@ using quorl_netlist::Node;
 using quorl_netlist::Op;
 
 // ---------------------------------------------------------------------------
-// Sizes given to the library
-
-namespace {
-
-// The C++ layer's unique table grows with the work, so nodes start at its
-// default; a larger input gets the larger if-then-else cache.
-int32_t defaultCacheSize(long long work) { return work > 1000 ? 1000003 : 500057; }
-
-} // namespace
-
-quorl::ManagerOptions managerOptions(const Options &o, long long work) {
-  quorl::ManagerOptions m;
-  setReordering(o, m);
-  if (o.nodes)
-    m.blockSize = o.nodes;
-  m.iteCacheSize = o.cache ? o.cache : defaultCacheSize(work);
-  // Under a memory budget the layer sizes its default cache to fit.
-  if (o.maxBytes && !o.cache)
-    m.iteCacheSize = quorl::ManagerOptions().iteCacheSize;
-  m.maxNodes = o.maxNodes;
-  m.maxBytes = o.maxBytes;
-  // What the reading of the inputs left of the time budget.
-  m.maxSeconds = o.timeout > 0 ? std::max(o.timeout - secondsSince(programStart()), 1e-3) : 0;
-  // stats counts every node of its diagrams after the build.
-  const long long countBytes = o.command && std::string(o.command->name) == "stats" ? 128 : 0;
-  const long long available = availableBytes();
-  if (available < 0) {
-    m.maxNodes = startBudgets(m, countBytes, o.timeout);
-    return m;
-  }
-  // Default sizes shrink to take at most a quarter of what is left; sizes
-  // the user gave are refused when they cannot fit at all.
-  while (!o.nodes && managerStartBytes(m) > available / 4 && m.blockSize > 1021)
-    m.blockSize = nextPrime(m.blockSize / 2);
-  while (!o.cache && managerStartBytes(m) > available / 4 && m.iteCacheSize > 1021)
-    m.iteCacheSize = nextPrime(m.iteCacheSize / 2);
-  const long long need = managerStartBytes(m);
-  if (need > available) {
-    std::string given;
-    if (o.nodes)
-      given += "--nodes " + std::to_string(o.nodes);
-    if (o.cache)
-      given += (given.empty() ? "--cache " : " and --cache ") + std::to_string(o.cache);
-    const bool both = o.nodes && o.cache;
-    throw ToolError((given.empty() ? std::string("the library's tables") : given) +
-                    (given.empty() || both ? " need " : " needs ") +
-                    bytesText(need) +
-                    " at the start (a block of nodes with as many buckets, and the caches), "
-                    "more than the " +
-                    bytesText(available) +
-                    " that physical memory and ulimit leave; give smaller sizes");
-  }
-  m.maxNodes = startBudgets(m, countBytes, o.timeout);
-  return m;
-}
-
-int32_t nextPrime(long long n) {
-  if (n <= 2)
-    return 2;
-  for (long long p = n | 1;; p += 2) {
-    bool prime = true;
-    for (long long d = 3; d * d <= p; d += 2)
-      if (p % d == 0) {
-        prime = false;
-        break;
-      }
-    if (prime)
-      return static_cast<int32_t>(p);
-  }
-}
-
-// ---------------------------------------------------------------------------
 // Names and orders
 
 std::string variableName(const std::string &signal) {
@@ -101,60 +27,6 @@ std::string variableName(const std::string &signal) {
   if (!signal.empty() && signal[0] == '1' && k == signal.size())
     return signal + "'";
   return signal;
-}
-
-std::vector<int> inputOrder(const Netlist &net, Order order) {
-  std::vector<int> positions;
-  if (order == Order::File) {
-    for (size_t k = 0; k < net.inputs.size(); ++k)
-      positions.push_back(static_cast<int>(k));
-    return positions;
-  }
-  std::vector<int> inputPos(net.nodes.size(), -1);
-  for (size_t k = 0; k < net.inputs.size(); ++k)
-    inputPos[net.inputs[k]] = static_cast<int>(k);
-  std::vector<char> seen(net.nodes.size(), 0);
-  // Depth first, fan-ins left to right; an explicit stack, pushed in
-  // reverse, so the leftmost fan-in is visited first.
-  std::vector<int> stack;
-  for (const quorl_netlist::Output &o : net.outputs) {
-    stack.push_back(o.node);
-    while (!stack.empty()) {
-      int v = stack.back();
-      stack.pop_back();
-      if (seen[v])
-        continue;
-      seen[v] = 1;
-      if (inputPos[v] >= 0)
-        positions.push_back(inputPos[v]);
-      const std::vector<int> &in = net.nodes[v].fanins;
-      for (auto it = in.rbegin(); it != in.rend(); ++it)
-        if (!seen[*it])
-          stack.push_back(*it);
-    }
-  }
-  for (size_t k = 0; k < net.inputs.size(); ++k)
-    if (!seen[net.inputs[k]])
-      positions.push_back(static_cast<int>(k));
-  return positions;
-}
-
-std::vector<int> cnfOrder(const Cnf &cnf, Order order) {
-  std::vector<int> vars;
-  std::vector<char> seen(static_cast<size_t>(cnf.numVars) + 1, 0);
-  if (order == Order::Dfs)
-    for (const std::vector<int> &clause : cnf.clauses)
-      for (int lit : clause) {
-        int v = lit > 0 ? lit : -lit;
-        if (!seen[v]) {
-          seen[v] = 1;
-          vars.push_back(v);
-        }
-      }
-  for (int v = 1; v <= cnf.numVars; ++v)
-    if (!seen[v])
-      vars.push_back(v);
-  return vars;
 }
 
 std::vector<Bdd> makeInputVars(const Netlist &net, const std::vector<int> &order) {
@@ -292,14 +164,14 @@ std::string Stopped::text(const char *what) const {
   return "interrupted: " + reached;
 }
 
-int Stopped::status() const {
+ExitStatus Stopped::status() const {
   switch (why) {
-  case Stop::None: return 0;
-  case Stop::Budget: return kGaveUpStatus;
-  case Stop::OutOfMemory: return 2;
+  case Stop::None: return ExitStatus::Success;
+  case Stop::Budget: return ExitStatus::GaveUp;
+  case Stop::OutOfMemory: return ExitStatus::Error;
   case Stop::Interrupted: break;
   }
-  return kInterruptedStatus;
+  return ExitStatus::Interrupted;
 }
 
 std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputVars,

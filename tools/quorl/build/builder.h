@@ -1,12 +1,12 @@
-// builder.h - the diagram builder of the quorl program: the library's sizes
-// for an input, the variables and their order, and the diagrams of netlists
-// and CNF formulas, built with collections between gates.
+// builder.h - the diagram builder of the quorl program: the variables of
+// an input, and the diagrams of netlists and CNF formulas, built with
+// collections between gates.
 #ifndef QUORL_TOOLS_QUORL_BUILDER_H
 #define QUORL_TOOLS_QUORL_BUILDER_H
 
 #include "netlist.h"
-#include "options.h"
 #include "progress.h"
+#include "status.h"
 
 #include <quorl.hpp>
 
@@ -16,25 +16,9 @@
 
 namespace quorl_cli {
 
-// The manager's sizes: those of the command line, or else derived from the
-// size of the work (about the number of gates or clauses).
-quorl::ManagerOptions managerOptions(const Options &o, long long work);
-
-// The smallest prime at least n (n below 2^31 - 1).
-int32_t nextPrime(long long n);
-
 // The name of the manager's variable for an input signal. The library keeps
 // the name "1" for the constant, so "1", "1'", "1''", ... get one more "'".
 std::string variableName(const std::string &signal);
-
-// The positions (into net.inputs) of the inputs in variable order: in file
-// order, or in the order a depth-first walk from the outputs (in order,
-// fan-ins left to right) first reaches them, unreached inputs last.
-std::vector<int> inputOrder(const quorl_netlist::Netlist &net, Order order);
-
-// For CNF: the variables 1..V in numeric order, or in the order of their
-// first appearance in the clauses (unused ones last).
-std::vector<int> cnfOrder(const quorl_netlist::Cnf &cnf, Order order);
 
 // The manager's variables of a netlist's inputs, created in the given order
 // (positions into net.inputs); entry k is input k's.
@@ -48,9 +32,6 @@ std::vector<quorl::Bdd> makeCnfVars(const quorl_netlist::Cnf &cnf,
 
 // The variable index of each variable.
 std::vector<int> indicesOf(const std::vector<quorl::Bdd> &vars);
-
-// The exit status of a run that a budget (--max-nodes, --timeout) stopped.
-constexpr int kGaveUpStatus = 3;
 
 // "node budget exhausted: U nodes in use, budget L": the exception's text
 // without its "quorl: ".
@@ -69,8 +50,8 @@ struct Stopped {
   // before the end of the line when stage is set.
   std::string text(const char *what) const;
   // "out of memory: 3 of 26 outputs finished\n" for OutOfMemory.
-  // 0, kInterruptedStatus, kGaveUpStatus, or 2 for OutOfMemory.
-  int status() const;
+  // Success, Interrupted, GaveUp, or Error for OutOfMemory.
+  ExitStatus status() const;
 };
 
 // Builds the diagram of every output of net whose entry in wanted is true

@@ -2,9 +2,8 @@
 // and the final order written out.
 #include "ordering.h"
 
-#include "builder.h"
-#include "commands/command.h"
 #include "report.h"
+#include "status.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -88,6 +87,36 @@ std::vector<std::string> namesOfVariables(const quorl_netlist::Cnf &cnf) {
   return names;
 }
 
+std::vector<int> inputOrder(const quorl_netlist::Netlist &net, Order order) {
+  if (order == Order::DepthFirst) {
+    std::vector<int> roots;
+    for (const quorl_netlist::Output &o : net.outputs) roots.push_back(o.node);
+    return quorl_netlist::depthFirstOrder(net, roots, false);
+  }
+  std::vector<int> declared(net.inputs.size());
+  for (size_t k = 0; k < declared.size(); ++k) declared[k] = static_cast<int>(k);
+  return declared;
+}
+
+std::vector<int> cnfOrder(const quorl_netlist::Cnf &cnf, Order order) {
+  std::vector<int> vars;
+  std::vector<char> seen(static_cast<size_t>(cnf.numVars) + 1, 0);
+  if (order == Order::DepthFirst)
+    for (const std::vector<int> &clause : cnf.clauses)
+      for (int lit : clause) {
+        int v = lit > 0 ? lit : -lit;
+        if (!seen[v]) {
+          seen[v] = 1;
+          vars.push_back(v);
+        }
+      }
+  for (int v = 1; v <= cnf.numVars; ++v)
+    if (!seen[v])
+      vars.push_back(v);
+  return vars;
+}
+
+
 std::vector<int> orderFromFile(const std::string &path, const std::vector<std::string> &names,
                                std::vector<std::string> &omitted, const std::string &singular) {
   std::string text = quorl_netlist::readFile(path);
@@ -137,33 +166,15 @@ std::vector<int> orderFromFile(const std::string &path, const std::vector<std::s
 }
 
 std::vector<int> inputOrder(const quorl_netlist::Netlist &net, const Options &o) {
-  if (o.order == Order::Given) return orderOfFile(o, namesOfInputs(net), "inputs");
+  if (o.order == Order::FromFile) return orderOfFile(o, namesOfInputs(net), "inputs");
   return inputOrder(net, o.order);
 }
 
 std::vector<int> cnfOrder(const quorl_netlist::Cnf &cnf, const Options &o) {
-  if (o.order != Order::Given) return cnfOrder(cnf, o.order);
+  if (o.order != Order::FromFile) return cnfOrder(cnf, o.order);
   std::vector<int> order;
   for (int k : orderOfFile(o, namesOfVariables(cnf), "variables")) order.push_back(k + 1);
   return order;
-}
-
-void setReordering(const Options &o, quorl::ManagerOptions &m) {
-  switch (o.reorder) {
-  case Reorder::Default:
-    m.autoReorder = takesReordering(o) ? quorl::ReorderMethod::Sift : quorl::ReorderMethod::None;
-    m.reorderFirst = kDefaultReorderFirst;
-    break;
-  case Reorder::None: m.autoReorder = quorl::ReorderMethod::None; break;
-  case Reorder::Sift:
-    m.autoReorder = quorl::ReorderMethod::Sift;
-    m.reorderFirst = kDefaultReorderFirst;
-    break;
-  case Reorder::Converge:
-    m.autoReorder = quorl::ReorderMethod::Converge;
-    m.reorderFirst = kDefaultReorderFirst;
-    break;
-  }
 }
 
 void finishReordering(const Options &o, const std::vector<quorl::Bdd> &diagrams) {
@@ -199,9 +210,10 @@ const char *methodName(const Options &o) {
 std::string reorderText(const Options &o, std::size_t nodes) {
   if (!reported(o)) return "";
   const quorl::ReorderStats s = quorl::reorder_stats();
-  return fmt("reordering: %s, %s in %.3f s (%lld swaps); %zu nodes in the final order\n",
-             methodName(o), plural(s.reorderings, "reordering", "reorderings").c_str(), s.seconds,
-             static_cast<long long>(s.swaps), nodes);
+  return fmt("reordering: %s, %s in %.3f s (%s); %s in the final order\n", methodName(o),
+             plural(s.reorderings, "reordering", "reorderings").c_str(), s.seconds,
+             plural(static_cast<long long>(s.swaps), "swap", "swaps").c_str(),
+             plural(static_cast<long long>(nodes), "node", "nodes").c_str());
 }
 
 void addReorderJson(const Options &o, std::size_t nodes, Json &j) {

@@ -17,17 +17,19 @@
 
 namespace quorl_cli {
 
-// Without --reorder, stats, equiv and dot sift once this many nodes are in
-// use: runs that stay below it build exactly as without reordering.
-// Measured over the public circuits and formulas (bench/results/sifting.md):
-// lower thresholds sift small runs for little gain, higher ones let c880
-// and the MCNC multiplexers grow ten to forty times larger first.
-constexpr int32_t kDefaultReorderFirst = 50000;
-
 // The names that order files give the inputs of a netlist (their own), and
 // the variables of a CNF formula (their numbers), by position.
 std::vector<std::string> namesOfInputs(const quorl_netlist::Netlist &net);
 std::vector<std::string> namesOfVariables(const quorl_netlist::Cnf &cnf);
+
+// The positions (into net.inputs) of the inputs in a starting order that is
+// not an order file: as declared, or quorl_netlist::depthFirstOrder from the
+// outputs.
+std::vector<int> inputOrder(const quorl_netlist::Netlist &net, Order order);
+
+// For CNF: the variables 1..V in numeric order, or in the order of their
+// first appearance in the clauses (unused ones last).
+std::vector<int> cnfOrder(const quorl_netlist::Cnf &cnf, Order order);
 
 // The positions (into names) in the order of an order file: the names it
 // lists first, in its order, then those it omits, in their own order
@@ -55,11 +57,6 @@ std::vector<int> orderOfFile(const Options &o, const std::vector<std::string> &n
 std::vector<int> inputOrder(const quorl_netlist::Netlist &net, const Options &o);
 // The same for the variables of a CNF formula, named by their numbers.
 std::vector<int> cnfOrder(const quorl_netlist::Cnf &cnf, const Options &o);
-
-// The manager's automatic reordering for the command line: stats, equiv and
-// dot sift from kDefaultReorderFirst nodes on by default and with --reorder
-// sift, or converge with --reorder converge; --reorder none turns it off.
-void setReordering(const Options &o, quorl::ManagerOptions &m);
 
 // After the build: one last reordering, sifting to convergence, of the
 // finished diagrams (unless the latest reordering left exactly them). The

@@ -1,7 +1,7 @@
 // simcheck.cpp - evaluation of diagrams and the --check comparisons.
 #include "simcheck.h"
 
-#include "commands/command.h"
+#include "status.h"
 
 #include <algorithm>
 

@@ -4,13 +4,14 @@
 // replayed on the simulator before it is printed; a budget that stops the
 // search leaves properties undecided ("gave up", status 3).
 #include "build/builder.h"
-#include "command.h"
+#include "build/manager.h"
 #include "build/ordering.h"
+#include "command.h"
 #include "mc/reach.h"
+#include "mc/witness.h"
 #include "memory.h"
 #include "report.h"
 #include "signals.h"
-#include "mc/witness.h"
 
 #include <cerrno>
 #include <cstring>
@@ -93,9 +94,9 @@ constexpr int32_t kReorderFirst = 1 << 20;
 // other). An order file lists inputs and latches.
 std::vector<int> startingOrder(const Options &o, const Netlist &net,
                                const std::vector<int> &nodes) {
-  if (o.orderGiven && o.order == Order::Given)
+  if (o.orderGiven && o.order == Order::FromFile)
     return orderOfFile(o, namesOfSignals(net), "inputs and latches");
-  return signalOrder(net, nodes, o.orderGiven ? o.order : Order::Dfs);
+  return signalOrder(net, nodes, o.orderGiven ? o.order : Order::DepthFirst);
 }
 
 std::string orderText(const Options &o) { return o.orderGiven ? orderName(o) : "dfs"; }
@@ -132,8 +133,10 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
     throwIfStopRequested();
     watchMemory();
     if (progress.due())
-      progress.update(fmt("step %lld: frontier %zu nodes, reached %zu nodes", s.step,
-                          s.frontier.node_count(), s.reached.node_count()));
+      progress.update(fmt("step %lld: frontier ", s.step) +
+                      plural(static_cast<long long>(s.frontier.node_count()), "node", "nodes") +
+                      ", reached " +
+                      plural(static_cast<long long>(s.reached.node_count()), "node", "nodes"));
   };
   // Stopped while the circuit's diagrams are built: nothing is decided.
   auto undecided = [&](const std::string &reason) {
@@ -188,18 +191,18 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
   return out;
 }
 
-int exitStatus(const Outcome &out) {
+ExitStatus exitStatus(const Outcome &out) {
   if (out.search.outOfMemory)
-    return 2;
+    return ExitStatus::Error;
   if (out.search.interrupted)
-    return kInterruptedStatus;
+    return ExitStatus::Interrupted;
   bool unknown = false;
   for (const PropertyResult &p : out.search.properties) {
     if (p.verdict == Verdict::Unsafe)
-      return 1;
+      return ExitStatus::Negative;
     unknown = unknown || p.verdict == Verdict::Unknown;
   }
-  return unknown ? 3 : 0;
+  return unknown ? ExitStatus::GaveUp : ExitStatus::Success;
 }
 
 // ---------------------------------------------------------------------------
@@ -257,9 +260,9 @@ std::string gaveUpLine(const Netlist &net, const Outcome &out) {
                   (r.stage.empty() ? "after " + stepsText(r.steps) : r.stage) + ", " +
                   nameList(open) + (open.size() == 1 ? " is" : " are") + " undecided";
   if (r.states)
-    t += "; " + r.states->to_string() + " states reached (" +
+    t += "; " + r.states->to_string() + (*r.states == 1 ? " state" : " states") + " reached (" +
          plural(static_cast<long long>(r.reachedNodes), "node", "nodes") + ")";
-  return t + fmt("; at most %lld nodes in use\n", out.peakNodes);
+  return t + "; at most " + plural(out.peakNodes, "node", "nodes") + " in use\n";
 }
 
 void printCheckText(const Options &o, const Netlist &net, const Outcome &out) {
@@ -271,7 +274,7 @@ void printCheckText(const Options &o, const Netlist &net, const Outcome &out) {
     t += gaveUpLine(net, out);
   else if (out.search.interrupted)
     t += "interrupted: the search was complete\n";
-  t += fmt("peak: %lld nodes in use\n", out.peakNodes);
+  t += "peak: " + plural(out.peakNodes, "node", "nodes") + " in use\n";
   t += reorderText(o, out.search.reachedNodes);
   printText(t, out.seconds, 0, "", "", "", out.lib);
   if (o.witnessFile.empty())
@@ -286,7 +289,7 @@ const char *verdictName(Verdict v) {
   case Verdict::Unsafe: return "unsafe";
   case Verdict::Unknown: break;
   }
-  return "unknown";
+  return "undecided";
 }
 
 void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
@@ -300,12 +303,12 @@ void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {
   j.set("constraints", Json::number(static_cast<long long>(net.constraints.size())));
   j.set("order", Json::string(orderText(o)));
   j.set("direction", Json::string(o.backward ? "backward" : "forward"));
-  const int status = exitStatus(out);
-  const char *verdict = status == 0                    ? "safe"
-                        : status == 1                  ? "unsafe"
-                        : status == kInterruptedStatus ? "interrupted"
-                        : status == 2                  ? "out of memory"
-                                                       : "gave up";
+  const ExitStatus status = exitStatus(out);
+  const char *verdict = status == ExitStatus::Success       ? "safe"
+                        : status == ExitStatus::Negative    ? "unsafe"
+                        : status == ExitStatus::Interrupted ? "interrupted"
+                        : status == ExitStatus::Error       ? "out of memory"
+                                                            : "gave up";
   j.set("verdict", Json::string(verdict));
   Json props = Json::array();
   for (const PropertyResult &p : r.properties) {
@@ -345,7 +348,7 @@ void writeWitnesses(const std::string &path, const Outcome &out) {
     throw ToolError("--witness: cannot write " + path + ": " + std::strerror(errno));
 }
 
-int runCheck(const Options &o) {
+ExitStatus runCheck(const Options &o) {
   const Netlist net = readProblem(o.args[0]);
   const Outcome out = checkProperties(o, net);
   if (!o.witnessFile.empty())

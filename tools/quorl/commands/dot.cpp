@@ -2,13 +2,13 @@
 // formula, as Graphviz DOT text, on standard output or in a file; .svg, .png
 // and .pdf files are drawn by Graphviz's dot program.
 #include "build/builder.h"
+#include "build/manager.h"
+#include "build/ordering.h"
 #include "build/simcheck.h"
 #include "command.h"
-#include "graphviz.h"
 #include "files.h"
-#include "build/ordering.h"
+#include "graphviz.h"
 #include "outputs.h"
-#include "picture.h"
 #include "report.h"
 
 #include <algorithm>
@@ -239,7 +239,7 @@ void writeInPlace(const Target &target, const std::string &path, const std::stri
     throw ToolError("cannot write " + path + ": " + std::strerror(errno));
 }
 
-int runDotCommand(const Options &o) {
+ExitStatus runDotCommand(const Options &o) {
   const bool toStdout = o.outFile.empty() || o.outFile == "-";
   Target target;
   if (!toStdout) {
@@ -265,20 +265,27 @@ int runDotCommand(const Options &o) {
     quorl::ManagerOptions mo = managerOptions(o, work);
     quorl::Manager manager(mo);
     Progress progress(o.quiet);
-    std::vector<std::string> labels;
-    const Picture picture(buildRoots(o, in, wanted, progress, labels));
-    drawn = picture.nodeCount();
-    if (drawn > kMaxDrawnNodes && !o.force)
+    quorl::DotOptions dot;
+    dot.countLine = true;
+    const std::vector<quorl::NamedBdd> roots = buildRoots(o, in, wanted, progress, dot.labels);
+    std::vector<Bdd> diagrams;
+    for (const quorl::NamedBdd &r : roots)
+      diagrams.push_back(r.second);
+    drawn = quorl::node_count(diagrams);
+    // Graphviz may take many minutes over a large picture; DOT text of any
+    // size is written at once.
+    if (draw && drawn > kMaxDrawnNodes && !o.force)
       throw ToolError("dot: the picture would have " + std::to_string(drawn) +
                       " nodes, more than " + std::to_string(kMaxDrawnNodes) +
-                      " (use --force to draw it anyway)");
-    picture.write(text, labels);
+                      " for Graphviz to draw (use --force to draw it anyway, or write DOT "
+                      "text with -o FILE.dot)");
+    quorl::write_dot(text, roots, dot);
     reordering = reorderText(o, drawn);
   }
 
   if (toStdout) {
     std::cout << text.str();
-    return 0;
+    return ExitStatus::Success;
   }
   if (target.kind != Target::Replace) {
     if (draw) {
@@ -302,7 +309,7 @@ int runDotCommand(const Options &o) {
     std::cout << "wrote " << o.outFile << " (" << plural(static_cast<long long>(drawn), "node", "nodes")
               << ")\n"
               << reordering;
-  return 0;
+  return ExitStatus::Success;
 }
 
 } // namespace

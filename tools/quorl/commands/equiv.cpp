@@ -2,12 +2,16 @@
 // inputs and outputs matched by name or by position; "equivalent" (status
 // 0) or a counterexample confirmed by simulation (status 1).
 #include "build/builder.h"
+#include "build/manager.h"
+#include "build/ordering.h"
 #include "build/simcheck.h"
 #include "command.h"
 #include "files.h"
-#include "build/ordering.h"
+#include "memory.h"
+#include "signals.h"
 #include "report.h"
 
+#include <iostream>
 #include <unordered_map>
 
 namespace quorl_cli {
@@ -196,35 +200,48 @@ void printEquivText(const Options &o, const Netlist &a, const Netlist &b,
             " with simulation in both circuits\n", r.lib);
 }
 
-// The report of a run that a budget stopped while it built A (b null) or
-// B: how far each came.
-int printGaveUp(const Options &o, const Netlist &a, const Netlist &b, const Stopped &stopA,
-                const Stopped *stopB, double seconds) {
-  if (o.quiet)
-    return kGaveUpStatus;
+// The report of a run that a budget, an interrupt or memory stopped while
+// it built A (stopB null) or B: how far each came. Returns its status.
+ExitStatus printStopped(const Options &o, const Netlist &a, const Netlist &b,
+                        const Stopped &stopA, const Stopped *stopB, double seconds) {
   const Stopped &last = stopB ? *stopB : stopA;
+  const ExitStatus status = last.status();
+  if (o.quiet && last.why != Stop::OutOfMemory)
+    return status;
   const LibraryStats lib = libraryStats();
   if (o.json) {
     Json j = Json::object();
     j.set("command", Json::string("equiv"));
     j.set("a", Json::string(a.file));
     j.set("b", Json::string(b.file));
-    j.set("gave_up", Json::string(last.reason));
+    if (last.why == Stop::Budget)
+      j.set("gave_up", Json::string(last.reason));
+    else if (last.why == Stop::OutOfMemory)
+      j.set("out_of_memory", Json::boolean(true));
+    else
+      j.set("interrupted", Json::boolean(true));
     j.set("finished_outputs_a", Json::number(stopA.done));
     j.set("finished_outputs_b", Json::number(stopB ? stopB->done : 0));
-    printJson(j, seconds, 0, "", lib);
-  } else {
-    std::string t = "gave up: " + last.reason + "; " + a.file + ": " +
-                    std::to_string(stopA.done) + " of " + std::to_string(stopA.total) +
-                    " outputs finished, " + b.file + ": " +
+    if (!o.quiet)
+      printJson(j, seconds, 0, "", lib);
+  } else if (!o.quiet) {
+    const std::string head = last.why == Stop::Budget        ? "gave up: " + last.reason + "; "
+                             : last.why == Stop::OutOfMemory ? std::string("out of memory: ")
+                                                             : std::string("interrupted: ");
+    std::string t = head + a.file + ": " + std::to_string(stopA.done) + " of " +
+                    std::to_string(stopA.total) + " outputs finished, " + b.file + ": " +
                     std::to_string(stopB ? stopB->done : 0) + " of " +
                     std::to_string(b.outputs.size()) + "\n";
     printText(t, seconds, 0, "", "", "", lib);
   }
-  return kGaveUpStatus;
+  if (last.why == Stop::OutOfMemory) {
+    std::cout.flush();
+    std::cerr << "quorl: out of memory: " << memoryInUse() << "\n";
+  }
+  return status;
 }
 
-int runEquiv(const Options &o) {
+ExitStatus runEquiv(const Options &o) {
   const Netlist a = readCircuit(o.args[0], "equiv");
   const Netlist b = readCircuit(o.args[1], "equiv");
   const Pairing pair = pairSignals(o, a, b);
@@ -239,12 +256,17 @@ int runEquiv(const Options &o) {
   for (size_t k = 0; k < a.inputs.size(); ++k)
     varsB[static_cast<size_t>(pair.inputs[k])] = varsA[k];
   Stopped stopA, stopB;
+  // Ctrl-C while the diagrams are built reports how far each circuit came.
+  setGracefulStop(true);
   const std::vector<Bdd> outA = buildOutputs(a, varsA, {}, progress, &stopA);
-  if (stopA.why != Stop::None)
-    return printGaveUp(o, a, b, stopA, nullptr, secondsSince(start));
+  if (stopA.why != Stop::None) {
+    setGracefulStop(false);
+    return printStopped(o, a, b, stopA, nullptr, secondsSince(start));
+  }
   const std::vector<Bdd> outB = buildOutputs(b, varsB, {}, progress, &stopB);
+  setGracefulStop(false);
   if (stopB.why != Stop::None)
-    return printGaveUp(o, a, b, stopA, &stopB, secondsSince(start));
+    return printStopped(o, a, b, stopA, &stopB, secondsSince(start));
   EquivResult r;
   r.diff = findDifference(a, b, pair, varsA, outA, outB);
   r.seconds = secondsSince(start);
@@ -255,7 +277,7 @@ int runEquiv(const Options &o) {
     checkCircuit(a, indicesOf(varsA), outA, o.check, rng);
     checkCircuit(b, indicesOf(varsB), outB, o.check, rng);
   }
-  const int status = r.diff.output >= 0 ? 1 : 0;
+  const ExitStatus status = r.diff.output >= 0 ? ExitStatus::Negative : ExitStatus::Success;
   if (o.quiet)
     return status;
   r.lib = libraryStats();

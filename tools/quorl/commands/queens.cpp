@@ -1,6 +1,7 @@
 // queens.cpp - quorl queens [N]: the N-queens problem as one diagram over
 // N x N variables, its number of solutions, its size and one solution.
 #include "build/builder.h"
+#include "build/manager.h"
 #include "build/simcheck.h"
 #include "command.h"
 #include "report.h"
@@ -84,9 +85,9 @@ Bdd buildBoard(const Board &b, Progress &progress, Stopped &stopped) {
 }
 
 // The report of a run that gave up: how many rows were placed.
-int printGaveUp(const Options &o, int n, const Stopped &stopped, double seconds) {
+ExitStatus printGaveUp(const Options &o, int n, const Stopped &stopped, double seconds) {
   if (o.quiet)
-    return kGaveUpStatus;
+    return ExitStatus::GaveUp;
   const LibraryStats lib = libraryStats();
   if (o.json) {
     Json j = Json::object();
@@ -99,7 +100,7 @@ int printGaveUp(const Options &o, int n, const Stopped &stopped, double seconds)
     printText(std::to_string(n) + "-queens: " + stopped.text("rows"), seconds, 0, "", "", "",
               lib);
   }
-  return kGaveUpStatus;
+  return ExitStatus::GaveUp;
 }
 
 // The column of the queen in each row, from 1, of one solution; empty when
@@ -220,7 +221,7 @@ void printQueensText(const Options &o, const QueensResult &q) {
             " with the rules\n", q.lib);
 }
 
-int runQueens(const Options &o) {
+ExitStatus runQueens(const Options &o) {
   const int n = o.queens;
   quorl::ManagerOptions mo = managerOptions(o, n <= 8 ? 0 : (1LL << std::min(n - 8, 8)) * 800);
   quorl::Manager manager(mo);
@@ -237,12 +238,12 @@ int runQueens(const Options &o) {
   checkAgainstRules(b, board, q.solution, o.check);
   q.lib = libraryStats();
   if (o.quiet)
-    return 0;
+    return ExitStatus::Success;
   if (o.json)
     printQueensJson(o, q);
   else
     printQueensText(o, q);
-  return 0;
+  return ExitStatus::Success;
 }
 
 void queensOperands(Options &o, const std::vector<std::string> &words) {

@@ -2,12 +2,13 @@
 // of a CNF formula, with node counts, exact model counts and, for CNF, SAT
 // or UNSAT with a satisfying assignment.
 #include "build/builder.h"
+#include "build/manager.h"
 #include "build/modelcount.h"
+#include "build/ordering.h"
 #include "memory.h"
 #include "build/simcheck.h"
 #include "command.h"
 #include "files.h"
-#include "build/ordering.h"
 #include "report.h"
 #include "signals.h"
 
@@ -100,8 +101,10 @@ void printCnfJson(const Options &o, const Cnf &cnf, const CnfResult &r) {
     return;
   }
   j.set("satisfiable", Json::boolean(r.sat));
-  j.set("models", Json::digits(r.models.to_string()));
-  j.set("models_str", Json::string(r.models.to_string()));
+  // The decimal digits of a huge count take long to work out: once.
+  const std::string models = r.models.to_string();
+  j.set("models", Json::digits(models));
+  j.set("models_str", Json::string(models));
   j.set("nodes", Json::number(static_cast<long long>(r.nodes)));
   addReorderJson(o, r.nodes, j);
   if (r.sat) {
@@ -137,7 +140,7 @@ void printCnfText(const Options &o, const Cnf &cnf, const CnfResult &r) {
             " with the clauses\n", r.lib);
 }
 
-int statsCnf(const Options &o, const Cnf &cnf) {
+ExitStatus statsCnf(const Options &o, const Cnf &cnf) {
   quorl::ManagerOptions mo =
       managerOptions(o, static_cast<long long>(cnf.clauses.size()) + cnf.numVars);
   quorl::Manager manager(mo);
@@ -177,7 +180,7 @@ int statsCnf(const Options &o, const Cnf &cnf) {
     }
   }
   setGracefulStop(false);
-  const int status = r.stopped.status();
+  const ExitStatus status = r.stopped.status();
   r.seconds = secondsSince(start);
   // The order the diagram ended in.
   const std::vector<int> positions = positionsInOrder(vars);
@@ -186,7 +189,7 @@ int statsCnf(const Options &o, const Cnf &cnf) {
     r.order.push_back(k + 1);
   if (!o.writeOrder.empty())
     writeOrder(o.writeOrder, cnf.file, positions, namesOfVariables(cnf));
-  if (o.check && !status) {
+  if (o.check && status == ExitStatus::Success) {
     std::mt19937_64 rng(kCheckSeed);
     checkCnf(cnf, index, f, o.check, rng);
   }
@@ -256,8 +259,9 @@ void printCircuitJson(const Options &o, const Netlist &net, const CircuitResult 
     Json e = Json::object();
     e.set("name", Json::string(net.outputs[r.finished[k]].name));
     e.set("nodes", Json::number(static_cast<long long>(r.nodes[k])));
-    e.set("models", Json::digits(r.models[k].to_string()));
-    e.set("models_str", Json::string(r.models[k].to_string()));
+    const std::string models = r.models[k].to_string();
+    e.set("models", Json::digits(models));
+    e.set("models_str", Json::string(models));
     outs.push(e);
   }
   j.set("outputs", outs);
@@ -295,7 +299,7 @@ void printCircuitText(const Options &o, const Netlist &net, const CircuitResult 
             " with simulation\n", r.lib);
 }
 
-int statsCircuit(const Options &o, const Netlist &net) {
+ExitStatus statsCircuit(const Options &o, const Netlist &net) {
   quorl::ManagerOptions mo = managerOptions(
       o, static_cast<long long>(net.nodes.size()) + static_cast<long long>(net.outputs.size()));
   quorl::Manager manager(mo);
@@ -347,8 +351,8 @@ int statsCircuit(const Options &o, const Netlist &net) {
   r.order = positionsInOrder(inputs);
   if (!o.writeOrder.empty())
     writeOrder(o.writeOrder, net.file, r.order, namesOfInputs(net));
-  const int status = r.stopped.status();
-  if (o.check && !status) {
+  const ExitStatus status = r.stopped.status();
+  if (o.check && status == ExitStatus::Success) {
     std::mt19937_64 rng(kCheckSeed);
     checkCircuit(net, indicesOf(inputs), outputs, o.check, rng);
   }
@@ -361,7 +365,7 @@ int statsCircuit(const Options &o, const Netlist &net) {
   return status;
 }
 
-int runStats(const Options &o) {
+ExitStatus runStats(const Options &o) {
   Input in = readInput(o.args[0], "stats");
   return in.isCnf() ? statsCnf(o, in.cnf) : statsCircuit(o, in.net);
 }

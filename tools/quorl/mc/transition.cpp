@@ -5,6 +5,7 @@
 #include "reach.h"
 
 #include "build/builder.h"
+#include "build/ordering.h"
 #include "conjunction.h"
 #include "report.h"
 #include "signals.h"
@@ -33,46 +34,6 @@ struct Slot {
 Slot slotOf(const Netlist &net, int position) {
   const int inputs = static_cast<int>(net.inputs.size());
   return position < inputs ? Slot{false, position} : Slot{true, position - inputs};
-}
-
-std::vector<int> dfsOrder(const Netlist &net, const std::vector<int> &roots) {
-  const int inputs = static_cast<int>(net.inputs.size());
-  std::vector<int> position(net.nodes.size(), -1);
-  for (size_t k = 0; k < net.inputs.size(); ++k)
-    position[net.inputs[k]] = static_cast<int>(k);
-  for (size_t k = 0; k < net.latches.size(); ++k)
-    position[net.latches[k].node] = inputs + static_cast<int>(k);
-  std::vector<char> seen(net.nodes.size(), 0);
-  std::vector<int> order;
-  std::vector<int> pending = roots; // nodes still to walk from, in turn
-  for (size_t p = 0; p < pending.size(); ++p) {
-    std::vector<int> stack{pending[p]};
-    while (!stack.empty()) {
-      const int v = stack.back();
-      stack.pop_back();
-      if (seen[v])
-        continue;
-      seen[v] = 1;
-      if (position[v] >= 0) {
-        order.push_back(position[v]);
-        const Slot s = slotOf(net, position[v]);
-        if (s.latch)
-          pending.push_back(net.latches[static_cast<size_t>(s.index)].next);
-      }
-      const std::vector<int> &in = net.nodes[v].fanins;
-      for (auto it = in.rbegin(); it != in.rend(); ++it)
-        if (!seen[*it])
-          stack.push_back(*it);
-    }
-  }
-  for (int k = 0; k < inputs + static_cast<int>(net.latches.size()); ++k) {
-    const Slot s = slotOf(net, k);
-    const int node = s.latch ? net.latches[static_cast<size_t>(s.index)].node
-                             : net.inputs[static_cast<size_t>(s.index)];
-    if (!seen[node])
-      order.push_back(k);
-  }
-  return order;
 }
 
 // The names of the variables: the signals' own names, the next state of a
@@ -127,11 +88,11 @@ std::vector<std::string> namesOfSignals(const Netlist &net) {
 }
 
 std::vector<int> signalOrder(const Netlist &net, const std::vector<int> &properties, Order order) {
-  if (order == Order::Dfs) {
+  if (order == Order::DepthFirst) {
     std::vector<int> roots = properties;
     for (const quorl_netlist::Output &c : net.constraints)
       roots.push_back(c.node);
-    return dfsOrder(net, roots);
+    return quorl_netlist::depthFirstOrder(net, roots, true);
   }
   std::vector<int> declared(net.inputs.size() + net.latches.size());
   for (size_t k = 0; k < declared.size(); ++k)

@@ -2,7 +2,7 @@
 // errors on hand-made circuits, and the verdict of every public safety
 // property. Every witness is replayed by a small AIGER simulator of this
 // file, written apart from the program's own.
-#include "quorlTestSupport.h"
+#include "cliTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,34 +19,9 @@
 
 #include <unistd.h>
 
-#if !defined(QUORL_TOOL) || !defined(QUORL_TOOLS_DATA) || !defined(QUORL_CIRCUITS)
-#error "QUORL_TOOL, QUORL_TOOLS_DATA and QUORL_CIRCUITS must be defined"
-#endif
-
 namespace {
 
-namespace fs = std::filesystem;
-using quorl_test::ChildResult;
-
-ChildResult quorl(const std::vector<std::string> &args) {
-  return quorl_test::runInChild([args]() {
-    std::vector<char *> argv{const_cast<char *>("quorl")};
-    for (const std::string &a : args)
-      argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(QUORL_TOOL, argv.data());
-    _exit(127);
-  });
-}
-
-std::string data(const std::string &name) { return std::string(QUORL_TOOLS_DATA) + "/" + name; }
-
-std::string readText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using namespace cli_test;
 
 std::vector<std::string> lines(const std::string &text) {
   std::vector<std::string> v;
@@ -205,21 +180,7 @@ std::string replay(const Aiger &a, const std::string &witness) {
 // ---------------------------------------------------------------------------
 // Hand-made circuits
 
-class CheckTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    char name[] = "/tmp/quorl-check-test-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string write(const std::string &name, const std::string &text) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-  std::string dir_;
-};
+using CheckTest = CliTest;
 
 // The counter counts up while enable is 1; its three bits are all 1 after
 // seven steps at the earliest.
@@ -307,7 +268,7 @@ TEST_F(CheckTest, EachRuleGivesItsVerdictStepsStatesAndWitness) {
   for (const Case &c : cases) {
     std::vector<std::string> args{"check"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const ChildResult r = quorl(args);
+    const ChildResult r = run(args);
     const std::string what = "quorl check " + c.args.back();
     EXPECT_TRUE(r.exited) << what;
     EXPECT_EQ(r.exitCode, c.status) << what << "\n" << r.err;
@@ -338,26 +299,26 @@ TEST_F(CheckTest, EachRuleGivesItsVerdictStepsStatesAndWitness) {
 
 TEST_F(CheckTest, WitnessFileHoldsEveryPropertysResult) {
   const std::string file = dir_ + "/w.txt";
-  const ChildResult r = quorl({"check", "-q", "--witness", file, data("multi.aag")});
+  const ChildResult r = run({"check", "-q", "--witness", file, data("multi.aag")});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(readText(file),
             std::string(kCounterWitness) + "1\nb1\n000\n1\n1\n0\n.\n0\nb2\n.\n");
 
   // Without -q, the report on standard output leaves the witnesses out.
-  const ChildResult text = quorl({"check", "--witness", file, data("counter.aag")});
+  const ChildResult text = run({"check", "--witness", file, data("counter.aag")});
   EXPECT_EQ(text.exitCode, 1);
   EXPECT_EQ(witnessesOf(text.out), "");
   EXPECT_EQ(readText(file), kCounterWitness);
 
   const ChildResult gaveUp =
-      quorl({"check", "--max-steps", "2", "--witness", file, data("counter.aag")});
+      run({"check", "--max-steps", "2", "--witness", file, data("counter.aag")});
   EXPECT_EQ(gaveUp.exitCode, 3);
   EXPECT_EQ(readText(file), "2\nb0\n.\n");
 }
 
 TEST_F(CheckTest, JsonReportsVerdictsStepsStatesAndWitnesses) {
-  const ChildResult r = quorl({"check", "--json", data("multi.aag")});
+  const ChildResult r = run({"check", "--json", data("multi.aag")});
   EXPECT_EQ(r.exitCode, 1);
   for (const char *field :
        {"\"command\": \"check\"", "\"verdict\": \"unsafe\"", "\"direction\": \"forward\"",
@@ -368,11 +329,18 @@ TEST_F(CheckTest, JsonReportsVerdictsStepsStatesAndWitnesses) {
         "\"gave_up\": null", "\"peak_nodes\": ", "\"reorderings\": "})
     EXPECT_NE(r.out.find(field), std::string::npos) << field << "\n" << r.out;
 
-  const ChildResult safe = quorl({"check", "--json", data("toggle.aag")});
+  const ChildResult safe = run({"check", "--json", data("toggle.aag")});
   EXPECT_EQ(safe.exitCode, 0);
   for (const char *field : {"\"verdict\": \"safe\"", "\"steps\": 3", "\"fixpoint\": true",
                             "\"states\": 3", "\"states_str\": \"3\"", "\"witness\": null"})
     EXPECT_NE(safe.out.find(field), std::string::npos) << field << "\n" << safe.out;
+
+  // An undecided property has the name the text report gives it.
+  const ChildResult open = run({"check", "--json", "--max-steps", "3", data("counter.aag")});
+  EXPECT_EQ(open.exitCode, 3);
+  for (const char *field : {"\"verdict\": \"gave up\"", "\"verdict\": \"undecided\"",
+                            "\"steps\": null", "\"gave_up\": \"--max-steps 3 reached\""})
+    EXPECT_NE(open.out.find(field), std::string::npos) << field << "\n" << open.out;
 }
 
 TEST_F(CheckTest, AnOrderFileListsInputsAndLatchesAndTheFinalOrderIsWritten) {
@@ -380,7 +348,7 @@ TEST_F(CheckTest, AnOrderFileListsInputsAndLatchesAndTheFinalOrderIsWritten) {
   // below them.
   const std::string order = write("counter.order", "# counter\nq2\nq1\nq0\n");
   const std::string written = dir_ + "/written.order";
-  const ChildResult r = quorl({"check", "--order", order, "--write-order", written,
+  const ChildResult r = run({"check", "--order", order, "--write-order", written,
                                "--reorder", "none", "--json", data("counter.aag")});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "quorl: warning: " + order +
@@ -393,7 +361,7 @@ TEST_F(CheckTest, AnOrderFileListsInputsAndLatchesAndTheFinalOrderIsWritten) {
             "# variable order of " + data("counter.aag") + ", top first\nq2\nq1\nq0\nenable\n");
 
   // The written order read back gives the same order and result.
-  const ChildResult again = quorl({"check", "--order", written, "--write-order", written,
+  const ChildResult again = run({"check", "--order", written, "--write-order", written,
                                    "--reorder", "none", data("counter.aag")});
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_EQ(again.err, "");
@@ -441,7 +409,7 @@ TEST_F(CheckTest, ErrorsPrintOneMessageAndExitWithTwo) {
        "quorl: --witness: cannot write " + d + "no/such/dir/w: No such file or directory\n"},
   };
   for (const Case &c : cases) {
-    const ChildResult r = quorl(c.args);
+    const ChildResult r = run(c.args);
     EXPECT_EQ(r.exitCode, 2) << c.args.back();
     EXPECT_EQ(r.out, "") << c.args.back();
     EXPECT_EQ(r.err, c.err) << c.args.back();
@@ -449,7 +417,7 @@ TEST_F(CheckTest, ErrorsPrintOneMessageAndExitWithTwo) {
 }
 
 TEST_F(CheckTest, NextStateFunctionsBeyondTheNodeBudgetGiveUpWhenThePreImagesDoNotDecide) {
-  const ChildResult r = quorl({"check", "--max-nodes", "4000", data("accumulator.aag")});
+  const ChildResult r = run({"check", "--max-nodes", "4000", data("accumulator.aag")});
   EXPECT_EQ(r.exitCode, 3) << r.out;
   const std::vector<std::string> v = verdictLines(r.out);
   ASSERT_EQ(v.size(), 1u) << r.out;
@@ -468,7 +436,7 @@ TEST_F(CheckTest, ABudgetSpentInTheSearchGivesUpWithTheStepsDone) {
     GTEST_SKIP() << ttt << " is not there";
   // In declared order the reachable states of the game pass 20,000 nodes in
   // use before the fixpoint.
-  const ChildResult r = quorl({"check", "--order", "declared", "--max-nodes", "20000", ttt});
+  const ChildResult r = run({"check", "--order", "declared", "--max-nodes", "20000", ttt});
   EXPECT_EQ(r.exitCode, 3) << r.out;
   const std::vector<std::string> v = verdictLines(r.out);
   ASSERT_EQ(v.size(), 1u) << r.out;
@@ -479,7 +447,7 @@ TEST_F(CheckTest, ABudgetSpentInTheSearchGivesUpWithTheStepsDone) {
                                                 "in use")))
       << v[0];
   const ChildResult json =
-      quorl({"check", "--json", "--order", "declared", "--max-nodes", "20000", ttt});
+      run({"check", "--json", "--order", "declared", "--max-nodes", "20000", ttt});
   EXPECT_EQ(json.exitCode, 3);
   for (const char *field : {"\"verdict\": \"gave up\"", "\"gave_up\": \"node budget exhausted: ",
                             "\"fixpoint\": false", "\"steps\": null"})
@@ -537,7 +505,7 @@ TEST_P(SafetySet, VerdictIsRightAndEveryWitnessReplays) {
     args.insert(args.begin() + 1, "--backward");
   if (underBudget(c.file))
     args.insert(args.begin() + 1, {"--max-nodes", "100000"});
-  const ChildResult r = quorl(args);
+  const ChildResult r = run(args);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.err, "");
   const std::vector<std::string> verdicts = verdictLines(r.out);

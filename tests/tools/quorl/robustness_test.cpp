@@ -2,7 +2,7 @@
 // output that cannot be written, output options that name an input, output
 // files that are not regular files, signals while a child draws, budgets,
 // memory and interrupts. Each run is a child process.
-#include "quorlTestSupport.h"
+#include "cliTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +26,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if !defined(QUORL_TOOL) || !defined(QUORL_TOOLS_DATA) || !defined(QUORL_FAILING_MALLOC)
-#error "QUORL_TOOL, QUORL_TOOLS_DATA and QUORL_FAILING_MALLOC must be defined"
+#ifndef QUORL_FAILING_MALLOC
+#error "QUORL_FAILING_MALLOC must be defined"
 #endif
 
 namespace {
 
+using cli_test::ChildResult;
+using cli_test::data;
+using cli_test::Interrupted;
+using cli_test::orChain;
+using cli_test::readText;
 namespace fs = std::filesystem;
-using quorl_test::ChildResult;
+using RobustnessTest = cli_test::CliTest;
 
 // Replaces the child by the program run with args; before that, with
 // stdoutFile not empty, standard output goes to that file ("-" closes it),
@@ -62,31 +67,6 @@ std::function<void()> tool(const std::vector<std::string> &args,
     _exit(127);
   };
 }
-
-std::string data(const std::string &name) { return std::string(QUORL_TOOLS_DATA) + "/" + name; }
-
-std::string readText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class RobustnessTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    char name[] = "/tmp/quorl-robustness-test-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string write(const std::string &name, const std::string &text) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-  std::string dir_;
-};
 
 // ---------------------------------------------------------------------------
 // Standard output
@@ -378,23 +358,6 @@ TEST_F(RobustnessTest, LowMemoryGivesUpAsABudgetWithTheOutputsFinished) {
   EXPECT_EQ(rowsOf(r.out, std::to_string((2 << 16) - 1)), finished) << r.out;
 }
 
-// The OR chain of stats' tests: output s_k has 2^(k+1) - 1 nodes.
-std::string orChain(int n) {
-  std::string text;
-  for (int k = 1; k <= n; ++k)
-    text += "INPUT(x" + std::to_string(k) + ")\n";
-  for (int k = 1; k <= n; ++k)
-    text += "INPUT(y" + std::to_string(k) + ")\nOUTPUT(s" + std::to_string(k) + ")\n";
-  for (int k = 1; k <= n; ++k)
-    text += "p" + std::to_string(k) + " = AND(x" + std::to_string(k) + ", y" +
-            std::to_string(k) + ")\n";
-  text += "s1 = BUFF(p1)\n";
-  for (int k = 2; k <= n; ++k)
-    text += "s" + std::to_string(k) + " = OR(s" + std::to_string(k - 1) + ", p" +
-            std::to_string(k) + ")\n";
-  return text;
-}
-
 // An AIGER counter of n latches whose property, all latches 1, fails after
 // 2^n - 1 steps: a search that runs until its budget ends it.
 std::string counter(int n) {
@@ -441,7 +404,8 @@ TEST_F(RobustnessTest, MemoryThatRunsOutAllTheSameReportsWhatWasFinished) {
   const std::string model = write("counter.aag", counter(40));
   const std::vector<ChildResult> r = quorl_test::runInChildren(
       {failingAfter({"stats", "--reorder", "none", chain}, 150LL << 20),
-       failingAfter({"check", model}, 150LL << 20)});
+       failingAfter({"check", model}, 150LL << 20),
+       failingAfter({"equiv", "--reorder", "none", chain, chain}, 150LL << 20)});
   const std::regex message("quorl: out of memory: [0-9]+ nodes in use, [0-9.]+ MiB of address "
                            "space, [0-9.]+ MiB resident\n");
   // stats: the rows of the outputs finished, then the error.
@@ -465,6 +429,12 @@ TEST_F(RobustnessTest, MemoryThatRunsOutAllTheSameReportsWhatWasFinished) {
                                                      ".*\nout of memory: after [0-9]+ steps, b0 "
                                                      "is undecided; ")))
       << r[1].out;
+  // equiv: how far each circuit came.
+  EXPECT_EQ(r[2].exitCode, 2) << r[2].err;
+  EXPECT_TRUE(std::regex_match(r[2].err, message)) << r[2].err;
+  EXPECT_TRUE(std::regex_search(r[2].out, std::regex("^out of memory: " + chain + ": [0-9]+ of 20 "
+                                                     "outputs finished, " + chain + ": 0 of 20\n")))
+      << r[2].out;
 }
 
 TEST_F(RobustnessTest, ATimeBudgetIsReportedAsGivenWithTheWholeTime) {
@@ -502,70 +472,6 @@ TEST_F(RobustnessTest, ATimeBudgetHoldsWhileTheInputsAreRead) {
 // ---------------------------------------------------------------------------
 // Interrupts
 
-// What an interrupted run left: its status, its terminal (standard error)
-// and its standard output.
-struct Interrupted {
-  int status = -1;
-  std::string screen, out;
-};
-
-// Runs the program with standard error on a pseudo-terminal, sends it sig
-// once the terminal shows `cue` (or after `after` seconds when cue is
-// empty), and collects what it wrote; a run that shows no cue within 20
-// seconds is killed.
-Interrupted interrupt(const std::vector<std::string> &args, int sig, const std::string &cue,
-                      double after = 0) {
-  int outPipe[2];
-  Interrupted r;
-  if (pipe(outPipe) != 0)
-    return r;
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    dup2(outPipe[1], STDOUT_FILENO);
-    close(outPipe[0]);
-    close(outPipe[1]);
-    tool(args)();
-  }
-  close(outPipe[1]);
-  bool sent = false, screenOpen = true, outOpen = true;
-  const auto start = std::chrono::steady_clock::now();
-  while (screenOpen || outOpen) {
-    pollfd p[2] = {{screenOpen ? master : -1, POLLIN, 0}, {outOpen ? outPipe[0] : -1, POLLIN, 0}};
-    if (poll(p, 2, 20) > 0) {
-      char buf[4096];
-      if (p[0].revents) {
-        const ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0)
-          screenOpen = false;
-        else
-          r.screen.append(buf, static_cast<size_t>(n));
-      }
-      if (p[1].revents) {
-        const ssize_t n = read(outPipe[0], buf, sizeof buf);
-        if (n <= 0)
-          outOpen = false;
-        else
-          r.out.append(buf, static_cast<size_t>(n));
-      }
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!sent && (cue.empty() ? seconds >= after : r.screen.find(cue) != std::string::npos)) {
-      kill(pid, sig);
-      sent = true;
-    }
-    if (seconds > 20) {
-      kill(pid, SIGKILL);
-      break;
-    }
-  }
-  r.status = waitFor(pid);
-  close(master);
-  close(outPipe[0]);
-  return r;
-}
-
 // A combinational property whose diagram takes seconds to build: the OR of
 // x_i & y_i over n pairs, with every x above every y.
 std::string slowProperty(int n) {
@@ -598,7 +504,8 @@ TEST_F(RobustnessTest, AnInterruptedCheckReportsWhatItDecidedAndShowsProgressWhi
   // The build of the property shows its progress line, and Ctrl-C in it
   // reports the header and the undecided property.
   const Interrupted building =
-      interrupt({"check", "--order", "declared", slow}, SIGINT, "property, ");
+      cli_test::interruptedOnATerminal({"check", "--order", "declared", slow}, SIGINT,
+                                       "property, ");
   EXPECT_EQ(building.status, 130) << building.screen;
   EXPECT_NE(building.screen.find(" nodes in use, "), std::string::npos) << building.screen;
   EXPECT_EQ(building.out.rfind(head + "interrupted: while building the diagrams of the circuit, "
@@ -609,7 +516,8 @@ TEST_F(RobustnessTest, AnInterruptedCheckReportsWhatItDecidedAndShowsProgressWhi
 
   // In the search: how far it came.
   const std::string model = write("counter.aag", counter(40));
-  const Interrupted searching = interrupt({"check", model}, SIGTERM, "", 0.3);
+  const Interrupted searching =
+      cli_test::interruptedOnATerminal({"check", model}, SIGTERM, "", 0.3);
   EXPECT_EQ(searching.status, 130);
   EXPECT_TRUE(std::regex_search(searching.out,
                                 std::regex("\ninterrupted: after [0-9]+ steps, b0 is undecided; "

@@ -8,7 +8,7 @@
 // the others go, with collections forced by a small node pool and explicit
 // Quorl_Garbage calls, occasional fortification, selection and restarts of the
 // manager with other settings. Beside each diagram it keeps the function's
-// truth table as a bitset of 2^vars bits.
+// truth table (wideTables.h).
 //
 // Every result is checked at 64 random assignments and for canonicity against
 // every held diagram (equal tables, equal edges; complementary tables, one
@@ -20,12 +20,14 @@
 // and what broke, and ends with status 1. Run it again with --seed (and the
 // same --ops, --vars, --check-every) to replay the failure exactly.
 #include "quorlTestSupport.h"
+#include "wideTables.h"
 
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <unordered_map>
 #include <string>
@@ -39,11 +41,7 @@ constexpr int32_t kMaxNodes = 400; // results larger than this are not kept
 // argument (they keep no computed table), so they get arguments with at most
 // this many paths.
 constexpr double kMaxPaths = 2048;
-constexpr uint64_t kVarMask[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
-                                  0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
-                                  0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
-
-using Table = std::vector<uint64_t>;
+using Table = quorl_test::WideTable;
 
 struct Options {
   uint64_t seed = 0;
@@ -82,8 +80,7 @@ private:
   Options opt;
   std::mt19937_64 rng;
   int n = 0;         // variables
-  size_t words = 0;  // 64-bit words per truth table
-  uint64_t full = 0; // valid bits of the last word
+  std::unique_ptr<quorl_test::WideTables> tables; // over the n variables
   std::vector<Table> varTable;
   std::vector<Quorl_Edge> var;
   Held slot[kSlots];
@@ -108,49 +105,14 @@ private:
   }
 
   // Truth tables.
-  Table constant(bool value) const {
-    Table t(words, value ? ~0ull : 0);
-    t.back() &= full;
-    return t;
-  }
-  void trim(Table &t) const { t.back() &= full; }
-  Table notT(const Table &a) const {
-    Table r(words);
-    for (size_t i = 0; i < words; ++i) r[i] = ~a[i];
-    trim(r);
-    return r;
-  }
-  Table iteT(const Table &f, const Table &g, const Table &h) const {
-    Table r(words);
-    for (size_t i = 0; i < words; ++i) r[i] = (f[i] & g[i]) | (~f[i] & h[i]);
-    trim(r);
-    return r;
-  }
+  Table constant(bool value) const { return tables->constant(value); }
+  Table notT(const Table &a) const { return tables->negate(a); }
+  Table iteT(const Table &f, const Table &g, const Table &h) const { return tables->ite(f, g, h); }
+  // Variable k is the variable index k + 1.
   Table cofactorT(const Table &f, int k, bool value) const {
-    Table r(words);
-    if (k < 6) {
-      const uint64_t m = kVarMask[k];
-      const unsigned s = 1u << k;
-      for (size_t i = 0; i < words; ++i)
-        r[i] = value ? (f[i] & m) | ((f[i] & m) >> s) : (f[i] & ~m) | ((f[i] & ~m) << s);
-    } else {
-      const size_t stride = size_t(1) << (k - 6);
-      for (size_t i = 0; i < words; ++i) {
-        size_t lo = i & ~stride;
-        r[i] = value ? f[lo | stride] : f[lo];
-      }
-    }
-    trim(r);
-    return r;
+    return tables->cofactor(f, k + 1, value);
   }
-  Table makeVar(int k) const {
-    Table t(words);
-    for (size_t i = 0; i < words; ++i)
-      t[i] = k < 6 ? kVarMask[k] : (((i >> (k - 6)) & 1) ? ~0ull : 0);
-    trim(t);
-    return t;
-  }
-  static bool bit(const Table &t, uint64_t a) { return (t[a >> 6] >> (a & 63)) & 1; }
+  static bool bit(const Table &t, uint64_t a) { return quorl_test::WideTables::bit(t, a); }
 
   // The value of a diagram under assignment a (bit k of a is variable k).
   bool evalEdge(Quorl_Edge e, uint64_t a) {
@@ -298,8 +260,7 @@ void LongRun::stepOperation() {
     int k = rnd(n);
     bool exists = rnd(2);
     Table t = cofactorT(f.second, k, true), e = cofactorT(f.second, k, false);
-    Table q(words);
-    for (size_t i = 0; i < words; ++i) q[i] = exists ? (t[i] | e[i]) : (t[i] & e[i]);
+    const Table q = exists ? iteT(t, constant(true), e) : iteT(t, e, constant(false));
     keep(exists ? Quorl_E(f.first, k + 1) : Quorl_A(f.first, k + 1), q);
   } else if (r < 74) {
     // Quorl_FoaNode with children below v.
@@ -404,9 +365,8 @@ void LongRun::fullCheck(const char *why, bool exhaustive) {
 
 int LongRun::run() {
   n = opt.vars ? opt.vars : 12 + static_cast<int>(rnd(5));
-  words = n >= 6 ? size_t(1) << (n - 6) : 1;
-  full = n >= 6 ? ~0ull : ((uint64_t(1) << (1u << n)) - 1);
-  for (int k = 0; k < n; ++k) varTable.push_back(makeVar(k));
+  tables = std::make_unique<quorl_test::WideTables>(n);
+  for (int k = 0; k < n; ++k) varTable.push_back(tables->variable(k + 1));
   printf("quorl_longrun --seed %" PRIu64 " --vars %d --ops %lld --check-every %lld\n", opt.seed,
          n, opt.ops, opt.checkEvery);
   fflush(stdout);
