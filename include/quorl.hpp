@@ -805,8 +805,14 @@ std::size_t root_count();
 // it again. An automatic reordering makes at most 2,000,000 swaps (a move of
 // a group that would pass that is not made), so that it serves the work in
 // progress however large the levels are. While it is on, the layer also
-// collects whenever that many nodes have been made since its last
-// collection. Inside the layer's own
+// collects to count the live nodes once the nodes in use (garbage
+// included) pass the threshold and, at the rate the nodes made since the
+// collection before survived, the live ones may have passed it too, and
+// an eighth of the live ones has been made since; when few survive (small
+// results dropped at once), it waits for collectMinimum nodes made, or a
+// quarter of the records a collection scans (the node pool and the tables)
+// when that is fewer, so that a low threshold never costs a collection for
+// every threshold's worth of nodes made. Inside the layer's own
 // recursions (quantification, substitution, ...) nothing is reordered.
 //
 // The layer's computed tables stay correct: a reordering changes no

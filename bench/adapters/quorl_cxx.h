@@ -31,6 +31,9 @@ class QuorlCxxPackage {
     quorl::ManagerOptions o;
     o.tableBytes = tableBytes_;
     o.blockSize = sizes_.blockSize;
+    // As many buckets as the budget has records, from the start: growing
+    // eightfold from a few thousand overshoots the budget's sizes.
+    o.buckets = sizes_.blockSize;
     // Large budgets in blocks of a quarter (at least 2^20 records, 72 MiB),
     // added as the work needs them: start-up writes the first block only.
     o.blockRecords = std::max<int32_t>(sizes_.blockSize / 4, 1 << 20);

@@ -121,6 +121,10 @@ void Cache::allocate(std::size_t entries, std::size_t cap) {
   addedAt_ = quorlNodeTable.add;
 }
 
+// The size up to which hits and lost results may grow the table whatever
+// the nodes.
+constexpr int64_t kRoomyBytes = int64_t(64) << 20;
+
 void Cache::review() {
   const std::size_t n = entries();
   reviewIn_ = n;
@@ -133,14 +137,20 @@ void Cache::review() {
   // lost, which is how a table too small for the diagrams turns the
   // operators' cost from the nodes to the paths; or eight times as many
   // nodes are in use as it has entries (the floor). A table larger than
-  // that costs more in memory latency than its hits save.
-  const bool pays = hits >= 2 * n;
+  // that costs more in memory latency than its hits save. Past 64 MiB,
+  // hits and lost results grow it only while it stays within an eighth of
+  // the node records' bytes: a large run's misses keep finding nodes again
+  // (queens 12 doubled it to 1 GiB beside 1.1 GiB of records) without the
+  // larger table making them fewer.
+  const int64_t extra = static_cast<int64_t>(n * sizeof(CacheEntry));
+  const int64_t records = static_cast<int64_t>(quorlNodeTable.generated) * int64_t(sizeof(Quorl_Node));
+  const bool roomy = 2 * extra <= kRoomyBytes || 8 * 2 * extra <= records;
+  const bool pays = roomy && hits >= 2 * n;
   const int32_t added = quorlNodeTable.add - addedAt_;
   addedAt_ = quorlNodeTable.add;
-  const bool lost = quorlNodeTable.add < INT32_MAX && n > 8 * static_cast<std::size_t>(std::max(added, 1));
+  const bool lost = roomy && quorlNodeTable.add < INT32_MAX && n > 8 * static_cast<std::size_t>(std::max(added, 1));
   const bool floor = static_cast<std::size_t>(quorlNodeTable.num) > 8 * n;
   if (!pays && !lost && !floor) return;
-  const int64_t extra = static_cast<int64_t>(n * sizeof(CacheEntry));
   if (session.maxBytes > 0 && 2 * extra > session.maxBytes / 4) return;
   if (!memoryAllows(extra)) return;
   if (!grow()) return;

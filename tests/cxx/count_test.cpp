@@ -45,6 +45,25 @@ TEST_F(CxxCount, BigUintAgreesWith128BitIntegers) {
   }
 }
 
+TEST_F(CxxCount, BigUintDecimalsAcrossChunkBoundaries) {
+  // Decimals are written nineteen digits a step: values at and around each
+  // step, zeros inside a step, and long values written back as read.
+  std::vector<std::string> cases = {"9999999999999999999", "10000000000000000000",
+                                    "10000000000000000001", "99999999999999999999999999999999999999",
+                                    "100000000000000000000000000000000000000",
+                                    "1" + std::string(37, '0') + "5", "18446744073709551616"};
+  std::mt19937_64 rng(11);
+  for (int round = 0; round < 20; ++round) {
+    std::string d(1, static_cast<char>('1' + rng() % 9));
+    const std::size_t length = 1 + rng() % 400;
+    for (std::size_t i = 0; i < length; ++i)
+      d.push_back(rng() % 4 == 0 ? '0' : static_cast<char>('0' + rng() % 10));
+    cases.push_back(d);
+  }
+  for (const std::string &d : cases) EXPECT_EQ(BigUint::from_string(d).to_string(), d);
+  EXPECT_EQ((BigUint::pow2(64) - BigUint(1)).to_string(), "18446744073709551615");
+}
+
 TEST_F(CxxCount, BigUintLargeValuesAndFaults) {
   BigUint p = BigUint::pow2(200);
   EXPECT_EQ(p.to_string(),
