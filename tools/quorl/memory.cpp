@@ -218,10 +218,16 @@ long long headroomBytes(const char **limitedBy) {
   const long long data = softLimit(RLIMIT_DATA), used = statusKiB("VmData:");
   if (data >= 0)
     consider(std::max<long long>(0, data - std::max<long long>(used, 0) * 1024), "ulimit -d");
+  // A cgroup's use counts the page cache too; its inactive part is given
+  // back before the cgroup's limit ends a process, so it counts as free.
   const long long cgroupMax = numberIn("/sys/fs/cgroup/memory.max", "");
-  const long long cgroupNow = numberIn("/sys/fs/cgroup/memory.current", "");
-  if (cgroupMax > 0 && cgroupNow >= 0)
+  long long cgroupNow = numberIn("/sys/fs/cgroup/memory.current", "");
+  if (cgroupMax > 0 && cgroupNow >= 0) {
+    const long long inactiveFile = numberIn("/sys/fs/cgroup/memory.stat", "\ninactive_file ");
+    if (inactiveFile > 0)
+      cgroupNow = std::max<long long>(0, cgroupNow - inactiveFile);
     consider(std::max<long long>(0, cgroupMax - cgroupNow), "the memory cgroup");
+  }
   if (limitedBy)
     *limitedBy = by;
   return best;
