@@ -193,8 +193,6 @@ using CheckTest = CliTest;
 // The counter counts up while enable is 1; its three bits are all 1 after
 // seven steps at the earliest.
 const char kCounterWitness[] = "1\nb0\n000\n1\n1\n1\n1\n1\n1\n1\n0\n.\n";
-// From 7, times 37: 259.
-const char kAccumulatorWitness[] = "1\nb1\n111000000\n10100100\n00000000\n.\n";
 
 TEST_F(CheckTest, EachRuleGivesItsVerdictStepsStatesAndWitness) {
   struct Case {
