@@ -121,7 +121,10 @@ Summary summarise(const std::vector<Fields> &runs, const std::string &timeKey) {
 }
 
 std::string family(const std::string &package) {
-  return package == "quorl" || package == "quorlc" || package == "program" ? "libquorl" : package;
+  return package == "quorl" || package == "quorlc" || package == "program" || package == "quorld" ||
+                 package == "quorlm"
+             ? "libquorl"
+             : package;
 }
 
 // Every way in which the runs of a case disagree, or "" when they agree.
@@ -207,6 +210,73 @@ std::string timeKey(const Case &c) {
   return lt == std::string::npos ? "ms" : c.target.substr(0, lt);
 }
 
+// Whole processes (the PROCESS fields of bench_process): the cases that run
+// libquorl's C++ layer at its defaults (quorld) beside BuDDy.
+bool isUserCase(const Case &c) {
+  return !c.packages.empty() && c.packages[0] == "quorld" && c.reference == "buddy";
+}
+
+// The run of a package with the least wall time, and the highest peak
+// resident memory of its runs.
+struct Process {
+  bool present = false;
+  double wall = -1, user = -1, sys = -1, rssMb = -1, peakNodes = -1;
+};
+
+Process fastestProcess(const std::vector<Fields> &runs) {
+  Process p;
+  for (const Fields &f : runs) {
+    const double wall = num(f, "wall_ms");
+    if (wall < 0) continue;
+    if (!p.present || wall < p.wall) {
+      p.wall = wall;
+      p.user = num(f, "user_ms");
+      p.sys = num(f, "sys_ms");
+    }
+    p.rssMb = std::max(p.rssMb, num(f, "maxrss_kb") / 1024);
+    p.peakNodes = std::max(p.peakNodes, num(f, "peak_nodes"));
+    p.present = true;
+  }
+  return p;
+}
+
+std::string processText(const Process &p) {
+  if (!p.present) return "-";
+  return ms(p.wall) + " (" + ms(p.user) + " + " + ms(p.sys) + ")";
+}
+
+// One row: the times, the ratios to BuDDy and the target (the case's
+// factor, times 0.8 when BuDDy takes more than a second) for the layer at
+// its defaults and capped at BuDDy's budget, the peaks, and the memory
+// target of the defaults (at most BuDDy's peak; below 100,000 nodes at most
+// 3 times the bare process).
+std::string userRow(const Case &c, std::map<std::string, std::vector<Fields>> &byPackage,
+                    const std::map<std::string, Process> &bare) {
+  const Process d = fastestProcess(byPackage["quorld"]), m = fastestProcess(byPackage["quorlm"]),
+                q = fastestProcess(byPackage["quorl"]), b = fastestProcess(byPackage["buddy"]);
+  auto ratioOf = [&](const Process &p) { return p.present && b.wall > 0 ? p.wall / b.wall : -1; };
+  const double bound =
+      c.target == "-" || c.target.empty() || !b.present ? -1 : atof(c.target.c_str()) * (b.wall > 1000 ? 0.8 : 1.0);
+  auto metOf = [&](const Process &p) {
+    return bound < 0 || ratioOf(p) < 0 ? std::string("-") : ratioOf(p) <= bound ? "yes" : "**no**";
+  };
+  std::string memory = "-";
+  if (d.present && b.present && c.command != "bare") {
+    std::string why;
+    if (d.rssMb > b.rssMb) why = "above BuDDy";
+    auto base = bare.find("quorld");
+    if (d.peakNodes >= 0 && d.peakNodes < 100000 && base != bare.end() && d.rssMb > 3 * base->second.rssMb)
+      why += std::string(why.empty() ? "" : ", ") + fmt("%.1f", d.rssMb / base->second.rssMb) + " x bare";
+    memory = why.empty() ? "yes" : "**no** (" + why + ")";
+  }
+  return "| " + c.name.substr(c.name.rfind("user-", 0) == 0 ? 5 : 0) + " | " + processText(d) + " | " +
+         processText(m) + " | " + processText(q) + " | " + processText(b) + " | " + fmt("%.2f", ratioOf(d)) +
+         " / " + fmt("%.2f", ratioOf(m)) + " / " + fmt("%.2f", ratioOf(q)) + " | " + fmt("%.2f", bound) + " | " +
+         metOf(d) + " / " + metOf(m) + " | " + fmt("%.0f", d.rssMb) + " / " + fmt("%.0f", m.rssMb) + " / " +
+         fmt("%.0f", q.rssMb) + " / " + fmt("%.0f", b.rssMb) + " | " + memory + " | " +
+         fmt("%.0f", d.peakNodes) + " |\n";
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -222,12 +292,29 @@ int main(int argc, char **argv) {
 
   std::vector<std::string> wrong;
   int runs = 0;
-  std::string mainTable, otherTable;
+  std::string mainTable, otherTable, userTable;
+  // The bare processes first: the base of the memory targets.
+  std::map<std::string, Process> bare;
+  for (const Case &c : cases)
+    if (isUserCase(c) && c.command == "bare")
+      for (const std::string &p : c.packages) bare[p] = fastestProcess(raw[c.name][p]);
   for (const Case &c : cases) {
     auto &byPackage = raw[c.name];
     if (byPackage.empty()) continue;
     std::string problem = disagreements(byPackage);
     if (!problem.empty()) wrong.push_back(c.name + ": " + problem);
+    if (isUserCase(c)) {
+      runs = std::max(runs, static_cast<int>(byPackage["quorld"].size()));
+      userTable += userRow(c, byPackage, bare);
+      const Process d = fastestProcess(byPackage["quorld"]), b = fastestProcess(byPackage["buddy"]);
+      if (d.present && b.wall > 0 && c.command != "bare") {
+        const double bound = c.target == "-" ? -1 : atof(c.target.c_str()) * (b.wall > 1000 ? 0.8 : 1.0);
+        const double ratio = d.wall / b.wall;
+        const char *colour = bound < 0 ? "0x3060a0" : ratio <= bound ? "0x2e7d32" : "0xc62828";
+        plot << c.name << ' ' << ratio << ' ' << (bound > 0 ? fmt("%g", bound) : "?") << ' ' << colour << '\n';
+      }
+      continue;
+    }
     const std::string key = timeKey(c);
     std::map<std::string, Summary> s;
     for (const std::string &p : c.packages) s[p] = summarise(byPackage[p], key);
@@ -275,6 +362,23 @@ int main(int argc, char **argv) {
     for (const std::string &w : wrong) printf("- %s\n", w.c_str());
     printf("\n");
   }
+  if (!userTable.empty()) {
+    printf("## Whole processes, as users run them\n\n");
+    printf("Each program's whole process (start-up, work, counts and exit), pinned to one CPU:\n");
+    printf("wall ms (user + system ms) of its fastest run, from wait4. defaults: libquorl's\n");
+    printf("C++ layer with default ManagerOptions (quorld); capped: the same with BuDDy's\n");
+    printf("budget in bytes as ManagerOptions::maxBytes (quorlm); sized: the layer with the\n");
+    printf("table sizes BuDDy's budget buys (quorl). ratios: each over BuDDy; target: the\n");
+    printf("best peer's factor over BuDDy (times 0.8 where BuDDy takes more than a second),\n");
+    printf("met by defaults / capped. Peak MiB: the highest peak resident memory of the\n");
+    printf("runs (defaults / capped / sized / BuDDy); met when the defaults stay at most at\n");
+    printf("BuDDy's and, below 100,000 nodes, within 3 times the bare process. peak nodes:\n");
+    printf("the defaults' most nodes in use.\n\n");
+    printf("| case | defaults | capped | sized | BuDDy | ratios | target | met | peak MiB | met | peak nodes |\n");
+    printf("|---|---:|---:|---:|---:|---:|---:|---|---:|---|---:|\n");
+    printf("%s\n", userTable.c_str());
+  }
+  if (mainTable.empty() && otherTable.empty()) return wrong.empty() ? 0 : 1;
   printf("## libquorl and BuDDy\n\n");
   printf("Times in ms: the build alone (start-up apart). ratio: libquorl (C++ layer) / BuDDy;\n");
   printf("libquorl C: the C interface alone, with its ratio to BuDDy. target: the highest\n");

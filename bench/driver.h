@@ -102,8 +102,11 @@ struct Measured {
   bool sameOrder = true;
 };
 
+// The package's counters (--stats) are read only when asked for: reading
+// libquorl's walks its whole unique table, which would weigh on the time of
+// the whole process.
 template <class P, class Build>
-Measured measureOnce(const Budget &budget, int nvars, const Build &build) {
+Measured measureOnce(const Budget &budget, int nvars, const Build &build, bool counters) {
   Measured m;
   m.baseKb = peakRssKb();
   Timer init;
@@ -122,7 +125,7 @@ Measured measureOnce(const Budget &budget, int nvars, const Build &build) {
   m.extra = b.extra;
   m.sameOrder = b.sameOrder;
   m.setup = p.setupText();
-  m.counters = p.countersText();
+  if (counters) m.counters = p.countersText();
   return m;
 }
 
@@ -146,7 +149,7 @@ void measure(const Options &o, const std::vector<Job<P>> &jobs) {
     total.nodes = total.ownNodes = 0;
     total.models = 0;
     for (const Job<P> &job : jobs) {
-      Measured m = measureOnce<P>(budget, job.nvars, job.build);
+      Measured m = measureOnce<P>(budget, job.nvars, job.build, o.get("--stats", 0) != 0);
       total.buildMs += m.buildMs;
       total.initMs = total.initMs == 0 ? m.initMs : std::min(total.initMs, m.initMs);
       total.rssKb = std::max(total.rssKb, m.rssKb);

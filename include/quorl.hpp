@@ -681,6 +681,22 @@ std::vector<int> vars_in_order();
 Bdd ite(const Bdd &f, const Bdd &g, const Bdd &h);
 inline Bdd implies(const Bdd &f, const Bdd &g) { return f.implies(g); }
 
+// One node, "if v then high else low", found or added in the unique table
+// directly (Quorl_FoaNode: no if-then-else, no computed table), for a client
+// that builds a diagram from the bottom up, level by level. The children
+// come in the C interface's order, else (low) before then (high), and must
+// lie below v in the current order: each is a constant or has a top
+// variable whose order is greater than v's. The result is the function
+// ite(v, high, low) in its reduced form: equal children give that child (no
+// node), and a complemented high child gives the complement of the node
+// with both children complemented. Throws std::invalid_argument, and makes
+// nothing, when a child is not below v ("quorl::make_node: the low child's
+// top variable b is not below variable a"), for an index outside
+// 1 .. num_vars(), a Bdd given as v that is not a variable, and a child that
+// is null or not alive.
+Bdd make_node(int v, const Bdd &low, const Bdd &high);
+Bdd make_node(const Bdd &v, const Bdd &low, const Bdd &high);
+
 // An arbitrary but fixed total order of diagrams (by node address, then
 // mark), for sorting and for ordered containers: std::less<quorl::Bdd> is
 // this order, so std::map<Bdd, T> and std::set<Bdd> work as they are, and
@@ -789,8 +805,14 @@ std::size_t root_count();
 // it again. An automatic reordering makes at most 2,000,000 swaps (a move of
 // a group that would pass that is not made), so that it serves the work in
 // progress however large the levels are. While it is on, the layer also
-// collects whenever that many nodes have been made since its last
-// collection. Inside the layer's own
+// collects to count the live nodes once the nodes in use (garbage
+// included) pass the threshold and, at the rate the nodes made since the
+// collection before survived, the live ones may have passed it too, and
+// an eighth of the live ones has been made since; when few survive (small
+// results dropped at once), it waits for collectMinimum nodes made, or a
+// quarter of the records a collection scans (the node pool and the tables)
+// when that is fewer, so that a low threshold never costs a collection for
+// every threshold's worth of nodes made. Inside the layer's own
 // recursions (quantification, substitution, ...) nothing is reordered.
 //
 // The layer's computed tables stay correct: a reordering changes no
@@ -1010,6 +1032,27 @@ Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const Bdd &cube,
 Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const Bdd &cube,
                           const std::vector<std::pair<int, Bdd>> &map);
 
+// The backward step, the pre-image: and_exists(substitute(f, map), g, vars),
+// the states (f over the present-state variables, renamed by the map to the
+// next-state ones) that the relation g leads from, with the next-state
+// variables quantified. When every function of the map is a variable and
+// the renaming keeps the order along f's paths (the new variables of the
+// variables on each path lie strictly in the same order as they do), it is
+// one recursion that reads each node of f at its new variable, so the
+// renamed copy of f is never built; otherwise substitute and and_exists run
+// one after the other (when the recursion meets a node whose renaming breaks
+// the order, after the work it did so far). Either way the result is the same function, the results
+// are kept in the layer's table across calls (the steps of a backward
+// fixpoint reuse them), and it throws as substitute and and_exists do.
+Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<Bdd, Bdd>> &map,
+                          const Bdd &g, const VarList &vars);
+Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map,
+                          const Bdd &g, const std::vector<int> &vars);
+Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<Bdd, Bdd>> &map,
+                          const Bdd &g, const Bdd &cube);
+Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map,
+                          const Bdd &g, const Bdd &cube);
+
 // The positive cube of a list of variables (true for an empty list).
 // Side effects: may collect, may reorder (when automatic), counts (statistics).
 Bdd cube(const VarList &vars);
@@ -1077,6 +1120,17 @@ BigUint count(const Bdd &f, const std::vector<int> &vars);
 BigUint count(const Bdd &f);
 // The same as a double (may round; inf beyond the double range).
 double count_estimate(const Bdd &f, int nvars);
+// The count as packages that count in floating point give it for any nvars:
+// the density of f (the fraction of all assignments that satisfy it, which
+// does not depend on the variables counted over) times 2^nvars. For an
+// nvars that holds f's support it equals count_estimate(f, nvars); for a
+// smaller one, which count and count_estimate refuse, it is still that
+// product and no longer a number of assignments (x AND y over 1 variable
+// gives 0.5). Rounded to a double (the densities are summed in long
+// double, so that a support of thousands of variables does not underflow);
+// 0 or inf beyond the double range. Throws std::invalid_argument for a negative
+// nvars ("quorl::count_density: -1 variables") and a null f.
+double count_density(const Bdd &f, int nvars);
 
 // Several diagrams at once, in one pass over their nodes (each node shared by
 // several of them is visited once): each one's models over nvars variables

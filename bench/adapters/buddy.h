@@ -113,6 +113,11 @@ class BuddyPackage {
   Bdd image(const Bdd &states, const Bdd &relation, const VarSet &current, int toCurrent) const {
     return rename(andExists(states, relation, current), toCurrent);
   }
+  // The pre-image: the states renamed to the next-state variables, then the
+  // relational product over them.
+  Bdd preimage(const Bdd &states, const Bdd &relation, const VarSet &next, int toNext) const {
+    return andExists(rename(states, toNext), relation, next);
+  }
 
   // Lifetime: the reference counts keep every diagram that a handle holds,
   // so neither call has anything to do.

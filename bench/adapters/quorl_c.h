@@ -204,6 +204,9 @@ class QuorlCPackage {
   Bdd image(const Bdd &states, const Bdd &relation, VarSet current, int toCurrent) const {
     return rename(andExists(states, relation, current), toCurrent);
   }
+  Bdd preimage(const Bdd &states, const Bdd &relation, VarSet next, int toNext) const {
+    return andExists(rename(states, toNext), relation, next);
+  }
 
   void keepForever(const Bdd &f) const { Quorl_Fortify(f); }
   template <class... Roots>

@@ -31,6 +31,9 @@ class QuorlCxxPackage {
     quorl::ManagerOptions o;
     o.tableBytes = tableBytes_;
     o.blockSize = sizes_.blockSize;
+    // As many buckets as the budget has records, from the start: growing
+    // eightfold from a few thousand overshoots the budget's sizes.
+    o.buckets = sizes_.blockSize;
     // Large budgets in blocks of a quarter (at least 2^20 records, 72 MiB),
     // added as the work needs them: start-up writes the first block only.
     o.blockRecords = std::max<int32_t>(sizes_.blockSize / 4, 1 << 20);
@@ -104,6 +107,11 @@ class QuorlCxxPackage {
     return quorl::and_exists_substitute(states, relation, current,
                                         maps_[static_cast<size_t>(toCurrent)]);
   }
+  // The pre-image in one call: the layer reads the states at their
+  // next-state variables while it quantifies those, in the same recursion.
+  Bdd preimage(const Bdd &states, const Bdd &relation, const VarSet &next, int toNext) const {
+    return quorl::substitute_and_exists(states, maps_[static_cast<size_t>(toNext)], relation, next);
+  }
 
   // Lifetime: the layer keeps every diagram a Bdd holds (its root set) and
   // collects by itself at its safe points, so the workload's safe points have
@@ -139,7 +147,14 @@ class QuorlCxxPackage {
     quorl::set_auto_reorder(quorl::ReorderMethod::None);
     quorl::reorder(quorl::ReorderMethod::Converge);
   }
-  std::string countersText() const { return QuorlSizes::countersText(); }
+  // The library's counters and the layer's computed table, which does the
+  // work of the operators, quantifiers and products (the ITE table's
+  // counters stay at 0 but for ite and compose).
+  std::string countersText() const {
+    const quorl::TableStats t = quorl::table_stats();
+    return QuorlSizes::countersText() + field("table_entries", static_cast<long>(t.entries)) +
+           field("table_lookups", static_cast<long>(t.lookups)) + field("table_hits", static_cast<long>(t.hits));
+  }
   std::string setupText() const { return sizes_.usedText() + field("table_bytes", tableBytes_); }
 
  private:

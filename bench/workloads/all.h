@@ -3,8 +3,10 @@
 #ifndef QUORL_BENCH_WORKLOADS_ALL_H
 #define QUORL_BENCH_WORKLOADS_ALL_H
 
+#include "workloads/backward.h"
 #include "workloads/circuits.h"
 #include "workloads/cnf.h"
+#include "workloads/life.h"
 #include "workloads/puzzles.h"
 #include "workloads/queens.h"
 #include "workloads/sifting.h"
@@ -29,7 +31,9 @@ int runWorkload(int argc, char **argv) {
       {"ring", runRing<P>},               {"philosophers", runPhilosophers<P>},
       {"tictactoe", runTictactoe<P>},     {"hamiltonian", runHamiltonian<P>},
       {"cnf", runCnf<P>},                 {"startup", runStartup<P>},
-      {"sifting", runSifting<P>},
+      {"sifting", runSifting<P>},         {"life", runLife<P>},
+      {"ring-back", runRingBack<P>},      {"philosophers-back", runPhilosophersBack<P>},
+      {"bare", runBare<P>},
   };
   if (argc >= 2)
     for (const Entry &w : kWorkloads)

@@ -18,6 +18,15 @@ void runStartup(const Options &o) {
   });
 }
 
+// The bare process: no manager at all, only the result line, so that the
+// runner sees what the program costs before any work (its peak resident
+// memory is the base of the memory targets).
+template <class P>
+void runBare(const Options &o) {
+  printf("RESULT%s%s\n", field("case", o.str("--name", "bare")).c_str(), field("package", P::name).c_str());
+  fflush(stdout);
+}
+
 } // namespace bench
 
 #endif

@@ -17,6 +17,7 @@
 #include "driver.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -48,36 +49,61 @@ typename P::Bdd moveRelation(P &p, const Move &m) {
   return r;
 }
 
-// The reachable states from the initial state (one value per bit). The
-// result's models are counted over the current-state variables only.
+// The transition relation: the disjunction of the moves, kept to the end.
 template <class P>
-Built<P> reachable(P &p, const std::vector<Move> &moves, const std::vector<int> &initial) {
-  using Bdd = typename P::Bdd;
-  const int bits = static_cast<int>(initial.size());
-  Bdd trans = p.bot();
+typename P::Bdd transitionRelation(P &p, const std::vector<Move> &moves) {
+  typename P::Bdd trans = p.bot();
   for (const Move &m : moves) {
-    Bdd r = moveRelation(p, m);
+    typename P::Bdd r = moveRelation(p, m);
     trans = p.or2(trans, r);
   }
   p.keepForever(trans);
-  Bdd init = p.top();
-  for (int b = bits - 1; b >= 0; --b)
-    init = p.and2(initial[static_cast<size_t>(b)] ? p.var(2 * b) : p.not1(p.var(2 * b)), init);
+  return trans;
+}
 
-  std::vector<int> current;
-  std::vector<std::pair<int, int>> toCurrent;
+// The one state of the given values (one per bit), over the current-state
+// variables.
+template <class P>
+typename P::Bdd stateOf(P &p, const std::vector<int> &values) {
+  typename P::Bdd s = p.top();
+  for (int b = static_cast<int>(values.size()) - 1; b >= 0; --b)
+    s = p.and2(values[static_cast<size_t>(b)] ? p.var(2 * b) : p.not1(p.var(2 * b)), s);
+  return s;
+}
+
+// The states a breadth-first search reaches from start (one value per bit):
+// forwards by images, the states start leads to, or backwards by
+// pre-images, the states that lead to start. Each step quantifies one side
+// of the relation (the current-state variables forwards, the next-state
+// ones backwards) and renames the other side onto it. The result's models
+// are counted over the current-state variables only.
+template <bool Backwards, class P>
+Built<P> search(P &p, const std::vector<Move> &moves, const std::vector<int> &start) {
+  using Bdd = typename P::Bdd;
+  const int bits = static_cast<int>(start.size());
+  const Bdd trans = transitionRelation(p, moves);
+  const Bdd first = stateOf(p, start);
+
+  constexpr int side = Backwards ? 1 : 0; // the quantified variable of a bit is 2b + side
+  std::vector<int> quantified;
+  std::vector<std::pair<int, int>> onto;
   for (int b = 0; b < bits; ++b) {
-    current.push_back(2 * b);
-    toCurrent.emplace_back(2 * b + 1, 2 * b);
+    quantified.push_back(2 * b + side);
+    onto.emplace_back(2 * b + 1 - side, 2 * b + side);
   }
-  const typename P::VarSet currentSet = p.varSet(current);
-  const int rename = p.renaming(toCurrent);
+  const typename P::VarSet quantifiedSet = p.varSet(quantified);
+  const int rename = p.renaming(onto);
 
-  Bdd reached = init, frontier = init;
+  Bdd reached = first, frontier = first;
   long steps = 0;
   while (!p.isFalse(frontier)) {
-    Bdd image = p.image(frontier, trans, currentSet, rename);
-    frontier = p.diff2(image, reached);
+    const Bdd step = [&] {
+      if constexpr (Backwards)
+        return p.preimage(frontier, trans, quantifiedSet, rename);
+      else
+        return p.image(frontier, trans, quantifiedSet, rename);
+    }();
+    frontier = p.diff2(step, reached);
     reached = p.or2(reached, frontier);
     ++steps;
     p.safePoint(trans, reached, frontier);
@@ -91,8 +117,15 @@ Built<P> reachable(P &p, const std::vector<Move> &moves, const std::vector<int> 
   return b;
 }
 
+// The reachable states from the initial state.
 template <class P>
-Built<P> ring(P &p, int n, int k) {
+Built<P> reachable(P &p, const std::vector<Move> &moves, const std::vector<int> &initial) {
+  return search<false>(p, moves, initial);
+}
+
+// The ring's moves, its initial state (the first k cells hold a token) and
+// its reachable states, C(n, k).
+inline std::vector<Move> ringMoves(int n) {
   std::vector<Move> moves;
   for (int i = 0; i < n; ++i) {
     Move m(n);
@@ -100,19 +133,31 @@ Built<P> ring(P &p, int n, int k) {
     m.set((i + 1) % n, 0, 1);
     moves.push_back(m);
   }
+  return moves;
+}
+
+inline std::vector<int> ringStart(int n, int k) {
   std::vector<int> initial(static_cast<size_t>(n), 0);
   for (int i = 0; i < k; ++i) initial[static_cast<size_t>(i)] = 1;
-  Built<P> b = reachable(p, moves, initial);
-  Count binomial = 1;
-  for (int i = 0; i < k; ++i) binomial = binomial * static_cast<unsigned>(n - i) / static_cast<unsigned>(i + 1);
-  b.expected = countText(binomial);
+  return initial;
+}
+
+inline Count binomial(int n, int k) {
+  Count c = 1;
+  for (int i = 0; i < k; ++i) c = c * static_cast<unsigned>(n - i) / static_cast<unsigned>(i + 1);
+  return c;
+}
+
+template <class P>
+Built<P> ring(P &p, int n, int k) {
+  Built<P> b = reachable(p, ringMoves(n), ringStart(n, k));
+  b.expected = countText(binomial(n, k));
   return b;
 }
 
 // Philosopher i's bits: 3i and 3i + 1 its state (00 thinking, 01 hungry, 10
 // holding the left fork, 11 eating), 3i + 2 fork i taken.
-template <class P>
-Built<P> philosophers(P &p, int n) {
+inline std::vector<Move> philosopherMoves(int n) {
   std::vector<Move> moves;
   auto state = [](int i) { return 3 * i; };
   auto fork = [](int i) { return 3 * i + 2; };
@@ -125,7 +170,12 @@ Built<P> philosophers(P &p, int n) {
     done.set(s, 1, 0), done.set(s + 1, 1, 0), done.set(left, -1, 0), done.set(right, -1, 0);
     for (const Move &m : {hungry, takeLeft, eat, done}) moves.push_back(m);
   }
-  Built<P> b = reachable(p, moves, std::vector<int>(static_cast<size_t>(3 * n), 0));
+  return moves;
+}
+
+template <class P>
+Built<P> philosophers(P &p, int n) {
+  Built<P> b = reachable(p, philosopherMoves(n), std::vector<int>(static_cast<size_t>(3 * n), 0));
   // A placement of states is reachable exactly when no eating philosopher
   // sits left of one holding its left fork or eating: the trace of the n-th
   // power of that 4 x 4 compatibility matrix (thinking, hungry, left, eating).

@@ -15,6 +15,14 @@ def bdd():
     return b
 
 
+def assert_refused(bdd, path, message):
+    """Loading path fails with the path and message, and declares nothing."""
+    with pytest.raises(ValueError) as e:
+        bdd.load(path)
+    assert str(e.value) == f'{path}: {message}'
+    assert bdd.vars == {'x': 0, 'y': 1, 'z': 2}
+
+
 def test_named_roots_round_trip_into_any_object(bdd, tmp_path):
     path = tmp_path / 'f.quorl'
     u = bdd.add_expr(r'(x /\ ~ y) \/ z')
@@ -63,19 +71,13 @@ def test_the_file_holds_the_users_names(tmp_path):
 def test_a_malformed_file_names_the_file_and_line_and_declares_nothing(bdd, tmp_path, content, message):
     path = tmp_path / 'bad.quorl'
     path.write_text(content)
-    with pytest.raises(ValueError) as e:
-        bdd.load(path)
-    assert str(e.value) == f'{path}: {message}'
-    assert bdd.vars == {'x': 0, 'y': 1, 'z': 2}
+    assert_refused(bdd, path, message)
 
 
 def test_a_file_that_is_not_utf8_is_refused_at_load_with_its_line(bdd, tmp_path):
     path = tmp_path / 'f.quorl'
     path.write_bytes(b'quorl-bdd 1\nvariables 2\nx\n\xe9t\xe9\nnodes 0\nroots 0\nend\n')
-    with pytest.raises(ValueError) as e:
-        bdd.load(path)
-    assert str(e.value) == f'{path}: line 4: not UTF-8 text (names must be UTF-8)'
-    assert bdd.vars == {'x': 0, 'y': 1, 'z': 2}
+    assert_refused(bdd, path, 'line 4: not UTF-8 text (names must be UTF-8)')
 
 
 @pytest.mark.parametrize('ext', ['quorl', 'json'])
@@ -244,10 +246,7 @@ def test_json_as_dd_writes_it_loads(bdd, tmp_path):
 def test_hostile_json_is_refused_with_the_line_and_declares_nothing(bdd, tmp_path, text, message):
     path = tmp_path / 'bad.json'
     path.write_text(text)
-    with pytest.raises(ValueError) as e:
-        bdd.load(path)
-    assert str(e.value) == f'{path}: {message}'
-    assert bdd.vars == {'x': 0, 'y': 1, 'z': 2}
+    assert_refused(bdd, path, message)
 
 
 def test_json_names_may_hold_any_text(tmp_path):

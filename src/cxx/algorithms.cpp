@@ -293,10 +293,8 @@ std::vector<std::pair<int, Bdd>> byIndex(const std::vector<std::pair<Bdd, Bdd>> 
 }
 
 // The new variable of each variable index when every function of the map
-// is a variable and the renaming keeps the order among the variables
-// outside the set (their new variables lie strictly in the same order);
-// empty otherwise.
-std::vector<int32_t> renamingOf(const VarSet &set, const SubstMap &m) {
+// is a variable; empty otherwise.
+std::vector<int32_t> renamingTo(const SubstMap &m) {
   const int32_t n = quorlVariableTable.size;
   std::vector<int32_t> to(static_cast<std::size_t>(n), 0);
   for (int32_t v = 1; v < n; ++v) {
@@ -304,7 +302,17 @@ std::vector<int32_t> renamingOf(const VarSet &set, const SubstMap &m) {
     if (w.p && (isConst(w) || !sameEdge(w, quorlVariableTable.table[w.p->v].variable))) return {};
     to[static_cast<std::size_t>(v)] = w.p ? w.p->v : v;
   }
-  std::vector<int32_t> levels(static_cast<std::size_t>(n - 1));
+  return to;
+}
+
+// The new variable of each variable index when every function of the map
+// is a variable and the renaming keeps the order among the variables
+// outside the set (their new variables lie strictly in the same order);
+// empty otherwise.
+std::vector<int32_t> renamingOf(const VarSet &set, const SubstMap &m) {
+  const std::vector<int32_t> to = renamingTo(m);
+  if (to.empty()) return {};
+  std::vector<int32_t> levels(static_cast<std::size_t>(quorlVariableTable.size - 1));
   Quorl_GetOrder(levels.data());
   int32_t previous = -1;
   for (int32_t v : levels) {
@@ -328,6 +336,78 @@ Bdd andExistsSubstituteOver(const Bdd &f, const Bdd &g, const VarSet &s,
     RelProd rp{s, c, key, std::max(s.last, m.last), to.data()};
     return Roots::adopt(rp.run(f.edge(), g.edge()));
   });
+}
+
+// The relational product with the first operand renamed: exists set .
+// f' AND g, where f' is f with each node read at the new variable to[] of
+// its own. Memoised by the ordered pair (the operands play different parts)
+// and key, which names the set and the renaming. Once f has no renamed
+// variable left (below the lowest one the map replaces: last), f' is f and
+// the plain product takes over, with the entries and_exists shares.
+//
+// Reading f's nodes at their new variables is right while the renaming keeps
+// the order along f's paths. That is checked at each node of f the
+// recursion splits: its children must be read below it. When one is not,
+// the recursion throws OrderBroken and the caller takes the two steps. The
+// nodes it made are garbage then, and the entries it stored are right: each
+// is the result of a recursion that finished and so met no broken order.
+struct OrderBroken {};
+
+struct RenamedProduct {
+  RelProd plain;
+  uint32_t key;
+  int32_t last;
+  const int32_t *to;
+
+  // The order at which f' reads the top of e.
+  int32_t readAt(Quorl_Edge e) const {
+    return topOrder(e) > last ? topOrder(e) : orderOf(to[e.p->v]);
+  }
+
+  Quorl_Edge run(Quorl_Edge f, Quorl_Edge g) {
+    if (isFalse(f) || isFalse(g)) return quorl_termFalse;
+    if (isConst(f) || topOrder(f) > last) return plain.run(f, g);
+    Cache &c = plain.c;
+    Quorl_Edge r;
+    if (c.find(f, g, key, kOpRenamedProduct, r)) return r;
+    if (stackLow()) return onFreshStack([&, f, g] { return run(f, g); });
+    innerPoint();
+    const int32_t vf = to[f.p->v], of = orderOf(vf);
+    const bool fTop = isConst(g) || of <= topOrder(g);
+    const int32_t v = fTop ? vf : g.p->v;
+    if (fTop)
+      for (Quorl_Edge child : {f.p->elseEdge, f.p->thenEdge})
+        if (!isConst(child) && readAt(child) <= of) throw OrderBroken{};
+    auto fSide = [&](bool value) { return fTop ? cofactor(f, f.p->v, value) : f; };
+    const Quorl_Edge lo = run(fSide(false), cofactor(g, v, false));
+    if (plain.set.contains(v)) {
+      r = isTrue(lo) ? lo : orEdges(lo, run(fSide(true), cofactor(g, v, true)));
+    } else {
+      const Quorl_Edge hi = run(fSide(true), cofactor(g, v, true));
+      r = Quorl_FoaNode(v, lo, hi);
+    }
+    c.store(f, g, key, kOpRenamedProduct, r);
+    return r;
+  }
+};
+
+Bdd substituteAndExistsOver(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map,
+                            const Bdd &g, const VarSet &s) {
+  const SubstMap &m = substMap(map);
+  const std::vector<int32_t> to = renamingTo(m);
+  if (!to.empty()) {
+    const uint32_t key = renamedProductKey(s, m);
+    try {
+      return budgeted([&] {
+        Cache &c = cache();
+        CallScope scope(c);
+        RenamedProduct rp{RelProd{s, c, s.id, s.last}, key, m.last, to.data()};
+        return Roots::adopt(rp.run(f.edge(), g.edge()));
+      });
+    } catch (const OrderBroken &) {
+    }
+  }
+  return andExistsOver(substituteOver(f, m), g, s);
 }
 
 } // namespace
@@ -370,6 +450,35 @@ Bdd and_exists_substitute(const Bdd &f, const Bdd &g, const Bdd &cube,
   requireMap(map, "and_exists_substitute");
   safePoint();
   return andExistsSubstituteOver(f, g, varSetOf(cube, "and_exists_substitute"), map);
+}
+
+Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<Bdd, Bdd>> &map,
+                          const Bdd &g, const VarList &vars) {
+  return substitute_and_exists(f, byIndex(map, "substitute_and_exists"), g,
+                               indicesOf(vars.vars(), "substitute_and_exists"));
+}
+
+Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map,
+                          const Bdd &g, const std::vector<int> &vars) {
+  requireLive(f, "substitute_and_exists", "first operand");
+  requireLive(g, "substitute_and_exists", "second operand");
+  requireMap(map, "substitute_and_exists");
+  safePoint();
+  return substituteAndExistsOver(f, map, g, varSetOf(vars, "substitute_and_exists"));
+}
+
+Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<Bdd, Bdd>> &map,
+                          const Bdd &g, const Bdd &cube) {
+  return substitute_and_exists(f, byIndex(map, "substitute_and_exists"), g, cube);
+}
+
+Bdd substitute_and_exists(const Bdd &f, const std::vector<std::pair<int, Bdd>> &map,
+                          const Bdd &g, const Bdd &cube) {
+  requireLive(f, "substitute_and_exists", "first operand");
+  requireLive(g, "substitute_and_exists", "second operand");
+  requireMap(map, "substitute_and_exists");
+  safePoint();
+  return substituteAndExistsOver(f, map, g, varSetOf(cube, "substitute_and_exists"));
 }
 
 // --- Support -------------------------------------------------------------------------

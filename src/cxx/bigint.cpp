@@ -53,20 +53,50 @@ unsigned BigUint::bit_length() const noexcept {
   return bits;
 }
 
+namespace {
+
+// Division of a two-word number (hi, lo), hi < kChunk, by kChunk = 10^19,
+// through a precomputed reciprocal instead of a hardware division: two
+// multiplications and two corrections (the method of Moller and Granlund
+// for an invariant divisor whose top bit is set, as 10^19's is).
+constexpr uint64_t kChunk = 10000000000000000000ull;
+constexpr unsigned kChunkDigits = 19;
+constexpr uint64_t kChunkReciprocal = static_cast<uint64_t>(~static_cast<unsigned __int128>(0) / kChunk);
+
+inline uint64_t divideByChunk(uint64_t hi, uint64_t lo, uint64_t &remainder) {
+  const unsigned __int128 q = static_cast<unsigned __int128>(kChunkReciprocal) * hi +
+                              ((static_cast<unsigned __int128>(hi) << 64) | lo);
+  uint64_t q1 = static_cast<uint64_t>(q >> 64) + 1;
+  const uint64_t q0 = static_cast<uint64_t>(q);
+  uint64_t r = lo - q1 * kChunk;
+  if (r > q0) {
+    --q1;
+    r += kChunk;
+  }
+  if (r >= kChunk) {
+    ++q1;
+    r -= kChunk;
+  }
+  remainder = r;
+  return q1;
+}
+
+} // namespace
+
 std::string BigUint::to_string() const {
   if (limbs_.empty()) return "0";
-  std::vector<uint32_t> n = limbs_;
-  std::string digits; // least significant first
+  // Two limbs a word: each pass over the words divides by 10^19 and gives
+  // nineteen digits, the least significant first.
+  std::vector<uint64_t> n((limbs_.size() + 1) / 2, 0);
+  for (std::size_t i = 0; i < limbs_.size(); ++i)
+    n[i / 2] |= static_cast<uint64_t>(limbs_[i]) << (32 * (i % 2));
+  std::string digits;
+  digits.reserve(limbs_.size() * 10);
   while (!n.empty()) {
-    // Divide n by 10^9 in place; the remainder gives nine digits.
     uint64_t rem = 0;
-    for (std::size_t i = n.size(); i-- > 0;) {
-      uint64_t cur = (rem << 32) | n[i];
-      n[i] = static_cast<uint32_t>(cur / 1000000000u);
-      rem = cur % 1000000000u;
-    }
+    for (std::size_t i = n.size(); i-- > 0;) n[i] = divideByChunk(rem, n[i], rem);
     while (!n.empty() && n.back() == 0) n.pop_back();
-    for (int k = 0; k < 9; ++k) {
+    for (unsigned k = 0; k < kChunkDigits; ++k) {
       digits.push_back(static_cast<char>('0' + rem % 10));
       rem /= 10;
       if (n.empty() && rem == 0) break;

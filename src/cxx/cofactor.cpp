@@ -62,7 +62,12 @@ bool terminal(Quorl_Edge f, Quorl_Edge c, Quorl_Edge &r) {
 // constrain(f, c) for a care set c that is not false: where one side of c
 // is empty, the other side's cofactor stands for both (each point goes to
 // its nearest point of c).
-struct Constrainer {
+//
+// restrict(f, c) (Restrict true) is the same, except that a variable of c
+// above f's top, which f does not depend on here, is quantified out of c,
+// so no variable outside f's support enters the result.
+template <bool Restrict> struct Cofactorer {
+  static constexpr unsigned char kOp = Restrict ? kOpRestrictCare : kOpConstrain;
   Cache &c;
   uint32_t order; // orderKey(): the result depends on the order
 
@@ -71,41 +76,10 @@ struct Constrainer {
     if (terminal(f, care, r)) return r;
     const unsigned char m = f.mark;
     f.mark = 0;
-    if (c.find(f, care, order, kOpConstrain, r)) return withMark(r, m);
+    if (c.find(f, care, order, kOp, r)) return withMark(r, m);
     if (stackLow()) return withMark(onFreshStack([&, f, care] { return run(f, care); }), m);
     innerPoint();
-    const Split s(f, care);
-    if (isFalse(s.c0)) {
-      r = run(s.f1, s.c1);
-    } else if (isFalse(s.c1)) {
-      r = run(s.f0, s.c0);
-    } else {
-      const Quorl_Edge lo = run(s.f0, s.c0);
-      const Quorl_Edge hi = run(s.f1, s.c1);
-      r = Quorl_FoaNode(s.v, lo, hi);
-    }
-    c.store(f, care, order, kOpConstrain, r);
-    return withMark(r, m);
-  }
-};
-
-// restrict(f, c) for a care set c that is not false: as constrain, except
-// that a variable of c above f's top, which f does not depend on here, is
-// quantified out of c, so no variable outside f's support enters the
-// result.
-struct Restricter {
-  Cache &c;
-  uint32_t order;
-
-  Quorl_Edge run(Quorl_Edge f, Quorl_Edge care) {
-    Quorl_Edge r;
-    if (terminal(f, care, r)) return r;
-    const unsigned char m = f.mark;
-    f.mark = 0;
-    if (c.find(f, care, order, kOpRestrictCare, r)) return withMark(r, m);
-    if (stackLow()) return withMark(onFreshStack([&, f, care] { return run(f, care); }), m);
-    innerPoint();
-    if (topOrder(care) < topOrder(f)) {
+    if (Restrict && topOrder(care) < topOrder(f)) {
       r = run(f, orEdges(low(care), high(care)));
     } else {
       const Split s(f, care);
@@ -119,10 +93,13 @@ struct Restricter {
         r = Quorl_FoaNode(s.v, lo, hi);
       }
     }
-    c.store(f, care, order, kOpRestrictCare, r);
+    c.store(f, care, order, kOp, r);
     return withMark(r, m);
   }
 };
+
+using Constrainer = Cofactorer<false>;
+using Restricter = Cofactorer<true>;
 
 // Whether f implies g: no point has f true and g false.
 struct ImplicationTest {

@@ -64,6 +64,7 @@ enum : unsigned char {
   kOpConstrain, // generalised cofactors by a care set (cofactor.cpp)
   kOpRestrictCare,
   kOpImplies, // the implication test (result true or false)
+  kOpRenamedProduct, // the relational product of a renamed first operand
 };
 
 inline Quorl_Edge edgeOfKey(std::uintptr_t k) {

@@ -644,19 +644,67 @@ Counts counts(const std::vector<Bdd> &fs, int nvars) {
   return c;
 }
 
+namespace {
+
+// A nonnegative number m * 2^e with m in [0.5, 1) (or 0): the density of a
+// single assignment over thousands of variables underflows a double (and a
+// long double where it is no wider than a double).
+struct Scaled {
+  double m = 0;
+  int e = 0;
+  static Scaled of(double v) {
+    Scaled s;
+    s.m = std::frexp(v, &s.e);
+    return s;
+  }
+  // a + b, or a - b with a >= b.
+  static Scaled combine(const Scaled &a, const Scaled &b, bool subtract) {
+    if (b.m == 0) return a;
+    if (a.m == 0) return b;
+    const int e = std::max(a.e, b.e);
+    const double bm = std::ldexp(b.m, b.e - e);
+    return of(std::ldexp(a.m, a.e - e) + (subtract ? -bm : bm)).shifted(e);
+  }
+  Scaled shifted(int by) const { return m == 0 ? *this : Scaled{m, e + by}; }
+};
+
+// The fraction of all assignments that satisfy the root of n.
+Scaled densityOf(const Numbering &n) {
+  const Scaled one = Scaled::of(1.0);
+  std::vector<Scaled> density(n.size());
+  auto edge = [&density, &one](Code c) {
+    const Scaled &d = density[numberOf(c)];
+    return markOf(c) ? Scaled::combine(one, d, true) : d;
+  };
+  density[0] = one;
+  for (std::size_t i = 1; i < n.size(); ++i)
+    density[i] = Scaled::combine(edge(n[i].lo), edge(n[i].hi), false).shifted(-1);
+  return edge(n.roots[0]);
+}
+
+// d times 2^nvars as a double (0 below its range, infinity above).
+double timesPowerOfTwo(const Scaled &d, int nvars) {
+  if (d.m == 0) return 0;
+  const long long e = static_cast<long long>(d.e) + nvars;
+  if (e > 2000) return HUGE_VAL;
+  if (e < -2000) return 0;
+  return std::ldexp(d.m, static_cast<int>(e));
+}
+
+} // namespace
+
 double count_estimate(const Bdd &f, int nvars) {
   requireNode(f, "count_estimate");
   const Numbering n({f});
   requireVariables(nvars, n, "count_estimate");
-  // The fraction of all assignments that satisfy each node's function.
-  std::vector<double> density(n.size());
-  auto edge = [&density](Code c) {
-    const double d = density[numberOf(c)];
-    return markOf(c) ? 1.0 - d : d;
-  };
-  density[0] = 1.0;
-  for (std::size_t i = 1; i < n.size(); ++i) density[i] = (edge(n[i].lo) + edge(n[i].hi)) / 2;
-  return std::ldexp(edge(n.roots[0]), nvars);
+  return timesPowerOfTwo(densityOf(n), nvars);
+}
+
+double count_density(const Bdd &f, int nvars) {
+  requireNode(f, "count_density");
+  if (nvars < 0)
+    throw std::invalid_argument("quorl::count_density: " + std::to_string(nvars) + " variables");
+  return timesPowerOfTwo(densityOf(Numbering({f})), nvars);
 }
 
 } // namespace quorl

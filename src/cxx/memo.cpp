@@ -30,6 +30,8 @@ struct State {
   std::map<std::vector<int32_t>, VarSet> sets;
   std::map<MapKey, SubstMap> maps;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> products; // (set, map) -> number
+  // (set, map) -> the order epoch and the number of the renamed product
+  std::map<std::pair<uint32_t, uint32_t>, std::pair<uint64_t, uint32_t>> renamedProducts;
   uint32_t nextId = 1;
   // The number of the order that orderKey last saw, and its epoch.
   uint32_t orderId = 0;
@@ -45,6 +47,7 @@ void resetRegistries(State &s) {
   s.sets.clear();
   s.maps.clear();
   s.products.clear();
+  s.renamedProducts.clear();
   s.nextId = 1;
   s.orderId = 0;
 }
@@ -118,6 +121,10 @@ void Cache::allocate(std::size_t entries, std::size_t cap) {
   addedAt_ = quorlNodeTable.add;
 }
 
+// The size up to which hits and lost results may grow the table whatever
+// the nodes.
+constexpr int64_t kRoomyBytes = int64_t(64) << 20;
+
 void Cache::review() {
   const std::size_t n = entries();
   reviewIn_ = n;
@@ -130,14 +137,20 @@ void Cache::review() {
   // lost, which is how a table too small for the diagrams turns the
   // operators' cost from the nodes to the paths; or eight times as many
   // nodes are in use as it has entries (the floor). A table larger than
-  // that costs more in memory latency than its hits save.
-  const bool pays = hits >= 2 * n;
+  // that costs more in memory latency than its hits save. Past 64 MiB,
+  // hits and lost results grow it only while it stays within an eighth of
+  // the node records' bytes: a large run's misses keep finding nodes again
+  // (queens 12 doubled it to 1 GiB beside 1.1 GiB of records) without the
+  // larger table making them fewer.
+  const int64_t extra = static_cast<int64_t>(n * sizeof(CacheEntry));
+  const int64_t records = static_cast<int64_t>(quorlNodeTable.generated) * int64_t(sizeof(Quorl_Node));
+  const bool roomy = 2 * extra <= kRoomyBytes || 8 * 2 * extra <= records;
+  const bool pays = roomy && hits >= 2 * n;
   const int32_t added = quorlNodeTable.add - addedAt_;
   addedAt_ = quorlNodeTable.add;
-  const bool lost = quorlNodeTable.add < INT32_MAX && n > 8 * static_cast<std::size_t>(std::max(added, 1));
+  const bool lost = roomy && quorlNodeTable.add < INT32_MAX && n > 8 * static_cast<std::size_t>(std::max(added, 1));
   const bool floor = static_cast<std::size_t>(quorlNodeTable.num) > 8 * n;
   if (!pays && !lost && !floor) return;
-  const int64_t extra = static_cast<int64_t>(n * sizeof(CacheEntry));
   if (session.maxBytes > 0 && 2 * extra > session.maxBytes / 4) return;
   if (!memoryAllows(extra)) return;
   if (!grow()) return;
@@ -368,6 +381,17 @@ uint32_t productKey(const VarSet &set, const SubstMap &map) {
   if (s.products.size() >= kMaxSets) s.products.clear();
   const uint32_t id = newId(s);
   s.products.emplace(std::make_pair(set.id, map.id), id);
+  return id;
+}
+
+uint32_t renamedProductKey(const VarSet &set, const SubstMap &map) {
+  State &s = state();
+  const uint64_t epoch = Quorl_OrderEpoch();
+  auto it = s.renamedProducts.find({set.id, map.id});
+  if (it != s.renamedProducts.end() && it->second.first == epoch) return it->second.second;
+  if (s.renamedProducts.size() >= kMaxSets) s.renamedProducts.clear();
+  const uint32_t id = newId(s);
+  s.renamedProducts[{set.id, map.id}] = {epoch, id};
   return id;
 }
 

@@ -265,4 +265,30 @@ Bdd ite(const Bdd &f, const Bdd &g, const Bdd &h) {
   return Roots::adopt(iteAndRedoAfterReorder(f.edge(), g.edge(), h.edge()));
 }
 
+namespace {
+
+void requireBelow(int v, const Bdd &child, const char *which) {
+  if (!child.is_const() && child.top_order() <= orderOf(v))
+    throw std::invalid_argument(std::string("quorl::make_node: the ") + which +
+                                " child's top variable " + child.top_var_name() +
+                                " is not below variable " + var_name(v));
+}
+
+} // namespace
+
+Bdd make_node(int v, const Bdd &low, const Bdd &high) {
+  requireIndex(v, "make_node");
+  requireLive(low, "make_node", "low child");
+  requireLive(high, "make_node", "high child");
+  // After the safe point, which may reorder.
+  safePoint();
+  requireBelow(v, low, "low");
+  requireBelow(v, high, "high");
+  return Roots::adopt(Quorl_FoaNode(v, low.edge(), high.edge()));
+}
+
+Bdd make_node(const Bdd &v, const Bdd &low, const Bdd &high) {
+  return make_node(indexOfVariable(v, "make_node"), low, high);
+}
+
 } // namespace quorl

@@ -136,9 +136,44 @@ bool autoReordering() {
   return session.autoReorder != ReorderMethod::None && session.reorderPaused == 0;
 }
 
+void measureSurvival(int32_t live) {
+  const Quorl_NodeTable &nt = quorlNodeTable;
+  const int32_t reorderings = quorlReorderStats.reorderings;
+  const int64_t made = int64_t(nt.add) - session.addAtRebase;
+  // A reordering in between made and freed nodes of its own; a counter that
+  // stopped at its limit counts nothing more: the share stays as it was.
+  if (reorderings == session.reorderingsAtRebase && made > 0 && nt.add < INT32_MAX)
+    session.survival = std::clamp(double(int64_t(live) - session.live) / double(made), 0.0, 1.0);
+  session.addAtRebase = nt.add;
+  session.reorderingsAtRebase = reorderings;
+}
+
+// Only a collection tells how many of the nodes in use are live, and each
+// costs a scan of the pool and the tables (and the entries it purges): the
+// layer collects to look when the nodes in use (beyond the variables') pass
+// reorderAt, and no sooner than the live ones would have passed it if the
+// nodes made went on surviving as they did since the collection before,
+// nor before an eighth of the live ones is made. When few survive (many
+// small operations whose results are dropped at once), at most
+// collectMinimum nodes, and at most a quarter of the records the
+// collection would scan, are made between two looks: a low threshold then
+// costs few collections, and diagrams that start to grow are still seen
+// soon. Diagrams that grow are looked at as soon as they can have passed
+// the threshold.
 int32_t reorderCheckAfter(int32_t live) {
   if (!autoReordering()) return INT32_MAX;
-  return saturated(int64_t(live) + session.reorderAt);
+  const int64_t beyond = int64_t(live) - (quorlVariableTable.size - 1);
+  // The live nodes passed it already (found by a collection that did not
+  // sift: C code's, or one while reordering was paused): at the next safe
+  // point that makes a node.
+  if (beyond > session.reorderAt) return live;
+  const int64_t least = session.reorderAt - beyond;
+  const int64_t scanned = memoryInUse() / int64_t(sizeof(Quorl_Node));
+  const int64_t most = std::max<int64_t>(least, std::min<int64_t>(session.collectMinimum, scanned / 4));
+  const double expected = session.survival > 0 ? double(least) / session.survival : double(most);
+  const int64_t gap = std::clamp<int64_t>(static_cast<int64_t>(std::min(expected, double(most))),
+                                          std::min(std::max(least, int64_t(live) / 8), most), most);
+  return saturated(int64_t(live) + gap);
 }
 
 void reorderIfDue() {

@@ -58,6 +58,7 @@ void setChecks() {
 // work, never for each.
 void rebase() {
   const int32_t live = quorlNodeTable.num;
+  measureSurvival(live);
   session.live = live;
   session.overBudget = false;
   session.seenGarbage = quorlNodeTable.garbage;

@@ -83,17 +83,25 @@ struct Session {
   bool overBudget = false;
   // Automatic reordering (reorder.cpp): the method (None: off), the first
   // threshold and the growth bound of sifting. A collection that leaves
-  // more than reorderAt nodes in use sifts; while it is on, the layer
-  // collects when reorderAt nodes are made since the last collection
-  // (reorderCheckAt). reorderArmed while an operator's Quorl_ITE runs under
-  // the library's node limit, which abandons it when it alone makes
-  // reorderAt nodes.
+  // more than reorderAt nodes in use (beyond the variables') sifts; while
+  // it is on, the layer collects to see whether they do when the nodes in
+  // use may have passed reorderAt, and the share of the nodes made that
+  // outlived the latest collection says they likely have (reorderCheckAt,
+  // see reorderCheckAfter). survival is that share, measured at each
+  // collection from the nodes made since the one before (addAtRebase:
+  // quorlNodeTable.add then; reorderingsAtRebase: the library's reorderings
+  // then, since a reordering's swaps make nodes too). reorderArmed while an
+  // operator's Quorl_ITE runs under the library's node limit, which
+  // abandons it when it alone makes reorderAt nodes.
   ReorderMethod autoReorder = ReorderMethod::None;
   int reorderPaused = 0; // pause_auto_reorder, nested
   int32_t reorderFirst = 50000;
   double maxGrowth = 1.2;
   int32_t reorderAt = INT32_MAX;
   int32_t reorderCheckAt = INT32_MAX;
+  double survival = 1;
+  int32_t addAtRebase = 0;
+  int32_t reorderingsAtRebase = 0;
   bool reorderArmed = false;
   // watch_work (reorder.cpp): the observer, how many nodes apart it is
   // called within an operation, and the nodes in use of its next call.
@@ -219,9 +227,12 @@ bool autoReordering();
 // After a collection at a safe point: sifts when the nodes in use pass the
 // threshold.
 void reorderIfDue();
-// The thresholds of automatic reordering after a collection that left live
-// nodes in use.
+// The nodes in use at which the layer collects to see whether automatic
+// reordering is due, after a collection that left live nodes in use.
 int32_t reorderCheckAfter(int32_t live);
+// At every collection, before reorderCheckAfter: the share of the nodes
+// made since the collection before that are still in use.
+void measureSurvival(int32_t live);
 
 // A safe point inside one of the layer's own recursions, between two calls
 // of the C library: nothing may be collected there (the recursion holds

@@ -47,6 +47,11 @@ const VarSet &varSet(std::vector<int32_t> vars);
 const SubstMap &substMap(const std::vector<std::pair<int, Bdd>> &map);
 // The number of a relational product over a set followed by a renaming.
 uint32_t productKey(const VarSet &set, const SubstMap &map);
+// The number of a relational product over a set of an operand read through
+// a renaming, under the current order: a new one whenever the order epoch
+// has moved since, since that product trusts its entries to have checked
+// the renaming against the order.
+uint32_t renamedProductKey(const VarSet &set, const SubstMap &map);
 // The number of the current order: it changes whenever the order epoch has
 // moved, and is never given again in this manager. Results that depend on
 // the order (the cofactors by a care set) are kept under it, so that those

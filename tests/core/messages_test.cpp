@@ -350,14 +350,8 @@ namespace {
 
 // Limits this process's address space to what it uses now and extra more.
 void limitAddressSpace(unsigned long long extra) {
-  unsigned long long pages = 0;
-  if (FILE *f = fopen("/proc/self/statm", "r")) {
-    if (fscanf(f, "%llu", &pages) != 1) pages = 0;
-    fclose(f);
-  }
   struct rlimit limit;
-  limit.rlim_cur = limit.rlim_max =
-      pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + extra;
+  limit.rlim_cur = limit.rlim_max = quorl_test::addressSpace() + extra;
   setrlimit(RLIMIT_AS, &limit);
 }
 

@@ -13,18 +13,10 @@ using cxx_test::TwelveVariables;
 using cxx_test::kRows;
 using cxx_test::kVars;
 using cxx_test::Table;
+using cxx_test::thrownMessage;
 using quorl::Bdd;
 
 using CxxApi = TwelveVariables;
-
-std::string thrownMessage(const std::function<void()> &call) {
-  try {
-    call();
-  } catch (const std::invalid_argument &e) {
-    return e.what();
-  }
-  return "no exception";
-}
 
 TEST_F(CxxApi, VariablesAsBddValuesMeanTheirIndices) {
   std::mt19937 rng(41);

@@ -195,15 +195,9 @@ TEST_F(Budgets, ASpentTimeBudgetStopsEveryOperationUntilANewOne) {
 // Limits the address space to what is mapped now and spare bytes more (0:
 // lifts the limit again).
 void limitAddressSpace(unsigned long long spare) {
-  unsigned long long pages = 0;
-  if (FILE *f = fopen("/proc/self/statm", "r")) {
-    if (fscanf(f, "%llu", &pages) != 1) pages = 0;
-    fclose(f);
-  }
   struct rlimit r;
   if (getrlimit(RLIMIT_AS, &r) != 0) _exit(7);
-  r.rlim_cur = spare == 0 ? r.rlim_max
-                          : pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + spare;
+  r.rlim_cur = spare == 0 ? r.rlim_max : quorl_test::addressSpace() + spare;
   if (setrlimit(RLIMIT_AS, &r) != 0) _exit(7);
 }
 

@@ -18,18 +18,10 @@ namespace {
 using cxx_test::kRows;
 using cxx_test::kVars;
 using cxx_test::Table;
+using cxx_test::thrownMessage;
 using cxx_test::TwelveVariables;
 using cxx_test::TwelveVariablesTinyPool;
 using quorl::Bdd;
-
-std::string thrownMessage(const std::function<void()> &call) {
-  try {
-    call();
-  } catch (const std::invalid_argument &e) {
-    return e.what();
-  }
-  return "no exception";
-}
 
 // Variable index i has order i - 1, so a point that differs from a in the
 // variables of mask is as far from a as the mask read with x1 as its

@@ -12,6 +12,7 @@ using cxx_test::TwelveVariables;
 using cxx_test::kRows;
 using cxx_test::kVars;
 using cxx_test::Table;
+using cxx_test::thrownMessage;
 using quorl::Bdd;
 using quorl::BigUint;
 
@@ -42,6 +43,25 @@ TEST_F(CxxCount, BigUintAgreesWith128BitIntegers) {
     EXPECT_EQ(BigUint(a).to_double(), static_cast<double>(a));
     EXPECT_EQ(BigUint::from_string(std::to_string(a)), BigUint(a));
   }
+}
+
+TEST_F(CxxCount, BigUintDecimalsAcrossChunkBoundaries) {
+  // Decimals are written nineteen digits a step: values at and around each
+  // step, zeros inside a step, and long values written back as read.
+  std::vector<std::string> cases = {"9999999999999999999", "10000000000000000000",
+                                    "10000000000000000001", "99999999999999999999999999999999999999",
+                                    "100000000000000000000000000000000000000",
+                                    "1" + std::string(37, '0') + "5", "18446744073709551616"};
+  std::mt19937_64 rng(11);
+  for (int round = 0; round < 20; ++round) {
+    std::string d(1, static_cast<char>('1' + rng() % 9));
+    const std::size_t length = 1 + rng() % 400;
+    for (std::size_t i = 0; i < length; ++i)
+      d.push_back(rng() % 4 == 0 ? '0' : static_cast<char>('0' + rng() % 10));
+    cases.push_back(d);
+  }
+  for (const std::string &d : cases) EXPECT_EQ(BigUint::from_string(d).to_string(), d);
+  EXPECT_EQ((BigUint::pow2(64) - BigUint(1)).to_string(), "18446744073709551615");
 }
 
 TEST_F(CxxCount, BigUintLargeValuesAndFaults) {
@@ -128,6 +148,8 @@ TEST_F(CxxCount, TooFewVariablesThrow) {
        [&] { (void)quorl::count(f, std::vector<int>{1, 5, 40}); }},
       {"quorl::count_estimate: -1 variables cannot hold the support of 2",
        [&] { (void)quorl::count_estimate(f, -1); }},
+      {"quorl::count_density: -1 variables", [&] { (void)quorl::count_density(f, -1); }},
+      {"quorl::count_density: operand is null", [] { (void)quorl::count_density(Bdd(), 3); }},
       {"quorl::count: operand is null", [] { (void)quorl::count(Bdd()); }},
       {"quorl::counts: 1 variables cannot hold the support of 2",
        [&] { (void)quorl::counts({x[0], x[0] & x[3]}, 1); }},
@@ -136,14 +158,36 @@ TEST_F(CxxCount, TooFewVariablesThrow) {
       {"quorl::counts: operand is null", [&] { (void)quorl::counts({x[0], Bdd()}, 12); }},
       {"quorl::count: operand is null", [&] { (void)quorl::count(std::vector<Bdd>{Bdd()}, 12); }},
   };
-  for (const Case &c : cases) {
-    try {
-      c.call();
-      ADD_FAILURE() << "no exception, expected: " << c.message;
-    } catch (const std::invalid_argument &e) {
-      EXPECT_STREQ(e.what(), c.message);
+  for (const Case &c : cases)
+    EXPECT_EQ(thrownMessage(c.call), c.message);
+}
+
+// The density count over as many variables as asked, fewer than the
+// support too, against the truth table's fraction of satisfying rows; and
+// a single assignment over 1,100 variables, whose density a double cannot
+// hold, counted over all of them.
+TEST_F(CxxCount, DensityCountIsTheFractionTimesTwoToTheVariables) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 20; ++round) {
+    const Table t = randomTable(rng);
+    const Bdd f = fromTable(t);
+    const double density = static_cast<double>(t.count()) / kRows;
+    for (int nvars : {0, 1, 5, kVars, 40}) {
+      SCOPED_TRACE(nvars);
+      EXPECT_DOUBLE_EQ(quorl::count_density(f, nvars), std::ldexp(density, nvars));
+      EXPECT_DOUBLE_EQ(quorl::count_density(~f, nvars), std::ldexp(1 - density, nvars));
     }
+    EXPECT_DOUBLE_EQ(quorl::count_density(f, kVars), quorl::count_estimate(f, kVars));
   }
+  EXPECT_EQ(quorl::count_density(x[0] & x[4], 1), 0.5);
+  EXPECT_EQ(quorl::count_density(quorl::bdd_true(), 3), 8.0);
+  EXPECT_EQ(quorl::count_density(quorl::bdd_false(), 3), 0.0);
+  Bdd one = quorl::bdd_true();
+  for (int i = 0; i < 1100; ++i) one &= quorl::var("d" + std::to_string(i));
+  EXPECT_EQ(quorl::count_density(one, 1100), 1.0);
+  EXPECT_EQ(quorl::count_density(one, 1000), std::ldexp(1.0, -100));
+  EXPECT_EQ(quorl::count_density(~one, 1000), std::ldexp(1.0, 1000));
+  EXPECT_EQ(quorl::count_density(~one, 1100), HUGE_VAL);
 }
 
 // Counts in each width of the arithmetic: 64-bit words up to 64 support

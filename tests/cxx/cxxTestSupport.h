@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,16 @@ inline quorl::Bdd queensBoard(const std::vector<quorl::Bdd> &q, int n) {
     board &= row;
   }
   return board;
+}
+
+// What call throws as std::invalid_argument, or "no exception".
+inline std::string thrownMessage(const std::function<void()> &call) {
+  try {
+    call();
+  } catch (const std::invalid_argument &e) {
+    return e.what();
+  }
+  return "no exception";
 }
 
 } // namespace cxx_test

@@ -3,58 +3,27 @@
 // a recursion): each recursion goes on on stacks of the library's own when
 // its thread's stack runs low, and exceptions come back across them.
 #include "quorl.hpp"
+#include "deepTestSupport.h"
 #include "quorlTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <memory>
-#include <pthread.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
 using quorl::Bdd;
 
-#ifdef QUORL_TEST_ASAN
-// Under AddressSanitizer each new variable copies the whole variable table
-// (its realloc never grows a block in place), which makes a million
-// variables take hours: fewer levels there, on a thread of a small stack,
-// so that the recursions still move to the library's stacks.
-constexpr int kLevels = 20000;
-constexpr size_t kThreadStack = size_t{256} << 10;
-#else
-constexpr int kLevels = 1000000;
-constexpr size_t kThreadStack = 0;
-#endif
-
-// Runs body on a std::thread (a stack size of 0) or on a thread of the
-// stack size given, and waits for it.
-void onThread(const std::function<void()> &body, size_t stackBytes = kThreadStack) {
-  if (stackBytes == 0) {
-    std::thread(body).join();
-    return;
-  }
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, stackBytes), 0);
-  pthread_t t;
-  auto run = [](void *b) -> void * {
-    (*static_cast<const std::function<void()> *>(b))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&t, &attr, run, const_cast<std::function<void()> *>(&body)), 0);
-  pthread_join(t, nullptr);
-  pthread_attr_destroy(&attr);
-}
+using quorl_test::onThread;
+constexpr int kLevels = quorl_test::kDeepLevels;
 
 // A manager with the variables x0, x1, ... at levels 0, 1, ..., and diagrams
 // over them built bottom-up by Quorl_FoaNode, without recursion.
@@ -116,6 +85,12 @@ TEST_F(DeepCxx, TheOperatorsQuantifiersAndSubstitutionsWorkAMillionLevelsDownOnA
     EXPECT_EQ(quorl::exists(all, std::vector<int>{last}), allButLast);
     EXPECT_EQ(quorl::forall(any, std::vector<int>{last}), anyButLast);
     EXPECT_EQ(quorl::and_exists(cube(0, 2), cube(1, 2), std::vector<int>{last}), allButLast);
+    // The pre-image step: the even variables read at the odd ones below them.
+    std::vector<std::pair<int, Bdd>> down;
+    for (int i = 0; i + 1 < n; i += 2) down.emplace_back(var[i], quorl::var(var[i + 1]));
+    EXPECT_EQ(quorl::substitute_and_exists(cube(0, 2), down, cube(1, 2), std::vector<int>{last}),
+              cube(1, 2, n - 1));
+    EXPECT_EQ(quorl::count_density(odd, 10), 512.0);
     EXPECT_EQ(quorl::substitute(all, {{last, quorl::bdd_true()}}), allButLast);
     EXPECT_EQ(all.restrict(last, true), allButLast);
     EXPECT_EQ(any.compose(last, quorl::var(var[n - 2])), anyButLast);
@@ -189,16 +164,6 @@ TEST_F(DeepCxx, ExceptionsComeBackFromAMillionLevelsDown) {
 }
 
 #ifndef QUORL_TEST_ASAN
-// The address space in use, in bytes.
-unsigned long long addressSpace() {
-  unsigned long long pages = 0;
-  if (FILE *f = fopen("/proc/self/statm", "r")) {
-    if (fscanf(f, "%llu", &pages) != 1) pages = 0;
-    fclose(f);
-  }
-  return pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
-}
-
 // Without address space for a further stack, the operation throws
 // std::bad_alloc with a message of its own, and the manager goes on once
 // there is memory again.
@@ -211,7 +176,7 @@ TEST_F(DeepCxx, NoMemoryForAStackThrowsBadAllocAndTheManagerGoesOn) {
       struct rlimit limit, before;
       getrlimit(RLIMIT_AS, &before);
       limit = before;
-      limit.rlim_cur = addressSpace() + (2ull << 20);
+      limit.rlim_cur = quorl_test::addressSpace() + (2ull << 20);
       setrlimit(RLIMIT_AS, &limit);
       try {
         (void)(all & evens); // makes no node: all of them are all's

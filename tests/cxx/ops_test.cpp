@@ -14,6 +14,7 @@ using cxx_test::TwelveVariables;
 using cxx_test::kRows;
 using cxx_test::kVars;
 using cxx_test::Table;
+using cxx_test::thrownMessage;
 using quorl::Bdd;
 
 using CxxOps = TwelveVariables;
@@ -269,6 +270,130 @@ TEST_F(CxxOps, AndExistsSubstituteIsTheRenamedImage) {
   EXPECT_QUORL_INVARIANTS();
 }
 
+// The pre-image step, the image's mirror: states over x1, x3, ..., x11
+// renamed to x2, x4, ..., x12, conjoined with a random relation and the
+// even variables quantified, in one recursion (the renaming keeps the order
+// of the states' support), against the truth table and the two steps; then
+// states that also depend on an even variable (x1 to x2 would meet x2: two
+// steps), a renaming across (x1 to x4, x3 to x2: the order is not kept), a
+// function that is not a variable, and the order that interleaves the other
+// way (x2 above x1), under which the renaming down still keeps the order.
+TEST_F(CxxOps, SubstituteAndExistsIsTheRenamedPreImage) {
+  std::mt19937 rng(17);
+  std::vector<int> odd, even;
+  std::vector<std::pair<int, int>> down, across = {{1, 4}, {3, 2}};
+  for (int v = 1; v <= kVars; v += 2) {
+    odd.push_back(v);
+    even.push_back(v + 1);
+    down.emplace_back(v, v + 1);
+  }
+  auto mapOf = [&](const std::vector<std::pair<int, int>> &pairs) {
+    std::vector<std::pair<int, Bdd>> m;
+    for (auto [from, to] : pairs) m.emplace_back(from, x[to - 1]);
+    return m;
+  };
+  std::bernoulli_distribution sparse(1.0 / 3 / 64), third(1.0 / 3);
+  for (int round = 0; round < 24; ++round) {
+    if (round == 12) quorl::set_order({2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 12, 11});
+    SCOPED_TRACE(round);
+    // A random transition function: each even variable a function of the
+    // odd ones; about a third of the assignments of the odd variables as
+    // the states (or of all variables).
+    std::vector<Table> next;
+    unsigned oddBits = 0;
+    for (int v : odd) oddBits |= 1u << (v - 1);
+    for (std::size_t i = 0; i < even.size(); ++i) {
+      const Table t = randomTable(rng);
+      next.emplace_back();
+      for (unsigned a = 0; a < kRows; ++a) next.back()[a] = t[a & oddBits];
+    }
+    Table states = randomTable(rng, 1.0), rel;
+    for (unsigned a = 0; a < kRows; ++a) {
+      states[a] = states[a] && (round % 3 == 2 ? third(rng) : sparse(rng));
+      bool ok = true;
+      for (std::size_t i = 0; i < even.size(); ++i)
+        ok = ok && (((a >> (even[i] - 1)) & 1u) != 0) == next[i][a];
+      rel[a] = ok;
+    }
+    if (round % 3 != 2) states = existsTable(states, even);
+    const Bdd f = fromTable(states), g = fromTable(rel);
+    ASSERT_FALSE(states.none() || states.all());
+    for (const auto *pairs : {&down, &across}) {
+      const Table pre = existsTable(renamedTable(states, *pairs) & rel, even);
+      ASSERT_FALSE(pre.none() || pre.all());
+      const Bdd r = quorl::substitute_and_exists(f, mapOf(*pairs), g, even);
+      EXPECT_EQ(r, fromTable(pre));
+      EXPECT_EQ(r, quorl::and_exists(quorl::substitute(f, mapOf(*pairs)), g, even));
+    }
+    std::vector<std::pair<Bdd, Bdd>> withFunction = {{x[0], ~x[1]}, {x[2], x[3]}};
+    EXPECT_EQ(quorl::substitute_and_exists(f, withFunction, g, quorl::cube(even)),
+              quorl::and_exists(quorl::substitute(f, withFunction), g, even));
+  }
+  // Products whose entries were stored under an order that keeps the
+  // renaming, then products of states that share their nodes under orders
+  // that break it on some paths (x4 above x2 while x1 is above x3, ...).
+  quorl::set_order({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+  std::vector<Bdd> states, rels;
+  for (int i = 0; i < 12; ++i) {
+    states.push_back(fromTable(existsTable(randomTable(rng, 0.5), even)));
+    rels.push_back(fromTable(randomTable(rng)));
+    (void)quorl::substitute_and_exists(states.back(), mapOf(down), rels.back(), even);
+  }
+  for (const std::vector<int> &order : std::vector<std::vector<int>>{{4, 2, 1, 3}, {12, 10, 8, 6, 4, 2}}) {
+    quorl::set_order(order);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      const Bdd f = states[i] ^ x[10], g = rels[(i + 1) % rels.size()];
+      EXPECT_EQ(quorl::substitute_and_exists(f, mapOf(down), g, even),
+                quorl::and_exists(quorl::substitute(f, mapOf(down)), g, even));
+    }
+  }
+  try {
+    (void)quorl::substitute_and_exists(x[0], {{1, x[1]}, {1, x[3]}}, x[1], even);
+    ADD_FAILURE() << "a variable twice in the map is accepted";
+  } catch (const std::invalid_argument &e) {
+    EXPECT_STREQ(e.what(), "quorl::substitute_and_exists: variable index 1 appears twice in the map");
+  }
+  EXPECT_QUORL_INVARIANTS();
+}
+
+// Building a diagram from the bottom, one node at a time, gives the
+// diagram of its truth table, complemented children included; a child that
+// is not below the variable in the current order is refused.
+TEST_F(CxxOps, MakeNodeBuildsTheDiagramOfItsChildren) {
+  std::mt19937 rng(19);
+  std::function<Bdd(const Table &, int, unsigned)> build = [&](const Table &t, int v, unsigned base) {
+    if (v > kVars) return quorl::constant(t[base]);
+    const Bdd lo = build(t, v + 1, base), hi = build(t, v + 1, base | (1u << (v - 1)));
+    return v % 2 ? quorl::make_node(v, lo, hi) : quorl::make_node(x[v - 1], lo, hi);
+  };
+  for (int round = 0; round < 10; ++round) {
+    const Table t = randomTable(rng);
+    EXPECT_EQ(build(t, 1, 0), fromTable(t));
+  }
+  EXPECT_EQ(quorl::make_node(1, x[1], x[1]), x[1]);
+  EXPECT_EQ(quorl::make_node(1, x[1], ~x[2]), quorl::ite(x[0], ~x[2], x[1]));
+  quorl::set_order({3, 1, 2});
+  EXPECT_EQ(quorl::make_node(3, x[0], ~x[1]), quorl::ite(x[2], ~x[1], x[0]));
+  struct Case {
+    const char *message;
+    std::function<void()> call;
+  };
+  const Case cases[] = {
+      {"quorl::make_node: the low child's top variable x3 is not below variable x1",
+       [&] { (void)quorl::make_node(1, x[2] | x[3], quorl::bdd_true()); }},
+      {"quorl::make_node: the high child's top variable x1 is not below variable x1",
+       [&] { (void)quorl::make_node(x[0], quorl::bdd_false(), ~x[0]); }},
+      {"quorl::make_node: no variable of index 13", [&] { (void)quorl::make_node(13, x[0], x[1]); }},
+      {"quorl::make_node: no variable of index 0", [&] { (void)quorl::make_node(0, x[0], x[1]); }},
+      {"quorl::make_node: a Bdd given as a variable is not a variable",
+       [&] { (void)quorl::make_node(~x[0], x[3], x[4]); }},
+      {"quorl::make_node: low child is null", [&] { (void)quorl::make_node(5, Bdd(), x[6]); }},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(thrownMessage(c.call), c.message);
+  EXPECT_QUORL_INVARIANTS();
+}
+
 TEST_F(TwelveVariablesTinyPool, MemoisedOperationsStayCorrectWhileTheyCollect) {
   std::mt19937 rng(6);
   Table tf = randomTable(rng), tg = randomTable(rng);
@@ -337,14 +462,8 @@ TEST_F(CxxOps, MisuseThrowsInvalidArgumentWithTheFault) {
       {"quorl::substitute: variable index 3 appears twice in the map",
        [&] { (void)quorl::substitute(f, {{3, x[0]}, {2, x[1]}, {3, x[1]}}); }},
   };
-  for (const Case &c : cases) {
-    try {
-      c.call();
-      ADD_FAILURE() << "no exception, expected: " << c.message;
-    } catch (const std::invalid_argument &e) {
-      EXPECT_EQ(e.what(), c.message);
-    }
-  }
+  for (const Case &c : cases)
+    EXPECT_EQ(thrownMessage(c.call), c.message);
   EXPECT_EQ(quorl::num_vars(), kVars);
   Quorl_DeselectNode(stale.edge());
   Quorl_DeselectNode(staleCube.edge());

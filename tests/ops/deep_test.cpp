@@ -3,18 +3,16 @@
 // recursion goes on on stacks of the library's own when its thread's stack
 // runs low. Leaving such a recursion by an exception or a longjmp, and
 // running out of memory for a further stack, are covered too.
+#include "deepTestSupport.h"
 #include "opsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <csetjmp>
 #include <cstdio>
-#include <functional>
-#include <pthread.h>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -22,38 +20,8 @@ namespace {
 using ops_test::AND;
 using ops_test::XOR;
 
-#ifdef QUORL_TEST_ASAN
-// Under AddressSanitizer each new variable copies the whole variable table
-// (its realloc never grows a block in place), which makes a million
-// variables take hours: fewer levels there, on threads of a small stack, so
-// that the recursions still move to the library's stacks.
-constexpr int kLevels = 20000;
-constexpr size_t kThreadStack = size_t{256} << 10;
-#else
-constexpr int kLevels = 1000000;
-constexpr size_t kThreadStack = 0;
-#endif
-
-// Runs body on a thread of its own and waits for it: a std::thread (the
-// system's default stack, 8 MiB here) or, given a size, a thread with a
-// stack of that many bytes.
-void onThread(const std::function<void()> &body, size_t stackBytes = kThreadStack) {
-  if (stackBytes == 0) {
-    std::thread(body).join();
-    return;
-  }
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, stackBytes), 0);
-  pthread_t t;
-  auto run = [](void *b) -> void * {
-    (*static_cast<const std::function<void()> *>(b))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&t, &attr, run, const_cast<std::function<void()> *>(&body)), 0);
-  pthread_join(t, nullptr);
-  pthread_attr_destroy(&attr);
-}
+using quorl_test::onThread;
+constexpr int kLevels = quorl_test::kDeepLevels;
 
 // A manager with the variables x0, x1, ... at levels 0, 1, ..., and diagrams
 // over them built bottom-up by Quorl_FoaNode, without recursion.
@@ -213,16 +181,6 @@ TEST_F(DeepOnATinyStack, AThreadOfSixtyFourKilobytesRecursesOnTheLibrarysStacks)
 }
 
 #ifndef QUORL_TEST_ASAN
-// The address space in use, in bytes.
-unsigned long long addressSpace() {
-  unsigned long long pages = 0;
-  if (FILE *f = fopen("/proc/self/statm", "r")) {
-    if (fscanf(f, "%llu", &pages) != 1) pages = 0;
-    fclose(f);
-  }
-  return pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
-}
-
 // Without address space for a further stack, a recursion ends the process
 // as exhausted memory does, naming the operation.
 TEST_F(Deep, NoMemoryForAStackEndsTheProcessWithTheOperationsMessage) {
@@ -232,7 +190,7 @@ TEST_F(Deep, NoMemoryForAStackEndsTheProcessWithTheOperationsMessage) {
       Quorl_NodeNumber(small); // the thread's first look at its stack
       struct rlimit limit;
       getrlimit(RLIMIT_AS, &limit);
-      limit.rlim_cur = addressSpace() + (size_t{2} << 20);
+      limit.rlim_cur = quorl_test::addressSpace() + (size_t{2} << 20);
       setrlimit(RLIMIT_AS, &limit);
       Quorl_NodeNumber(any);
     });

@@ -362,6 +362,43 @@ TEST_F(CxxReorder, AWatcherHearsOfNodesMadeAndOfReorderings) {
   EXPECT_QUORL_INVARIANTS();
 }
 
+// Automatic reordering counts the live nodes: many small results dropped at
+// once pass a low threshold in nodes made over and over, yet never in live
+// nodes, and looking costs a collection each time. Those collections stay
+// few, and diagrams that grow after such work are still sifted soon, while
+// their live nodes are not many times the threshold.
+TEST(CxxAutoReorderTrigger, LiveNodesStartIt) {
+  constexpr int kThreshold = 100, kNumVars = 40;
+  quorl::ManagerOptions o;
+  o.autoReorder = quorl::ReorderMethod::Sift;
+  o.reorderFirst = kThreshold;
+  quorl::Manager m(o);
+  std::vector<quorl::Bdd> x;
+  for (int i = 0; i < kNumVars; ++i) x.push_back(quorl::var("v" + std::to_string(i)));
+  std::mt19937 rng(5);
+  auto small = [&] {
+    auto pick = [&]() -> const quorl::Bdd & { return x[rng() % kNumVars]; };
+    return (pick() & pick()) | (pick() ^ pick());
+  };
+  std::vector<int32_t> liveAtReordering;
+  quorl::watch_work([&](const quorl::WorkEvent &e) {
+    if (e.kind == quorl::WorkEvent::Kind::ReorderStart) liveAtReordering.push_back(int32_t(e.nodesInUse));
+  }, INT32_MAX);
+
+  const int32_t made = quorlNodeTable.add, collections = quorlNodeTable.garbage;
+  for (int k = 0; k < 50000; ++k) (void)small();
+  const int32_t madeThen = quorlNodeTable.add - made;
+  ASSERT_GT(madeThen, 500 * kThreshold);
+  EXPECT_LT(quorlNodeTable.garbage - collections, madeThen / (20 * kThreshold));
+  EXPECT_TRUE(liveAtReordering.empty());
+
+  std::vector<quorl::Bdd> kept;
+  for (int k = 0; k < 25000 && liveAtReordering.empty(); ++k) kept.push_back(small());
+  ASSERT_FALSE(liveAtReordering.empty());
+  EXPECT_LT(liveAtReordering[0], 100 * kThreshold);
+  quorl::watch_work({});
+}
+
 TEST(CxxReorderOptions, OutOfRangeSettingsThrow) {
   quorl::ManagerOptions o;
   o.reorderFirst = 0;

@@ -123,4 +123,13 @@ bool forbidRaisingTheStackLimit(unsigned long long hardBytes) {
   return setrlimit(RLIMIT_STACK, &up) != 0 && errno == EPERM;
 }
 
+unsigned long long addressSpace() {
+  unsigned long long pages = 0;
+  if (FILE *f = fopen("/proc/self/statm", "r")) {
+    if (fscanf(f, "%llu", &pages) != 1) pages = 0;
+    fclose(f);
+  }
+  return pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+}
+
 } // namespace quorl_test

@@ -55,6 +55,10 @@ runInChildren(const std::vector<std::function<void()>> &bodies,
 // raise it again), and tells whether raising it is refused now.
 bool forbidRaisingTheStackLimit(unsigned long long hardBytes = 16ull << 20);
 
+// The address space this process has mapped, in bytes (0 if it cannot be
+// read).
+unsigned long long addressSpace();
+
 // True when two edges are equal (same node, same mark).
 inline bool sameEdge(Quorl_Edge a, Quorl_Edge b) {
   return a.p == b.p && a.mark == b.mark;

@@ -25,10 +25,11 @@ namespace {
 
 volatile bool normalExit = false;
 
-// A field of /proc/self/status in KiB ("VmSize:", "VmRSS:", "VmData:"), -1
-// if it cannot be read. Reads with a fixed buffer: no allocation.
-long long statusKiB(const char *field) {
-  int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+// A number in a file of a few lines: the value after `field` (or the first
+// number when field is empty), -1 if it cannot be read. "max" reads as -1.
+// Reads with a fixed buffer: no allocation.
+long long numberIn(const char *path, const char *field) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return -1;
   char buf[4096];
@@ -37,11 +38,18 @@ long long statusKiB(const char *field) {
   if (n <= 0)
     return -1;
   buf[n] = '\0';
-  const char *at = std::strstr(buf, field);
+  const char *at = *field ? std::strstr(buf, field) : buf;
   if (!at)
     return -1;
-  return std::strtoll(at + std::strlen(field), nullptr, 10);
+  at += std::strlen(field);
+  char *end = nullptr;
+  const long long v = std::strtoll(at, &end, 10);
+  return end == at ? -1 : v;
 }
+
+// A field of /proc/self/status in KiB ("VmSize:", "VmRSS:", "VmData:"), -1
+// if it cannot be read.
+long long statusKiB(const char *field) { return numberIn("/proc/self/status", field); }
 
 long long softLimit(int resource) {
   struct rlimit r;
@@ -120,28 +128,6 @@ std::string bytesText(long long bytes) {
 // Budgets and the memory's budget
 
 namespace {
-
-
-// A number in a file of a few lines: the value after `field` (or the first
-// number when field is empty), -1 if it cannot be read. "max" reads as -1.
-long long numberIn(const char *path, const char *field) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return -1;
-  char buf[4096];
-  ssize_t n = read(fd, buf, sizeof buf - 1);
-  close(fd);
-  if (n <= 0)
-    return -1;
-  buf[n] = '\0';
-  const char *at = *field ? std::strstr(buf, field) : buf;
-  if (!at)
-    return -1;
-  at += std::strlen(field);
-  char *end = nullptr;
-  const long long v = std::strtoll(at, &end, 10);
-  return end == at ? -1 : v;
-}
 
 // What one more node costs: its record, its share of the unique table
 // (which doubles as the nodes grow, the old and new buckets side by side
@@ -233,10 +219,16 @@ long long headroomBytes(const char **limitedBy) {
   const long long data = softLimit(RLIMIT_DATA), used = statusKiB("VmData:");
   if (data >= 0)
     consider(std::max<long long>(0, data - std::max<long long>(used, 0) * 1024), "ulimit -d");
+  // A cgroup's use counts the page cache too; its inactive part is given
+  // back before the cgroup's limit ends a process, so it counts as free.
   const long long cgroupMax = numberIn("/sys/fs/cgroup/memory.max", "");
-  const long long cgroupNow = numberIn("/sys/fs/cgroup/memory.current", "");
-  if (cgroupMax > 0 && cgroupNow >= 0)
+  long long cgroupNow = numberIn("/sys/fs/cgroup/memory.current", "");
+  if (cgroupMax > 0 && cgroupNow >= 0) {
+    const long long inactiveFile = numberIn("/sys/fs/cgroup/memory.stat", "\ninactive_file ");
+    if (inactiveFile > 0)
+      cgroupNow = std::max<long long>(0, cgroupNow - inactiveFile);
     consider(std::max<long long>(0, cgroupMax - cgroupNow), "the memory cgroup");
+  }
   if (limitedBy)
     *limitedBy = by;
   return best;

@@ -152,7 +152,8 @@ const OptionEntry kOptions[] = {
      "  --output NAME     dot: only the diagram of output NAME\n",
      [](Parse &p, const std::string &v) { p.o.outputName = v; }},
     {"--force", nullptr, false, "dot",
-     "  --force           dot: draw even more than 10000 nodes\n",
+     "  --force           dot: draw a picture (SVG, PNG, PDF) of more than 10000\n"
+     "                    nodes (DOT text has no limit)\n",
      [](Parse &p, const std::string &) { p.o.force = true; }},
     {"--backward", nullptr, false, "check",
      "  --backward        check: search backwards from the bad states\n",

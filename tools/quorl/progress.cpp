@@ -2,6 +2,7 @@
 #include "progress.h"
 
 #include "memory.h"
+#include "report.h"
 #include "signals.h"
 
 #include <quorl.h>
@@ -68,12 +69,13 @@ void Progress::watched(const quorl::WorkEvent &e) {
   switch (e.kind) {
   case quorl::WorkEvent::Kind::Nodes: show(e.nodesInUse, false); return;
   case quorl::WorkEvent::Kind::ReorderStart:
-    note_ = "reordering " + std::to_string(e.nodesInUse) + " nodes";
+    note_ = "reordering " + plural(e.nodesInUse, "node", "nodes");
     break;
   case quorl::WorkEvent::Kind::ReorderEnd: {
     char text[96];
-    std::snprintf(text, sizeof text, "reordered %lld -> %lld nodes in %.1f s",
-                  static_cast<long long>(e.before), static_cast<long long>(e.after), e.seconds);
+    std::snprintf(text, sizeof text, "reordered %lld -> %s in %.1f s",
+                  static_cast<long long>(e.before),
+                  plural(static_cast<long long>(e.after), "node", "nodes").c_str(), e.seconds);
     note_ = text;
     break;
   }
@@ -95,8 +97,9 @@ void Progress::show(long long nodes, bool now) {
   const std::string head =
       text_.empty() ? std::string(what_) + " " + std::to_string(done_) + "/" + std::to_string(total_)
                     : text_;
-  std::fprintf(stderr, "\r%s, %lld nodes in use, %.1f s%s%s\033[K", head.c_str(), nodes,
-               secondsSince(start_), note_.empty() ? "" : ", ", note_.c_str());
+  std::fprintf(stderr, "\r%s, %s in use, %.1f s%s%s\033[K", head.c_str(),
+               plural(nodes, "node", "nodes").c_str(), secondsSince(start_),
+               note_.empty() ? "" : ", ", note_.c_str());
   std::fflush(stderr);
 }
 

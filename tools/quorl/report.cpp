@@ -3,7 +3,7 @@
 
 #include "memory.h"
 
-#include <quorl.h>
+#include <quorl.hpp>
 
 #include <cstdarg>
 #include <cstdio>
@@ -23,6 +23,11 @@ LibraryStats libraryStats() {
   s.garbage = Quorl_NodeTableGarbage();
   s.generated = Quorl_NodeTableGenerated();
   s.blocks = Quorl_NodeTableBlockNumber();
+  const quorl::TableStats table = quorl::table_stats();
+  s.tableEntries = table.entries;
+  s.tableBytes = table.bytes;
+  s.tableLookups = table.lookups;
+  s.tableHits = table.hits;
   s.cacheSize = quorlIteCache.size;
   s.search = quorlIteCache.search;
   s.find = Quorl_IteCacheFind();
@@ -53,13 +58,14 @@ std::string fmt(const char *format, ...) {
 
 std::string libraryText(const LibraryStats &s) {
   std::string t = "library:\n";
-  t += fmt("  unique table: %d buckets, %d nodes in use (at most %d), %d permanent\n", s.size,
-           s.num, s.max, s.numf);
-  t += fmt("  find-or-add: %d calls, %d chain steps, %d nodes added\n", s.foa, s.compare,
-           s.add);
-  t += fmt("  node memory: %d %s, %d node places, %d %s\n", s.blocks,
-           s.blocks == 1 ? "block" : "blocks", s.generated, s.garbage,
-           s.garbage == 1 ? "collection" : "collections");
+  t += "  unique table: " + plural(s.size, "bucket", "buckets") + ", " +
+       plural(s.num, "node", "nodes") + fmt(" in use (at most %d), %d permanent\n", s.max, s.numf);
+  t += "  find-or-add: " + plural(s.foa, "call", "calls") + ", " +
+       plural(s.compare, "chain step", "chain steps") + ", " + plural(s.add, "node", "nodes") +
+       " added\n";
+  t += "  node memory: " + plural(s.blocks, "block", "blocks") + ", " +
+       plural(s.generated, "node place", "node places") + ", " +
+       plural(s.garbage, "collection", "collections") + "\n";
   if (!s.chainsWalked)
     t += "  hash chains: not walked, the time budget is spent\n";
   else if (s.chainsUsed > 0)
@@ -67,8 +73,14 @@ std::string libraryText(const LibraryStats &s) {
              s.longestChain, static_cast<double>(s.averageChain));
   else
     t += "  hash chains: none used\n";
-  t += fmt("  ITE cache: %d entries, %d look-ups, %d hits, %d overwrites\n", s.cacheSize,
-           s.search, s.find, s.overwrite);
+  t += "  computed table: " + plural(static_cast<long long>(s.tableEntries), "entry", "entries") +
+       ", " + plural(static_cast<long long>(s.tableLookups), "look-up", "look-ups") + ", " +
+       plural(static_cast<long long>(s.tableHits), "hit", "hits") + "\n";
+  // Quorl_ITE's own table, used by ite and compose only: shown when they ran.
+  if (s.search > 0)
+    t += "  if-then-else table: " + plural(s.cacheSize, "entry", "entries") + ", " +
+         plural(s.search, "look-up", "look-ups") + ", " + plural(s.find, "hit", "hits") + ", " +
+         plural(s.overwrite, "overwrite", "overwrites") + "\n";
   return t;
 }
 
@@ -90,6 +102,10 @@ Json libraryJson(const LibraryStats &s) {
   j.set("average_chain", s.chainsWalked && s.chainsUsed > 0
                              ? Json::number(static_cast<double>(s.averageChain))
                              : Json());
+  j.set("computed_table_entries", Json::number(static_cast<long long>(s.tableEntries)));
+  j.set("computed_table_bytes", Json::number(static_cast<long long>(s.tableBytes)));
+  j.set("computed_table_lookups", Json::number(static_cast<long long>(s.tableLookups)));
+  j.set("computed_table_hits", Json::number(static_cast<long long>(s.tableHits)));
   j.set("ite_cache_entries", Json::number(static_cast<long long>(s.cacheSize)));
   j.set("ite_cache_lookups", Json::number(static_cast<long long>(s.search)));
   j.set("ite_cache_hits", Json::number(static_cast<long long>(s.find)));

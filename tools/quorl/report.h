@@ -15,9 +15,13 @@
 
 namespace quorl_cli {
 
-// The library's statistics, read while the manager runs.
+// The library's statistics, read while the manager runs: the unique table,
+// the node memory, the C++ layer's computed table (which the operators,
+// quantifiers and relational products use: the table that does the work)
+// and the if-then-else table of Quorl_ITE (ite and compose only).
 struct LibraryStats {
   int32_t size, max, num, numf, foa, compare, add, garbage, generated, blocks;
+  uint64_t tableEntries, tableBytes, tableLookups, tableHits;
   int32_t cacheSize, search, find, overwrite;
   int32_t chainsUsed, longestChain;
   float averageChain;

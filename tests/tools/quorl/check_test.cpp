@@ -41,6 +41,14 @@ std::vector<std::string> verdictLines(const std::string &report) {
   return v;
 }
 
+// A run that gave up (status 3) with a single verdict line matching pattern.
+void expectGaveUp(const ChildResult &r, const std::string &pattern) {
+  EXPECT_EQ(r.exitCode, 3) << r.out;
+  const std::vector<std::string> v = verdictLines(r.out);
+  ASSERT_EQ(v.size(), 1u) << r.out;
+  EXPECT_TRUE(std::regex_match(v[0], std::regex(pattern))) << v[0];
+}
+
 // The witnesses at the end of a report: from each line "1" to its ".".
 std::string witnessesOf(const std::string &report) {
   std::string w;
@@ -185,8 +193,6 @@ using CheckTest = CliTest;
 // The counter counts up while enable is 1; its three bits are all 1 after
 // seven steps at the earliest.
 const char kCounterWitness[] = "1\nb0\n000\n1\n1\n1\n1\n1\n1\n1\n0\n.\n";
-// From 7, times 37: 259.
-const char kAccumulatorWitness[] = "1\nb1\n111000000\n10100100\n00000000\n.\n";
 
 TEST_F(CheckTest, EachRuleGivesItsVerdictStepsStatesAndWitness) {
   struct Case {
@@ -334,6 +340,13 @@ TEST_F(CheckTest, JsonReportsVerdictsStepsStatesAndWitnesses) {
   for (const char *field : {"\"verdict\": \"safe\"", "\"steps\": 3", "\"fixpoint\": true",
                             "\"states\": 3", "\"states_str\": \"3\"", "\"witness\": null"})
     EXPECT_NE(safe.out.find(field), std::string::npos) << field << "\n" << safe.out;
+
+  // An undecided property has the name the text report gives it.
+  const ChildResult open = run({"check", "--json", "--max-steps", "3", data("counter.aag")});
+  EXPECT_EQ(open.exitCode, 3);
+  for (const char *field : {"\"verdict\": \"gave up\"", "\"verdict\": \"undecided\"",
+                            "\"steps\": null", "\"gave_up\": \"--max-steps 3 reached\""})
+    EXPECT_NE(open.out.find(field), std::string::npos) << field << "\n" << open.out;
 }
 
 TEST_F(CheckTest, AnOrderFileListsInputsAndLatchesAndTheFinalOrderIsWritten) {
@@ -411,15 +424,9 @@ TEST_F(CheckTest, ErrorsPrintOneMessageAndExitWithTwo) {
 
 TEST_F(CheckTest, NextStateFunctionsBeyondTheNodeBudgetGiveUpWhenThePreImagesDoNotDecide) {
   const ChildResult r = run({"check", "--max-nodes", "4000", data("accumulator.aag")});
-  EXPECT_EQ(r.exitCode, 3) << r.out;
-  const std::vector<std::string> v = verdictLines(r.out);
-  ASSERT_EQ(v.size(), 1u) << r.out;
-  EXPECT_TRUE(std::regex_match(v[0], std::regex("gave up: node budget exhausted: [0-9]+ nodes in "
-                                                "use, budget 4000; while building the next-state "
-                                                "functions, b0 'accumulator_is_263', b1 "
-                                                "'accumulator_is_259' are undecided; at most "
-                                                "[0-9]+ nodes in use")))
-      << v[0];
+  expectGaveUp(r, "gave up: node budget exhausted: [0-9]+ nodes in use, budget 4000; while "
+                  "building the next-state functions, b0 'accumulator_is_263', b1 "
+                  "'accumulator_is_259' are undecided; at most [0-9]+ nodes in use");
 }
 
 TEST_F(CheckTest, ABudgetSpentInTheSearchGivesUpWithTheStepsDone) {
@@ -430,15 +437,9 @@ TEST_F(CheckTest, ABudgetSpentInTheSearchGivesUpWithTheStepsDone) {
   // In declared order the reachable states of the game pass 20,000 nodes in
   // use before the fixpoint.
   const ChildResult r = run({"check", "--order", "declared", "--max-nodes", "20000", ttt});
-  EXPECT_EQ(r.exitCode, 3) << r.out;
-  const std::vector<std::string> v = verdictLines(r.out);
-  ASSERT_EQ(v.size(), 1u) << r.out;
-  EXPECT_TRUE(std::regex_match(v[0], std::regex("gave up: node budget exhausted: [0-9]+ nodes in "
-                                                "use, budget 20000; after [1-9][0-9]* steps?, b0 "
-                                                "'both_have_won' is undecided; [0-9]+ states "
-                                                "reached \\([0-9]+ nodes\\); at most [0-9]+ nodes "
-                                                "in use")))
-      << v[0];
+  expectGaveUp(r, "gave up: node budget exhausted: [0-9]+ nodes in use, budget 20000; after "
+                  "[1-9][0-9]* steps?, b0 'both_have_won' is undecided; [0-9]+ states reached "
+                  "\\([0-9]+ nodes\\); at most [0-9]+ nodes in use");
   const ChildResult json =
       run({"check", "--json", "--order", "declared", "--max-nodes", "20000", ttt});
   EXPECT_EQ(json.exitCode, 3);

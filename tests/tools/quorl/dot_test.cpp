@@ -69,6 +69,9 @@ TEST_F(DotCommand, DotWritesTextOrRunsGraphvizWithTheSameText) {
   EXPECT_FALSE(fs::exists("-"));
 }
 
+// Pictures through Graphviz (SVG, PNG, PDF) above 10,000 nodes are refused
+// without --force; DOT text of any size is written, to standard output or a
+// file, which is fast.
 TEST_F(DotCommand, DotSaysHowManyNodesAndRefusesLargePicturesWithoutForce) {
   // x1 y1 + ... + x14 y14 with every x above every y: 2^15 - 1 nodes.
   const std::string big = write("big.bench", pairsCircuit(14));
@@ -76,26 +79,31 @@ TEST_F(DotCommand, DotSaysHowManyNodesAndRefusesLargePicturesWithoutForce) {
   fs::create_directory(dir_ + "/bin");
   fs::permissions(write("bin/dot", "#!/bin/sh\ntouch \"" + dir_ + "/started\"\n"),
                   fs::perms::owner_all);
+  const std::string path = dir_ + "/bin:/usr/bin:/bin";
   Results r = runAll({
+      {"svg", {"dot", big, "-o", dir_ + "/big.svg"}, path},
+      {"pdf", {"dot", big, "-o", dir_ + "/big.pdf"}, path},
+      {"file", {"dot", big, "-o", dir_ + "/big.dot"}},
       {"text", {"dot", big}},
-      {"picture", {"dot", big, "-o", dir_ + "/big.svg"}, dir_ + "/bin:/usr/bin:/bin"},
-      {"forced", {"dot", big, "--force", "-o", dir_ + "/big.dot"}},
       {"small", {"dot", data("small.aag")}},
   });
-  for (const char *refused : {"text", "picture"}) {
+  for (const char *refused : {"svg", "pdf"}) {
     EXPECT_EQ(r.at(refused).exitCode, 2) << refused;
     EXPECT_EQ(r.at(refused).out, "") << refused;
     EXPECT_EQ(r.at(refused).err,
-              "quorl: dot: the picture would have 32767 nodes, more than 10000 (use --force "
-              "to draw it anyway)\n")
+              "quorl: dot: the picture would have 32767 nodes, more than 10000 for Graphviz to "
+              "draw (use --force to draw it anyway, or write DOT text with -o FILE.dot)\n")
         << refused;
   }
   EXPECT_FALSE(fs::exists(dir_ + "/started"));
-  const ChildResult &forced = r.at("forced"), &small = r.at("small");
-  EXPECT_EQ(forced.exitCode, 0) << forced.err;
-  EXPECT_EQ(forced.out, "wrote " + dir_ + "/big.dot (32767 nodes)\n");
+  EXPECT_FALSE(fs::exists(dir_ + "/big.svg"));
+  const ChildResult &file = r.at("file"), &text = r.at("text"), &small = r.at("small");
+  EXPECT_EQ(file.exitCode, 0) << file.err;
+  EXPECT_EQ(file.out, "wrote " + dir_ + "/big.dot (32767 nodes)\n");
   const std::string drawn = readText(dir_ + "/big.dot");
   EXPECT_EQ(drawn.rfind("digraph quorl {\n  // 32767 nodes\n", 0), 0u);
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out, drawn);
   EXPECT_EQ(small.out.rfind("digraph quorl {\n  // 6 nodes\n", 0), 0u) << small.out;
 }
 

@@ -155,8 +155,50 @@ TEST_F(Program, VersionHelpAndQuietRuns) {
   // 4-queens stays below one node a bucket, so the table keeps its start size.
   ChildResult sized = run({"queens", "4", "--nodes=421", "--cache=7"});
   EXPECT_NE(sized.out.find("unique table: 421 buckets"), std::string::npos) << sized.out;
-  EXPECT_NE(sized.out.find("ITE cache: 7 entries"), std::string::npos) << sized.out;
+  // --cache sizes the if-then-else table, which only the JSON report shows
+  // when ite and compose did not run.
+  EXPECT_EQ(sized.out.find("if-then-else table"), std::string::npos) << sized.out;
   EXPECT_NE(sized.out.find("4-queens: 2 solutions"), std::string::npos) << sized.out;
+  ChildResult json = run({"queens", "4", "--cache=7", "--json"});
+  EXPECT_NE(json.out.find("\"ite_cache_entries\": 7,"), std::string::npos) << json.out;
+}
+
+// The library's part of every report shows the C++ layer's computed table,
+// which does the work (Quorl_ITE's own table only when ite or compose ran),
+// in text and JSON; and a count of one takes the singular, in every line.
+TEST_F(Program, ReportsShowTheComputedTableThatDidTheWorkInTheRightNumber) {
+  Results r = runAll({
+      {"queens", {"queens", "6"}},
+      {"queens json", {"queens", "6", "--json"}},
+      {"one queen", {"queens", "1"}},
+      {"stats", {"stats", data("covers.blif"), "--reorder", "sift"}},
+      {"check", {"check", data("toggle.aag")}},
+      {"gave up", {"check", "--max-steps", "1", data("counter.aag")}},
+      {"equiv", {"equiv", data("gates.bench"), data("gates.bench")}},
+  });
+  const std::string &queens = r.at("queens").out;
+  EXPECT_TRUE(std::regex_search(queens, std::regex("\n  computed table: [0-9]+ entries, "
+                                                   "[1-9][0-9]* look-ups, [1-9][0-9]* hits\n")))
+      << queens;
+  EXPECT_EQ(queens.find("if-then-else table"), std::string::npos) << queens;
+  EXPECT_EQ(queens.find("ITE"), std::string::npos) << queens;
+  EXPECT_TRUE(std::regex_search(r.at("queens json").out,
+                                std::regex("\"computed_table_entries\": [0-9]+,\n *"
+                                           "\"computed_table_bytes\": [0-9]+,\n *"
+                                           "\"computed_table_lookups\": [1-9][0-9]*,\n *"
+                                           "\"computed_table_hits\": [1-9][0-9]*,")))
+      << r.at("queens json").out;
+  for (const char *line : {"1-queens: 1 solution\n", "diagram: 2 nodes over 1 variable",
+                           "find-or-add: 1 call, 0 chain steps, 1 node added\n",
+                           "node memory: 1 block, "})
+    EXPECT_NE(r.at("one queen").out.find(line), std::string::npos) << line << "\n" << r.at("one queen").out;
+  const std::regex pluralOfOne("(^|[^0-9.])1 (nodes|calls|blocks|buckets|entries|look-ups|hits|"
+                               "overwrites|collections|chain steps|node places|steps|states|"
+                               "swaps|reorderings|variables|solutions|outputs|inputs)\\b");
+  for (const auto &[name, run] : r) {
+    EXPECT_TRUE(run.exited) << name;
+    EXPECT_FALSE(std::regex_search(run.out, pluralOfOne)) << name << "\n" << run.out;
+  }
 }
 
 TEST_F(Program, JsonReportsAreValidAndEscapeNames) {

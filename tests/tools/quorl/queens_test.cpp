@@ -36,7 +36,7 @@ TEST_F(QueensCommand, QueensCountsTheSolutionsExactly) {
   EXPECT_EQ(eight.out.rfind("8-queens: 92 solutions\ndiagram: 2451 nodes over 64 variables", 0),
             0u)
       << eight.out;
-  for (const char *part : {"time: ", "library:\n", "unique table: ", "ITE cache: "})
+  for (const char *part : {"time: ", "library:\n", "unique table: ", "computed table: "})
     EXPECT_NE(eight.out.find(part), std::string::npos) << part;
   const ChildResult &checked = r.at("checked");
   EXPECT_EQ(checked.exitCode, 0) << checked.err;

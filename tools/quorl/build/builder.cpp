@@ -197,18 +197,9 @@ std::vector<Bdd> buildOutputs(const Netlist &net, const std::vector<Bdd> &inputV
       if (!stopped) {
         val[v] = gate(node, val);
       } else {
-        try {
-          val[v] = gate(node, val);
-        } catch (const quorl::ResourceExhausted &e) {
-          stopped->why = Stop::Budget;
-          stopped->reason = budgetReason(e);
-          break;
-        } catch (const quorl::Interrupted &) {
-          stopRequested();
-          stopped->why = Stop::Interrupted;
-          break;
-        } catch (const std::bad_alloc &) {
-          stopped->why = Stop::OutOfMemory;
+        const Stop why = stopIn([&] { val[v] = gate(node, val); }, stopped->reason);
+        if (why != Stop::None) {
+          stopped->why = why;
           break;
         }
       }

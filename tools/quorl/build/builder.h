@@ -6,11 +6,13 @@
 
 #include "netlist.h"
 #include "progress.h"
+#include "signals.h"
 #include "status.h"
 
 #include <quorl.hpp>
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,25 @@ struct Stopped {
   // Success, Interrupted, GaveUp, or Error for OutOfMemory.
   ExitStatus status() const;
 };
+
+// Runs work and tells what ended it early: Stop::Budget for a spent budget
+// of the manager (its budgetReason in reason), Stop::Interrupted for a stop
+// that signals.h requested (which stopRequested honours), Stop::OutOfMemory
+// for memory that ran out, and Stop::None when it ran to its end.
+template <class Work> Stop stopIn(Work &&work, std::string &reason) {
+  try {
+    work();
+  } catch (const quorl::ResourceExhausted &e) {
+    reason = budgetReason(e);
+    return Stop::Budget;
+  } catch (const quorl::Interrupted &) {
+    stopRequested();
+    return Stop::Interrupted;
+  } catch (const std::bad_alloc &) {
+    return Stop::OutOfMemory;
+  }
+  return Stop::None;
+}
 
 // Builds the diagram of every output of net whose entry in wanted is true
 // (all when wanted is empty); input k of net is the variable inputVars[k].

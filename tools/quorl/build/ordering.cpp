@@ -210,9 +210,10 @@ const char *methodName(const Options &o) {
 std::string reorderText(const Options &o, std::size_t nodes) {
   if (!reported(o)) return "";
   const quorl::ReorderStats s = quorl::reorder_stats();
-  return fmt("reordering: %s, %s in %.3f s (%lld swaps); %zu nodes in the final order\n",
-             methodName(o), plural(s.reorderings, "reordering", "reorderings").c_str(), s.seconds,
-             static_cast<long long>(s.swaps), nodes);
+  return fmt("reordering: %s, %s in %.3f s (%s); %s in the final order\n", methodName(o),
+             plural(s.reorderings, "reordering", "reorderings").c_str(), s.seconds,
+             plural(static_cast<long long>(s.swaps), "swap", "swaps").c_str(),
+             plural(static_cast<long long>(nodes), "node", "nodes").c_str());
 }
 
 void addReorderJson(const Options &o, std::size_t nodes, Json &j) {

@@ -133,8 +133,10 @@ Outcome checkProperties(const Options &o, const Netlist &net) {
     throwIfStopRequested();
     watchMemory();
     if (progress.due())
-      progress.update(fmt("step %lld: frontier %zu nodes, reached %zu nodes", s.step,
-                          s.frontier.node_count(), s.reached.node_count()));
+      progress.update(fmt("step %lld: frontier ", s.step) +
+                      plural(static_cast<long long>(s.frontier.node_count()), "node", "nodes") +
+                      ", reached " +
+                      plural(static_cast<long long>(s.reached.node_count()), "node", "nodes"));
   };
   // Stopped while the circuit's diagrams are built: nothing is decided.
   auto undecided = [&](const std::string &reason) {
@@ -258,9 +260,9 @@ std::string gaveUpLine(const Netlist &net, const Outcome &out) {
                   (r.stage.empty() ? "after " + stepsText(r.steps) : r.stage) + ", " +
                   nameList(open) + (open.size() == 1 ? " is" : " are") + " undecided";
   if (r.states)
-    t += "; " + r.states->to_string() + " states reached (" +
+    t += "; " + r.states->to_string() + (*r.states == 1 ? " state" : " states") + " reached (" +
          plural(static_cast<long long>(r.reachedNodes), "node", "nodes") + ")";
-  return t + fmt("; at most %lld nodes in use\n", out.peakNodes);
+  return t + "; at most " + plural(out.peakNodes, "node", "nodes") + " in use\n";
 }
 
 void printCheckText(const Options &o, const Netlist &net, const Outcome &out) {
@@ -272,7 +274,7 @@ void printCheckText(const Options &o, const Netlist &net, const Outcome &out) {
     t += gaveUpLine(net, out);
   else if (out.search.interrupted)
     t += "interrupted: the search was complete\n";
-  t += fmt("peak: %lld nodes in use\n", out.peakNodes);
+  t += "peak: " + plural(out.peakNodes, "node", "nodes") + " in use\n";
   t += reorderText(o, out.search.reachedNodes);
   printText(t, out.seconds, 0, "", "", "", out.lib);
   if (o.witnessFile.empty())
@@ -287,7 +289,7 @@ const char *verdictName(Verdict v) {
   case Verdict::Unsafe: return "unsafe";
   case Verdict::Unknown: break;
   }
-  return "unknown";
+  return "undecided";
 }
 
 void printCheckJson(const Options &o, const Netlist &net, const Outcome &out) {

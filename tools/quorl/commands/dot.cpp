@@ -272,10 +272,13 @@ ExitStatus runDotCommand(const Options &o) {
     for (const quorl::NamedBdd &r : roots)
       diagrams.push_back(r.second);
     drawn = quorl::node_count(diagrams);
-    if (drawn > kMaxDrawnNodes && !o.force)
+    // Graphviz may take many minutes over a large picture; DOT text of any
+    // size is written at once.
+    if (draw && drawn > kMaxDrawnNodes && !o.force)
       throw ToolError("dot: the picture would have " + std::to_string(drawn) +
                       " nodes, more than " + std::to_string(kMaxDrawnNodes) +
-                      " (use --force to draw it anyway)");
+                      " for Graphviz to draw (use --force to draw it anyway, or write DOT "
+                      "text with -o FILE.dot)");
     quorl::write_dot(text, roots, dot);
     reordering = reorderText(o, drawn);
   }

@@ -156,22 +156,16 @@ ExitStatus statsCnf(const Options &o, const Cnf &cnf) {
   if (r.stopped.why == Stop::None) {
     // The count holds the budgets and Ctrl-C too.
     memoryForCounts();
-    try {
-      ModelCount count = countModels(f, []() {
-        throwIfStopRequested();
-        checkTimeBudget();
-      });
-      r.models = std::move(count.models);
-      r.nodes = count.nodes;
-    } catch (const quorl::ResourceExhausted &e) {
-      r.stopped.why = Stop::Budget;
-      r.stopped.reason = budgetReason(e);
-    } catch (const quorl::Interrupted &) {
-      stopRequested();
-      r.stopped.why = Stop::Interrupted;
-    } catch (const std::bad_alloc &) {
-      r.stopped.why = Stop::OutOfMemory;
-    }
+    r.stopped.why = stopIn(
+        [&] {
+          ModelCount count = countModels(f, []() {
+            throwIfStopRequested();
+            checkTimeBudget();
+          });
+          r.models = std::move(count.models);
+          r.nodes = count.nodes;
+        },
+        r.stopped.reason);
     if (r.stopped.why != Stop::None) {
       r.stopped.stage = "stopped while counting the models";
     } else {
@@ -319,28 +313,21 @@ ExitStatus statsCircuit(const Options &o, const Netlist &net) {
     }
   // The counts of all outputs in one pass over their shared nodes; a stop
   // in it leaves the rows out.
-  Stop countStop = Stop::None;
   std::string countReason;
   // The last sifting gets only what is left of the time budget, the counts
   // after it at least a second.
   bool counting = false;
-  try {
-    finishReordering(o, built);
-    memoryForCounts();
-    counting = true;
-    quorl::Counts counts = quorl::counts(built, static_cast<int>(net.inputs.size()));
-    r.nodes = std::move(counts.nodes);
-    r.models = std::move(counts.models);
-    r.shared = counts.shared;
-  } catch (const quorl::ResourceExhausted &e) {
-    countStop = Stop::Budget;
-    countReason = budgetReason(e);
-  } catch (const quorl::Interrupted &) {
-    stopRequested();
-    countStop = Stop::Interrupted;
-  } catch (const std::bad_alloc &) {
-    countStop = Stop::OutOfMemory;
-  }
+  const Stop countStop = stopIn(
+      [&] {
+        finishReordering(o, built);
+        memoryForCounts();
+        counting = true;
+        quorl::Counts counts = quorl::counts(built, static_cast<int>(net.inputs.size()));
+        r.nodes = std::move(counts.nodes);
+        r.models = std::move(counts.models);
+        r.shared = counts.shared;
+      },
+      countReason);
   if (!counting)
     memoryForCounts();
   if (countStop != Stop::None) {
