@@ -363,24 +363,14 @@ void beginReading() {
   session.readingTimed = session.timed && Session::Clock::now() <= session.deadline;
 }
 
-void workPointSlow() {
-  session.ticks = kTicks;
-  if (interruptFlag.exchange(0, std::memory_order_relaxed) != 0) throw Interrupted();
-  if (!session.ticking) return;
-  const Session::Clock::time_point now = Session::Clock::now();
-  if (session.polling && now >= session.nextPoll) {
-    session.nextPoll = now + kPollEvery;
-    session.poll();
-  }
-  if (session.readingTimed && now > session.deadline)
-    throw ResourceExhausted(ResourceExhausted::Budget::Time, secondsUsed(), session.maxSeconds);
-}
-
 void throwIfInterrupted() {
   if (interruptFlag.exchange(0, std::memory_order_relaxed) != 0) throw Interrupted();
 }
 
-void checkWork() {
+namespace {
+
+// An interrupt, the poll, and the time budget when `timed`.
+void checkWorkWith(bool timed) {
   throwIfInterrupted();
   if (!session.ticking) return;
   const Session::Clock::time_point now = Session::Clock::now();
@@ -388,9 +378,18 @@ void checkWork() {
     session.nextPoll = now + kPollEvery;
     session.poll();
   }
-  if (session.timed && now > session.deadline)
+  if (timed && now > session.deadline)
     throw ResourceExhausted(ResourceExhausted::Budget::Time, secondsUsed(), session.maxSeconds);
 }
+
+} // namespace
+
+void workPointSlow() {
+  session.ticks = kTicks;
+  checkWorkWith(session.readingTimed);
+}
+
+void checkWork() { checkWorkWith(session.timed); }
 
 } // namespace detail
 
