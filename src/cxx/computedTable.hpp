@@ -89,15 +89,19 @@ static_assert(sizeof(CacheBucket) == 64, "a bucket is one cache line");
 // from the same block), so the index follows their addresses linearly: the
 // look-ups of a recursion stay within a few pages and often within the
 // lines the previous ones fetched, where a random hash would send each to
-// memory. The second operand counts 65,541 times the first: with a small
-// factor (five, say) the pairs of a large product, a grid of addresses,
-// fall onto the few buckets of one line (c2670 in depth-first order made
-// 80 times the nodes' look-ups and ran 25 times longer), where this factor
-// moves each second operand's row of first operands to buckets of its
-// own, and neighbours of the first operand stay neighbours; the operation
-// and the key only move the whole pattern.
+// memory. The second operand, the key and the operation each count a large
+// odd factor whose low bits are as mixed as its high ones: a pair of a large
+// product is one of a grid of addresses, and a factor whose residue is small
+// at the table's size (65,541 is 5 modulo any power of two up to 2^16) puts
+// the rows of the grid onto the few buckets of one line (c2670 in depth-first
+// order made 80 times the nodes' look-ups and ran 25 times longer with a
+// factor of five), where these factors move each second operand's row of
+// first operands to buckets of its own at every size, and neighbours of the
+// first operand stay neighbours; so do the sets and maps of the key, which
+// are numbered one after the other.
 inline uint64_t cacheHash(std::uintptr_t a, std::uintptr_t b, uint32_t key, unsigned char op) {
-  return (a >> 3) + (b >> 3) * 0x10005 + ((static_cast<uint64_t>(key) << 8) | op) * 0x9E3779B1ull;
+  return (a >> 3) + (b >> 3) * 0x9E3779B97F4A7C15ull + key * 0xC2B2AE3D27D4EB4Full +
+         op * 0x165667B19E3779F9ull;
 }
 
 // The exact memo of the running call: the entries the table lost during it,
@@ -162,12 +166,14 @@ public:
   // Forgets the entries that mention a node that is not Quorl_isOK.
   void purge();
   // Allocates an empty table of the given number of entries (a power of
-  // two, at least 2) that may grow up to cap entries, or forgets everything
-  // and releases the memory.
-  void allocate(std::size_t entries, std::size_t cap);
+  // two, at least 2) that may grow up to cap entries, and at the least while
+  // the nodes in use outnumber its entries floor times; or forgets
+  // everything and releases the memory.
+  void allocate(std::size_t entries, std::size_t cap, std::size_t floor);
   void release();
   std::size_t entries() const { return 2 * (mask_ + 1); }
   std::size_t cap() const { return cap_; }
+  std::size_t floor() const { return floor_; }
   // The bytes of the table and of the memo of its calls.
   std::size_t bytes() const {
     return (buckets_ ? entries() * sizeof(CacheEntry) : 0) + memo_.bytes();
@@ -199,11 +205,11 @@ private:
   void review();
   bool grow();
 
-  CacheBucket *buckets_ = nullptr;
-  void *memory_ = nullptr;
+  CacheBucket *buckets_ = nullptr; // mapped from the system, page-aligned
   std::size_t mask_ = 0;
   std::size_t used_ = 0; // entries held
   std::size_t cap_ = 0;  // the most entries
+  std::size_t floor_ = 0; // the nodes in use per entry past which it grows
   // Misses until the next review, and hits since the last one.
   std::size_t reviewIn_ = 1;
   std::size_t hits_ = 0;
@@ -234,7 +240,9 @@ private:
 // The table of the running manager (the layer must be attached).
 Cache &cache();
 // Allocates the table for a new manager: small, growing up to
-// session.tableEntries entries (0: the default cap).
+// session.tableEntries entries (0: the default cap), and at the least with
+// the nodes in use, one entry for every four (every two under a cap the
+// client gave).
 void allocateTable();
 // The entries the table starts with under a cap of cap entries (0: the
 // default cap).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <new>
 #include <tuple>
@@ -55,7 +56,7 @@ void resetRegistries(State &s) {
 uint32_t newId(State &s) {
   if (s.nextId == UINT32_MAX) {
     // Never reached in practice; numbering again from 1 needs an empty table.
-    s.cache.allocate(s.cache.entries(), s.cache.cap());
+    s.cache.allocate(s.cache.entries(), s.cache.cap(), s.cache.floor());
     resetRegistries(s);
   }
   return s.nextId++;
@@ -91,30 +92,52 @@ bool sameKey(const CacheEntry &x, const CacheEntry &y) {
 
 namespace {
 
-// Zeroed memory for a table of the given buckets, aligned to a bucket; null
-// when it cannot be had.
-CacheBucket *zeroedBuckets(std::size_t buckets, void *&memory) {
+// Zeroed memory for a table of the given buckets, from the system (it
+// costs nothing until it is touched), page-aligned; null when it cannot be
+// had.
+CacheBucket *mapBuckets(std::size_t buckets) {
   const std::size_t bytes = buckets * sizeof(CacheBucket);
-  // Zeroed memory from the system costs nothing until it is touched.
-  memory = calloc(bytes + sizeof(CacheBucket), 1);
-  if (!memory) return nullptr;
-  const std::uintptr_t line = sizeof(CacheBucket);
-  CacheBucket *b = reinterpret_cast<CacheBucket *>(
-      (reinterpret_cast<std::uintptr_t>(memory) + line - 1) & ~(line - 1));
-  adviseHugePages(b, bytes);
-  return b;
+  void *memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+  adviseHugePages(memory, bytes);
+  return static_cast<CacheBucket *>(memory);
+}
+
+void unmapBuckets(CacheBucket *table, std::size_t buckets) {
+  if (table) munmap(table, buckets * sizeof(CacheBucket));
+}
+
+// The table with twice the buckets, the old ones first as they were and the
+// new ones zeroed; null (and the table as it was) when memory is short.
+// Where the system can extend a mapping or move its pages, the old buckets
+// are neither copied nor held twice.
+CacheBucket *doubledBuckets(CacheBucket *table, std::size_t buckets) {
+  const std::size_t bytes = buckets * sizeof(CacheBucket);
+#ifdef MREMAP_MAYMOVE
+  void *memory = mremap(table, bytes, 2 * bytes, MREMAP_MAYMOVE);
+  if (memory == MAP_FAILED) return nullptr;
+  adviseHugePages(memory, 2 * bytes);
+  return static_cast<CacheBucket *>(memory);
+#else
+  CacheBucket *larger = mapBuckets(2 * buckets);
+  if (!larger) return nullptr;
+  std::memcpy(larger, table, bytes);
+  unmapBuckets(table, buckets);
+  return larger;
+#endif
 }
 
 } // namespace
 
-void Cache::allocate(std::size_t entries, std::size_t cap) {
+void Cache::allocate(std::size_t entries, std::size_t cap, std::size_t floor) {
   release();
   const std::size_t buckets = std::max<std::size_t>(entries / 2, 1);
-  buckets_ = zeroedBuckets(buckets, memory_);
+  buckets_ = mapBuckets(buckets);
   if (!buckets_) throw std::bad_alloc();
   mask_ = buckets - 1;
   used_ = 0;
   cap_ = std::max(cap, this->entries());
+  floor_ = floor;
   reviewIn_ = this->entries();
   hits_ = 0;
   lookups_ = allHits_ = 0;
@@ -135,9 +158,14 @@ void Cache::review() {
   // for every one of the n misses); or the misses made few new nodes (one
   // for eight misses), so that they found again results the table had
   // lost, which is how a table too small for the diagrams turns the
-  // operators' cost from the nodes to the paths; or eight times as many
-  // nodes are in use as it has entries (the floor). A table larger than
-  // that costs more in memory latency than its hits save. Past 64 MiB,
+  // operators' cost from the nodes to the paths; or floor_ times as many
+  // nodes are in use as it has entries. The floor keeps the results that
+  // later calls ask for again: the steps of an image computation share
+  // their products, and a table that holds one step's work but not the
+  // next one's makes each step build them again (the dining philosophers
+  // of 128 made twice the nodes' look-ups with a floor of eight), which no
+  // rate of hits within a step shows. A table larger than that costs more
+  // in memory latency than its hits save. Past 64 MiB,
   // hits and lost results grow it only while it stays within an eighth of
   // the node records' bytes: a large run's misses keep finding nodes again
   // (queens 12 doubled it to 1 GiB beside 1.1 GiB of records) without the
@@ -149,7 +177,7 @@ void Cache::review() {
   const int32_t added = quorlNodeTable.add - addedAt_;
   addedAt_ = quorlNodeTable.add;
   const bool lost = roomy && quorlNodeTable.add < INT32_MAX && n > 8 * static_cast<std::size_t>(std::max(added, 1));
-  const bool floor = static_cast<std::size_t>(quorlNodeTable.num) > 8 * n;
+  const bool floor = static_cast<std::size_t>(quorlNodeTable.num) > floor_ * n;
   if (!pays && !lost && !floor) return;
   if (session.maxBytes > 0 && 2 * extra > session.maxBytes / 4) return;
   if (!memoryAllows(extra)) return;
@@ -162,34 +190,35 @@ void Cache::review() {
 }
 
 // Twice the buckets. An entry's bucket is its hash modulo the buckets, so
-// the entries of bucket i go to bucket i or i + the old count, each bucket
-// receives those of one old bucket only, and nothing is lost; the newer
-// entry stays first.
+// the entries of bucket i stay there or move to bucket i + the old count,
+// which receives those of bucket i only: the table doubles in place and
+// nothing is lost; the newer entry of a bucket stays first.
 bool Cache::grow() {
-  const std::size_t old = mask_ + 1, buckets = 2 * old;
-  void *memory = nullptr;
-  CacheBucket *table = zeroedBuckets(buckets, memory);
+  const std::size_t old = mask_ + 1, mask = 2 * old - 1;
+  CacheBucket *table = doubledBuckets(buckets_, old);
   if (!table) {
     cap_ = entries();
     return false;
   }
-  for (std::size_t i = 0; i < old; ++i)
-    for (const CacheEntry &e : buckets_[i].e) {
-      if (!e.a) continue;
-      CacheBucket &to = table[cacheHash(e.a, e.b, e.key, static_cast<unsigned char>(e.tag)) & (buckets - 1)];
-      (to.e[0].a ? to.e[1] : to.e[0]) = e;
-    }
-  free(memory_);
-  memory_ = memory;
   buckets_ = table;
-  mask_ = buckets - 1;
+  mask_ = mask;
+  for (std::size_t i = 0; i < old; ++i) {
+    CacheBucket &here = table[i];
+    if (!here.e[0].a && !here.e[1].a) continue;
+    const CacheBucket was = here;
+    here = CacheBucket{};
+    for (const CacheEntry &e : was.e) {
+      if (!e.a) continue;
+      CacheBucket &to = (cacheHash(e.a, e.b, e.key, static_cast<unsigned char>(e.tag)) & mask) == i ? here : table[i + old];
+      to.e[to.e[0].a ? 1 : 0] = e;
+    }
+  }
   reviewIn_ = entries();
   return true;
 }
 
 void Cache::release() {
-  free(memory_);
-  memory_ = nullptr;
+  unmapBuckets(buckets_, buckets_ ? mask_ + 1 : 0);
   buckets_ = nullptr;
   mask_ = 0;
   used_ = 0;
@@ -344,7 +373,7 @@ std::size_t tableStartEntries(std::size_t cap) { return std::min(kStartEntries, 
 
 void allocateTable() {
   const std::size_t cap = session.tableEntries ? session.tableEntries : kCapEntries;
-  state().cache.allocate(tableStartEntries(cap), cap);
+  state().cache.allocate(tableStartEntries(cap), cap, session.tableEntries ? 2 : 4);
 }
 
 Cache &cache() { return state().cache; }

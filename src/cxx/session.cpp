@@ -444,11 +444,9 @@ int64_t memoryLeft() {
 int64_t startup_bytes(const ManagerOptions &options) {
   checkSizes(options, "startup_bytes");
   // What memory_in_use counts right after the start (the tables, the first
-  // block and the constant node, the block table), the alignment of the
-  // layer's table, and the constant's variable-table entry and name and the
-  // purge registry's records.
-  return startBytes(options) + int64_t(sizeof(CacheBucket)) +
-         int64_t(sizeof(Quorl_VariableEntry) + 2 + 3 * sizeof(Quorl_CacheHook));
+  // block and the constant node, the block table), and the constant's
+  // variable-table entry and name and the purge registry's records.
+  return startBytes(options) + int64_t(sizeof(Quorl_VariableEntry) + 2 + 3 * sizeof(Quorl_CacheHook));
 }
 
 Manager::Manager() : Manager(ManagerOptions()) {}

@@ -4,6 +4,8 @@
 // not meet the entries of the last one.
 #include "cxxTestSupport.h"
 
+#include "../../src/cxx/computedTable.hpp"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@ namespace {
 using cxx_test::TwelveVariablesTinyPool;
 using cxx_test::TwelveVariables;
 using cxx_test::kRows;
+using cxx_test::kVars;
 using cxx_test::Table;
 using quorl::Bdd;
 using quorl_test::restrictTable;
@@ -167,6 +170,115 @@ TEST_F(TwelveVariables, TableStatsCountTheLookUpsAndHitsOfTheLayersTable) {
   EXPECT_EQ(quorlIteCache.search, iteLookups);
   EXPECT_EQ(tableOf(quorl::exists(f, kSet)), existsTable(tableOf(f), kSet));
   EXPECT_GT(quorl::table_stats().lookups, after.lookups);
+}
+
+// --- Growth -------------------------------------------------------------------
+
+// Misses that make no node are results the table had to build again: after
+// as many of them as it has entries it doubles. Returns when it has grown
+// to the given entries.
+void missUntilTheTableHas(std::size_t entries, Quorl_Edge a, Quorl_Edge b) {
+  quorl::detail::Cache &c = quorl::detail::cache();
+  Quorl_Edge r;
+  for (uint32_t key = 1u << 23; c.entries() < entries; ++key) {
+    ASSERT_FALSE(c.find(a, b, key, quorl::detail::kOpXor, r));
+    ASSERT_LT(key, 1u << 24) << "the table stayed at " << c.entries() << " entries";
+  }
+}
+
+// Doubling moves every entry into the larger table: each one the table held
+// before is found after, with its result.
+TEST_F(TwelveVariables, GrowingTheTableKeepsEveryEntry) {
+  quorl::detail::Cache &c = quorl::detail::cache();
+  const std::size_t start = c.entries();
+  ASSERT_LT(8 * start, c.cap());
+  struct Stored {
+    Quorl_Edge a, b, r;
+    uint32_t key;
+  };
+  // Operands over distinct nodes, so that the entries spread over the buckets.
+  std::vector<Bdd> nodes;
+  for (int i = 0; i < kVars; ++i)
+    for (int j = i + 1; j < kVars; ++j) nodes.push_back(x[static_cast<std::size_t>(i)] & ~x[static_cast<std::size_t>(j)]);
+  std::vector<Stored> held;
+  for (std::size_t k = 0; k < start / 2; ++k) {
+    const Stored s{nodes[k % nodes.size()].edge(), (~nodes[(k / nodes.size()) % nodes.size()]).edge(),
+                   x[k % kVars].edge(), 0};
+    c.store(s.a, s.b, s.key, quorl::detail::kOpAnd, s.r);
+    held.push_back(s);
+  }
+  // Those that three others of the same bucket pushed out are gone already.
+  Quorl_Edge r;
+  std::erase_if(held, [&](const Stored &s) { return !c.find(s.a, s.b, s.key, quorl::detail::kOpAnd, r); });
+  ASSERT_GT(held.size(), start / 4);
+  missUntilTheTableHas(8 * start, x[0].edge(), x[1].edge());
+  for (const Stored &s : held) {
+    ASSERT_TRUE(c.find(s.a, s.b, s.key, quorl::detail::kOpAnd, r)) << "key " << s.key;
+    EXPECT_TRUE(quorl_test::sameEdge(r, s.r)) << "key " << s.key;
+  }
+}
+
+// The generalised cofactors depend on the order, and their entries are
+// keyed by it: through doublings before and after a reordering, the table
+// answers each call as a fresh manager under the running order does, and a
+// doubling under one order loses none of its answers.
+TEST_F(TwelveVariables, NoResultOfAnEarlierOrderSurvivesTheTablesGrowth) {
+  std::mt19937 rng(23);
+  std::vector<std::pair<Table, Table>> pairs;
+  for (int i = 0; i < 12; ++i) {
+    Table c = randomTable(rng, 0.5);
+    c[static_cast<std::size_t>(i)] = true; // not false
+    pairs.emplace_back(randomTable(rng, 0.5), c);
+  }
+  std::vector<Bdd> fs, cs;
+  for (const auto &[tf, tc] : pairs) {
+    fs.push_back(fromTable(tf));
+    cs.push_back(fromTable(tc));
+  }
+  auto cofactors = [&] {
+    std::vector<Table> t;
+    for (std::size_t i = 0; i < fs.size(); ++i) {
+      t.push_back(tableOf(quorl::constrain(fs[i], cs[i])));
+      t.push_back(tableOf(quorl::restrict(fs[i], cs[i])));
+    }
+    return t;
+  };
+  std::vector<int> order(kVars);
+  for (int v = 1; v <= kVars; ++v) order[static_cast<std::size_t>(v - 1)] = kVars + 1 - v;
+  const std::size_t start = quorl::table_stats().entries;
+  // The answers of the first round are in the table (but for those that a
+  // bucket had no room for): a round after three doublings finds them all
+  // again, with no more look-ups and misses than the round before them.
+  const std::vector<Table> first = cofactors();
+  auto round = [&](const char *when) {
+    const quorl::TableStats before = quorl::table_stats();
+    EXPECT_EQ(cofactors(), first) << when;
+    const quorl::TableStats after = quorl::table_stats();
+    return std::make_pair(after.lookups - before.lookups, after.lookups - after.hits - (before.lookups - before.hits));
+  };
+  const auto [lookups, misses] = round("before the doublings");
+  EXPECT_LE(misses, lookups / 8);
+  missUntilTheTableHas(8 * start, x[0].edge(), x[1].edge());
+  const auto [lookupsAfter, missesAfter] = round("after them");
+  EXPECT_LE(lookupsAfter, lookups);
+  EXPECT_LE(missesAfter, misses);
+
+  quorl::set_order(order);
+  const std::vector<Table> reordered = cofactors();
+  missUntilTheTableHas(32 * start, x[0].edge(), x[1].edge());
+  EXPECT_EQ(cofactors(), reordered);
+
+  fs.clear();
+  cs.clear();
+  restart(false);
+  quorl::set_order(order);
+  for (const auto &[tf, tc] : pairs) {
+    fs.push_back(fromTable(tf));
+    cs.push_back(fromTable(tc));
+  }
+  const std::vector<Table> fresh = cofactors();
+  EXPECT_NE(fresh, first); // the order changes some cofactors
+  EXPECT_EQ(reordered, fresh);
 }
 
 // Without generations nothing is ever freed, so the tables keep every entry
