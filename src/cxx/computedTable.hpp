@@ -241,7 +241,7 @@ private:
 Cache &cache();
 // Allocates the table for a new manager: small, growing up to
 // session.tableEntries entries (0: the default cap), and at the least with
-// the nodes in use, one entry for every four (every two under a cap the
+// the nodes in use, one entry for every eight (every three under a cap the
 // client gave).
 void allocateTable();
 // The entries the table starts with under a cap of cap entries (0: the

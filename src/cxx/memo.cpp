@@ -163,9 +163,11 @@ void Cache::review() {
   // later calls ask for again: the steps of an image computation share
   // their products, and a table that holds one step's work but not the
   // next one's makes each step build them again (the dining philosophers
-  // of 128 made twice the nodes' look-ups with a floor of eight), which no
-  // rate of hits within a step shows. A table larger than that costs more
-  // in memory latency than its hits save. Past 64 MiB,
+  // of 128 under a cap of 2^20 entries made twice the find-or-add calls with
+  // a floor of eight, not with three), which no rate of hits within a step
+  // shows. A table larger than that costs more in memory latency than its
+  // hits save (at the defaults, which collect, a floor of four made queens
+  // and tic-tac-toe slower by a tenth to a fifth). Past 64 MiB,
   // hits and lost results grow it only while it stays within an eighth of
   // the node records' bytes: a large run's misses keep finding nodes again
   // (queens 12 doubled it to 1 GiB beside 1.1 GiB of records) without the
@@ -373,7 +375,7 @@ std::size_t tableStartEntries(std::size_t cap) { return std::min(kStartEntries, 
 
 void allocateTable() {
   const std::size_t cap = session.tableEntries ? session.tableEntries : kCapEntries;
-  state().cache.allocate(tableStartEntries(cap), cap, session.tableEntries ? 2 : 4);
+  state().cache.allocate(tableStartEntries(cap), cap, session.tableEntries ? 3 : 8);
 }
 
 Cache &cache() { return state().cache; }
