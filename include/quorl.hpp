@@ -341,9 +341,11 @@ struct ManagerOptions {
   // The unique table starts with `buckets` buckets and, at the layer's safe
   // points (those inside its own recursions too), grows to a prime about
   // eight times as large (four times under a memory budget) whenever the
-  // nodes in use pass its buckets (Quorl_ResizeUniqueTable), so that chains
-  // stay short (one node a bucket at most on average) however large the
-  // work grows; each rebuild walks the nodes in use.
+  // nodes in use pass its buckets, and from 2^22 buckets on to twice the
+  // buckets whenever the nodes pass twice the buckets
+  // (Quorl_ResizeUniqueTable), so that chains stay short (one node a bucket
+  // on average, two in a large table) however large the work grows; each
+  // rebuild walks the nodes in use.
   bool growTable = true;
   // Budgets (0: none): the nodes in use, and the seconds from the Manager's
   // construction. Negative values throw std::invalid_argument.

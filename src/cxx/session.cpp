@@ -84,8 +84,10 @@ constexpr int32_t kMostBlock = 1 << 20;
 constexpr int32_t kStartBuckets = 4093;
 // The buckets grow eightfold (fourfold under a memory budget): each
 // rebuild walks every node in use, and 8 bytes a bucket are little beside
-// a node's record.
-int64_t bucketGrowth() { return session.maxBytes > 0 ? 4 : 8; }
+// a node's record. From kDenseBuckets on they are not (eightfold is 256 MB
+// and more) and double.
+constexpr int32_t kDenseBuckets = 1 << 22;
+int64_t bucketGrowth(int32_t size) { return size >= kDenseBuckets ? 2 : session.maxBytes > 0 ? 4 : 8; }
 
 void setGrowAt() {
   session.growAt = std::min(session.bucketsAt, session.blockAt);
@@ -106,10 +108,19 @@ void sizeNextBlock() {
   setGrowAt();
 }
 
+// The nodes in use at which a unique table of the given buckets grows: as
+// many as its buckets, and from kDenseBuckets on twice as many (chains of
+// two nodes on average cost little beside the buckets: queens 12 under a
+// budget of 13.4 M records and as many buckets passed them at 17.7 M nodes
+// and grew to 107 M buckets, 860 MB).
+int32_t bucketsFull(int32_t size) {
+  if (size > INT32_MAX / 2) return INT32_MAX;
+  return size < kDenseBuckets ? size : 2 * size;
+}
+
 // The bucket count that the nodes in use ask for next.
 void setGrowth() {
-  const int32_t size = quorlNodeTable.size;
-  session.bucketsAt = session.growTable && size <= INT32_MAX / 2 ? size : INT32_MAX;
+  session.bucketsAt = session.growTable ? bucketsFull(quorlNodeTable.size) : INT32_MAX;
   sizeNextBlock();
 }
 
@@ -121,12 +132,12 @@ void setGrowth() {
 void growBuckets() {
   const int32_t size = quorlNodeTable.size;
   const int64_t wanted = std::min<int64_t>(
-      std::max<int64_t>(bucketGrowth() * static_cast<int64_t>(size), quorlNodeTable.num / 2), INT32_MAX / 2);
+      std::max<int64_t>(bucketGrowth(size) * static_cast<int64_t>(size), quorlNodeTable.num / 2), INT32_MAX / 2);
   if (!memoryAllows((Quorl_NextPrime(static_cast<int32_t>(wanted)) - int64_t(size)) *
                     static_cast<int64_t>(sizeof(Quorl_Node *)))) {
     session.bucketsAt = INT32_MAX;
   } else if (Quorl_ResizeUniqueTable(static_cast<int32_t>(wanted)) == 0) {
-    session.bucketsAt = quorlNodeTable.size <= INT32_MAX / 2 ? quorlNodeTable.size : INT32_MAX;
+    session.bucketsAt = bucketsFull(quorlNodeTable.size);
     budgetChanged();
   } else {
     session.bucketsAt = session.bucketsAt <= INT32_MAX / 2 ? 2 * session.bucketsAt : INT32_MAX;

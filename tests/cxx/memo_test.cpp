@@ -245,10 +245,12 @@ TEST_F(TwelveVariables, NoResultOfAnEarlierOrderSurvivesTheTablesGrowth) {
   };
   std::vector<int> order(kVars);
   for (int v = 1; v <= kVars; ++v) order[static_cast<std::size_t>(v - 1)] = kVars + 1 - v;
+  // A table large enough for the calls' entries. The answers of the first
+  // round are in it (but for the few that a bucket had no room for): a
+  // round after three doublings finds them all again, with no more
+  // look-ups and misses than the round before them.
+  missUntilTheTableHas(16 * quorl::table_stats().entries, x[0].edge(), x[1].edge());
   const std::size_t start = quorl::table_stats().entries;
-  // The answers of the first round are in the table (but for those that a
-  // bucket had no room for): a round after three doublings finds them all
-  // again, with no more look-ups and misses than the round before them.
   const std::vector<Table> first = cofactors();
   auto round = [&](const char *when) {
     const quorl::TableStats before = quorl::table_stats();
@@ -265,7 +267,7 @@ TEST_F(TwelveVariables, NoResultOfAnEarlierOrderSurvivesTheTablesGrowth) {
 
   quorl::set_order(order);
   const std::vector<Table> reordered = cofactors();
-  missUntilTheTableHas(32 * start, x[0].edge(), x[1].edge());
+  missUntilTheTableHas(16 * start, x[0].edge(), x[1].edge());
   EXPECT_EQ(cofactors(), reordered);
 
   fs.clear();
