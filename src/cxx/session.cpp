@@ -82,12 +82,16 @@ void rebase() {
 constexpr int32_t kFirstBlock = 4099;
 constexpr int32_t kMostBlock = 1 << 20;
 constexpr int32_t kStartBuckets = 4093;
-// The buckets grow eightfold (fourfold under a memory budget): each
-// rebuild walks every node in use, and 8 bytes a bucket are little beside
-// a node's record. From kDenseBuckets on they are not (eightfold is 256 MB
-// and more) and double.
-constexpr int32_t kDenseBuckets = 1 << 22;
-int64_t bucketGrowth(int32_t size) { return size >= kDenseBuckets ? 2 : session.maxBytes > 0 ? 4 : 8; }
+// The buckets grow eightfold (fourfold under a memory budget) while they are
+// few: each rebuild walks every node in use, and 8 bytes a bucket are little
+// beside a node's record. From a million buckets on they double: a rebuild
+// then costs little beside the work that made its nodes, and eight buckets
+// a node would take a sixth of the nodes' own memory again.
+constexpr int32_t kDoublingBuckets = 1 << 20;
+int64_t bucketGrowth() {
+  if (quorlNodeTable.size >= kDoublingBuckets) return 2;
+  return session.maxBytes > 0 ? 4 : 8;
+}
 
 void setGrowAt() {
   session.growAt = std::min(session.bucketsAt, session.blockAt);
@@ -111,8 +115,9 @@ void sizeNextBlock() {
 // The nodes in use at which a unique table of the given buckets grows: as
 // many as its buckets, and from kDenseBuckets on twice as many (chains of
 // two nodes on average cost little beside the buckets: queens 12 under a
-// budget of 13.4 M records and as many buckets passed them at 17.7 M nodes
-// and grew to 107 M buckets, 860 MB).
+// budget of 13.4 M records and as many buckets passes them at 17.7 M nodes,
+// and doubling there adds 215 MB to the run's peak).
+constexpr int32_t kDenseBuckets = 1 << 22;
 int32_t bucketsFull(int32_t size) {
   if (size > INT32_MAX / 2) return INT32_MAX;
   return size < kDenseBuckets ? size : 2 * size;
@@ -132,7 +137,7 @@ void setGrowth() {
 void growBuckets() {
   const int32_t size = quorlNodeTable.size;
   const int64_t wanted = std::min<int64_t>(
-      std::max<int64_t>(bucketGrowth(size) * static_cast<int64_t>(size), quorlNodeTable.num / 2), INT32_MAX / 2);
+      std::max<int64_t>(bucketGrowth() * static_cast<int64_t>(size), quorlNodeTable.num / 2), INT32_MAX / 2);
   if (!memoryAllows((Quorl_NextPrime(static_cast<int32_t>(wanted)) - int64_t(size)) *
                     static_cast<int64_t>(sizeof(Quorl_Node *)))) {
     session.bucketsAt = INT32_MAX;
