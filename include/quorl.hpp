@@ -326,9 +326,11 @@ struct ManagerOptions {
   // than one new node for eight (they found again results the table had
   // lost: a table too small for the diagrams makes the operators' cost grow
   // with the paths instead of the nodes), or when the nodes in use
-  // outnumber its entries eightfold (threefold when tableBytes is given:
-  // the bytes a client sets aside are used as the diagrams grow, so that
-  // later work finds the results of earlier calls). A larger table than that
+  // outnumber its entries eightfold (threefold when tableBytes is given and
+  // most misses come from quantification, the relational products,
+  // substitution or restriction: the bytes a client sets aside are used as
+  // the diagrams grow, so that the steps of an image computation find each
+  // other's products). A larger table than that
   // costs more in memory latency than its hits save. Doubling keeps every
   // entry and, where the system can extend the table's mapping, never holds
   // the old table beside the new one.

@@ -157,6 +157,7 @@ public:
       ++allHits_;
       return true;
     }
+    if (depth_ != 0) ++callMisses_;
     if (--reviewIn_ == 0) review();
     return false;
   }
@@ -167,13 +168,14 @@ public:
   void purge();
   // Allocates an empty table of the given number of entries (a power of
   // two, at least 2) that may grow up to cap entries, and at the least while
-  // the nodes in use outnumber its entries floor times; or forgets
-  // everything and releases the memory.
-  void allocate(std::size_t entries, std::size_t cap, std::size_t floor);
+  // the nodes in use outnumber its entries eight times, or callFloor times
+  // when most of its misses come from calls of the exact families; or
+  // forgets everything and releases the memory.
+  void allocate(std::size_t entries, std::size_t cap, std::size_t callFloor);
   void release();
   std::size_t entries() const { return 2 * (mask_ + 1); }
   std::size_t cap() const { return cap_; }
-  std::size_t floor() const { return floor_; }
+  std::size_t callFloor() const { return callFloor_; }
   // The bytes of the table and of the memo of its calls.
   std::size_t bytes() const {
     return (buckets_ ? entries() * sizeof(CacheEntry) : 0) + memo_.bytes();
@@ -209,10 +211,11 @@ private:
   std::size_t mask_ = 0;
   std::size_t used_ = 0; // entries held
   std::size_t cap_ = 0;  // the most entries
-  std::size_t floor_ = 0; // the nodes in use per entry past which it grows
+  std::size_t callFloor_ = 0; // the floor when calls of exact families miss most
   // Misses until the next review, and hits since the last one.
   std::size_t reviewIn_ = 1;
   std::size_t hits_ = 0;
+  std::size_t callMisses_ = 0; // misses since the last review inside exact calls
   int32_t addedAt_ = 0; // quorlNodeTable.add at the last review
   uint64_t lookups_ = 0, allHits_ = 0; // since the table was allocated
   CallMemo memo_;
@@ -241,8 +244,8 @@ private:
 Cache &cache();
 // Allocates the table for a new manager: small, growing up to
 // session.tableEntries entries (0: the default cap), and at the least with
-// the nodes in use, one entry for every eight (every three under a cap the
-// client gave).
+// the nodes in use, one entry for every eight (for every three while calls
+// of exact families miss most, under a cap the client gave).
 void allocateTable();
 // The entries the table starts with under a cap of cap entries (0: the
 // default cap).

@@ -56,7 +56,7 @@ void resetRegistries(State &s) {
 uint32_t newId(State &s) {
   if (s.nextId == UINT32_MAX) {
     // Never reached in practice; numbering again from 1 needs an empty table.
-    s.cache.allocate(s.cache.entries(), s.cache.cap(), s.cache.floor());
+    s.cache.allocate(s.cache.entries(), s.cache.cap(), s.cache.callFloor());
     resetRegistries(s);
   }
   return s.nextId++;
@@ -129,7 +129,7 @@ CacheBucket *doubledBuckets(CacheBucket *table, std::size_t buckets) {
 
 } // namespace
 
-void Cache::allocate(std::size_t entries, std::size_t cap, std::size_t floor) {
+void Cache::allocate(std::size_t entries, std::size_t cap, std::size_t callFloor) {
   release();
   const std::size_t buckets = std::max<std::size_t>(entries / 2, 1);
   buckets_ = mapBuckets(buckets);
@@ -137,9 +137,9 @@ void Cache::allocate(std::size_t entries, std::size_t cap, std::size_t floor) {
   mask_ = buckets - 1;
   used_ = 0;
   cap_ = std::max(cap, this->entries());
-  floor_ = floor;
+  callFloor_ = callFloor;
   reviewIn_ = this->entries();
-  hits_ = 0;
+  hits_ = callMisses_ = 0;
   lookups_ = allHits_ = 0;
   addedAt_ = quorlNodeTable.add;
 }
@@ -151,23 +151,26 @@ constexpr int64_t kRoomyBytes = int64_t(64) << 20;
 void Cache::review() {
   const std::size_t n = entries();
   reviewIn_ = n;
-  const std::size_t hits = hits_;
-  hits_ = 0;
+  const std::size_t hits = hits_, callMisses = callMisses_;
+  hits_ = callMisses_ = 0;
   if (n >= cap_) return;
   // The table grows when it pays: two thirds of the look-ups hit (two hits
   // for every one of the n misses); or the misses made few new nodes (one
   // for eight misses), so that they found again results the table had
   // lost, which is how a table too small for the diagrams turns the
-  // operators' cost from the nodes to the paths; or floor_ times as many
-  // nodes are in use as it has entries. The floor keeps the results that
-  // later calls ask for again: the steps of an image computation share
-  // their products, and a table that holds one step's work but not the
-  // next one's makes each step build them again (the dining philosophers
-  // of 128 under a cap of 2^20 entries made twice the find-or-add calls with
-  // a floor of eight, not with three), which no rate of hits within a step
-  // shows. A table larger than that costs more in memory latency than its
-  // hits save (at the defaults, which collect, a floor of four made queens
-  // and tic-tac-toe slower by a tenth to a fifth). Past 64 MiB,
+  // operators' cost from the nodes to the paths; or eight times as many
+  // nodes are in use as it has entries (the floor), callFloor_ times when
+  // most misses came from calls of the exact families. That floor keeps
+  // the results that later calls ask for again: the steps of an image
+  // computation share their products, and a table that holds one step's
+  // work but not the next one's makes each step build them again (the
+  // dining philosophers of 128 under a cap of 2^20 entries made twice the
+  // find-or-add calls with a floor of eight, not with three), which no rate
+  // of hits within a step shows. The operators alone gain nothing from it:
+  // a larger table costs them more in memory latency than its hits save
+  // (c2670 in depth-first order 8.8 s with a floor of eight, 10.6 s with
+  // three; at the defaults, which collect, four made queens and
+  // tic-tac-toe slower by a tenth to a fifth). Past 64 MiB,
   // hits and lost results grow it only while it stays within an eighth of
   // the node records' bytes: a large run's misses keep finding nodes again
   // (queens 12 doubled it to 1 GiB beside 1.1 GiB of records) without the
@@ -179,7 +182,8 @@ void Cache::review() {
   const int32_t added = quorlNodeTable.add - addedAt_;
   addedAt_ = quorlNodeTable.add;
   const bool lost = roomy && quorlNodeTable.add < INT32_MAX && n > 8 * static_cast<std::size_t>(std::max(added, 1));
-  const bool floor = static_cast<std::size_t>(quorlNodeTable.num) > floor_ * n;
+  const std::size_t perEntry = 2 * callMisses >= n ? callFloor_ : 8;
+  const bool floor = static_cast<std::size_t>(quorlNodeTable.num) > perEntry * n;
   if (!pays && !lost && !floor) return;
   if (session.maxBytes > 0 && 2 * extra > session.maxBytes / 4) return;
   if (!memoryAllows(extra)) return;
@@ -226,7 +230,7 @@ void Cache::release() {
   used_ = 0;
   cap_ = 0;
   reviewIn_ = 1;
-  hits_ = 0;
+  hits_ = callMisses_ = 0;
   lookups_ = allHits_ = 0;
   memo_.clear();
   epoch_ = 0;
