@@ -113,14 +113,14 @@ void sizeNextBlock() {
 }
 
 // The nodes in use at which a unique table of the given buckets grows: as
-// many as its buckets, and from kDenseBuckets on twice as many (chains of
-// two nodes on average cost little beside the buckets: queens 12 under a
-// budget of 13.4 M records and as many buckets passes them at 17.7 M nodes,
-// and doubling there adds 215 MB to the run's peak).
-constexpr int32_t kDenseBuckets = 1 << 22;
+// many as its buckets, and twice as many while it has the buckets the
+// client gave (chains of two nodes on average cost little beside the
+// buckets the client chose not to have: queens 12 under a budget of 13.4 M
+// records and as many buckets passes them at 17.7 M nodes, and growing
+// there (eightfold then, doubling now) took 860 MB, or 215 MB).
 int32_t bucketsFull(int32_t size) {
   if (size > INT32_MAX / 2) return INT32_MAX;
-  return size < kDenseBuckets ? size : 2 * size;
+  return size == session.givenBuckets ? 2 * size : size;
 }
 
 // The bucket count that the nodes in use ask for next.
@@ -503,6 +503,7 @@ Manager::Manager(const ManagerOptions &options)
   session.poolRecords = std::max(options.blockSize, 1);
   session.tableEntries = tableEntriesFor(options.tableBytes);
   session.growTable = options.growTable;
+  session.givenBuckets = options.buckets > 0 ? buckets : 0;
   session.growBlocks = growBlocks;
   session.maxBytes = options.maxBytes;
   session.autoReorder = options.autoReorder;

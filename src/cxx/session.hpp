@@ -64,6 +64,8 @@ struct Session {
   // buckets; never when growth is off). growAt is the first of bucketsAt
   // and blockAt: something grows there.
   bool growTable = false;
+  // The buckets that ManagerOptions::buckets gave (0: none given).
+  int32_t givenBuckets = 0;
   int32_t bucketsAt = INT32_MAX;
   int32_t growAt = INT32_MAX;
   // The budgets: nodes in use (INT32_MAX: none) and a deadline; the clock
