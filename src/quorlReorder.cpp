@@ -20,9 +20,13 @@
 //   prev   the link of the short work lists of one swap (and, while the
 //          interactions of the variables are worked out, a number)
 //   count  its stamp, as always: 0 (permanent) or quorlCount (alive)
-// A node that dies gets an obsolete stamp and waits on a list of its own,
-// linked through list, until the purge registry has run; only then does it
-// join the free list, so that no computed table can mention a reused record.
+// A node that dies gets an obsolete stamp. If it was there when the
+// reordering began, it waits on a list of its own, linked through list,
+// until the purge registry has run; only then does it join the free list, so
+// that no computed table can mention a reused record. A node made by this
+// reordering has never been seen by a computed table: its record goes back
+// onto the free list at once, while it is still in the cache, and the next
+// node made takes it.
 //
 // The file reads: the statistics, the node limit and the client's groups of
 // variables, the level tables, the reordering itself (start, find or add,
@@ -99,6 +103,23 @@ inline void setRefs(Quorl_Node *n, uintptr_t r) { memcpy(&n->list, &r, sizeof r)
 
 inline void addRef(Quorl_Node *n) { setRefs(n, refs(n) + 1); }
 
+// Whether a node was made by this reordering, in the four bytes that the
+// record's alignment leaves free behind count (no field lies there); set
+// for every node when the reordering starts.
+constexpr size_t kMadeHereOffset = offsetof(Quorl_Node, count) + sizeof(int32_t);
+static_assert(kMadeHereOffset + sizeof(uint32_t) <= sizeof(Quorl_Node),
+              "a node record has four free bytes behind its stamp");
+
+inline bool madeHere(const Quorl_Node *n) {
+  uint32_t m;
+  memcpy(&m, reinterpret_cast<const char *>(n) + kMadeHereOffset, sizeof m);
+  return m != 0;
+}
+
+inline void setMadeHere(Quorl_Node *n, uint32_t m) {
+  memcpy(reinterpret_cast<char *>(n) + kMadeHereOffset, &m, sizeof m);
+}
+
 // The constant node's count: it never reaches zero.
 constexpr uintptr_t kPinned = uintptr_t(1) << 60;
 
@@ -159,13 +180,13 @@ void resizeTable(LevelTable &t, uint32_t count, const char *function) {
 // Keeps between half a node and two nodes per slot on average: a swap
 // visits every slot of the upper level, a look-up walks one chain.
 void growIfFull(LevelTable &t, const char *function) {
-  if (static_cast<uint32_t>(t.keys) > 2 * t.slotCount) resizeTable(t, t.slotCount * 2, function);
+  if (static_cast<uint32_t>(t.keys) > t.slotCount) resizeTable(t, t.slotCount * 2, function);
 }
 
 void shrinkIfSparse(LevelTable &t, const char *function) {
-  if (t.slotCount > kMinSlots && static_cast<uint32_t>(t.keys) < t.slotCount / 2) {
+  if (t.slotCount > kMinSlots && static_cast<uint32_t>(t.keys) < t.slotCount / 4) {
     uint32_t count = t.slotCount;
-    while (count > kMinSlots && static_cast<uint32_t>(t.keys) < count) count /= 2;
+    while (count > kMinSlots && static_cast<uint32_t>(t.keys) < count / 2) count /= 2;
     resizeTable(t, count, function);
   }
 }
@@ -217,7 +238,8 @@ private:
   int32_t *componentSize_ = nullptr; // variables in the component led by v
   int64_t live_ = 0;     // nodes in the level tables
   int64_t peak_ = 0;     // the most there were
-  int64_t made_ = 0;     // nodes made
+  int64_t made_ = 0;     // nodes made since the counters were synchronised
+  int64_t madeInCall_ = 0; // nodes made by this reordering
   int32_t stamp_;        // quorlCount, the stamp of alive nodes
   Quorl_Node *reclaimed_ = nullptr; // dead, waiting for the purge registry
   Quorl_Node *lastReclaimed_ = nullptr;
@@ -322,6 +344,7 @@ void Reordering::fileNodes() {
       if (n->count < 0) fail(function_, "Selected node");
       if (nodeOK(n)) {
         setRefs(n, n->count == 0 ? 1 : 0);
+        setMadeHere(n, 0);
         insertNode(tables_[n->v], n, function_);
         ++live_;
       } else {
@@ -552,6 +575,7 @@ QUORL_HOT Quorl_Edge Reordering::findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t
   r->elseEdge = e;
   r->thenEdge = t;
   r->count = permanent ? 0 : stamp_;
+  setMadeHere(r, 1);
   if (permanent) ++quorlNodeTable.numf;
   setRefs(r, permanent ? 2 : 1);
   addRef(e.p);
@@ -561,6 +585,7 @@ QUORL_HOT Quorl_Edge Reordering::findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t
   ++table.keys;
   growIfFull(table, function_);
   ++made_;
+  ++madeInCall_;
   if (++live_ > peak_) peak_ = live_;
   return Quorl_Edge{r, mark};
 }
@@ -588,7 +613,13 @@ void Reordering::bury(Quorl_Node *n) {
     removeNode(tables_[n->v], n);
     --live_;
     Quorl_Node *e = n->elseEdge.p, *t = n->thenEdge.p;
-    reclaim(n);
+    if (madeHere(n)) {
+      n->count = stamp_ - 1;
+      n->list = quorlFreeNodes;
+      quorlFreeNodes = n;
+    } else {
+      reclaim(n);
+    }
     if (lastReference(e)) {
       e->prev = work;
       work = e;
@@ -684,6 +715,10 @@ void Reordering::swap(int32_t level) {
 // Sifting
 // ---------------------------------------------------------------------------
 
+// Converging passes end after a pass that made more nodes than this for
+// each node it saved (see sift).
+constexpr int64_t kMadePerNodeSaved = 1000;
+
 // The swap and time limits of one call.
 struct Reordering::Limits {
   int64_t maxSwaps;
@@ -717,14 +752,32 @@ void Reordering::sift(const Quorl_SiftOptions &options) {
   // a plain one. (Grouped first, c17 ends a node larger than plain sifting
   // leaves it, and c2670 at 3,583 nodes instead of 3,812; plain passes
   // alone leave c2670 at 5,585.)
+  //
+  // The passes after the first plain and the first grouped one refine an
+  // order those have mostly settled: each variable may let the nodes grow
+  // half as much. (From the second pass on, a 24-bit adder ended at 742
+  // nodes instead of 172: its grouped pass needs the room.) And a pass
+  // that made more than kMadePerNodeSaved nodes for each node it saved ends
+  // the passes, unless it was a plain one and groups form for the grouped
+  // one next (a 64-bit adder's plain pass saves 1 % of its nodes, the
+  // grouped one after it 86 %). On the circuits of ../shared/circuits this
+  // leaves every final size as it was, with up to a third fewer swaps
+  // (c499 4,861 -> 3,339, c2670 313,000 -> 264,058).
   Quorl_SiftOptions pass = options;
   if (options.converge) pass.symmetry = 0;
   bool plainFailed = false, groupedFailed = !options.symmetry;
+  int passes = 0;
   for (;;) {
-    int64_t before = live_;
+    const int64_t before = live_, madeBefore = madeInCall_;
     bool grouped = siftPass(pass, limits);
     if (!options.converge || limits.reached) break;
-    if (live_ < before) {
+    if (++passes == 2) pass.maxGrowth = 1 + (options.maxGrowth - 1) / 2;
+    const int64_t saved = before - live_;
+    if (saved > 0 && saved * kMadePerNodeSaved < madeInCall_ - madeBefore) {
+      if (pass.symmetry || !options.symmetry || !formGroups(true)) break;
+      plainFailed = true;
+      groupedFailed = false;
+    } else if (saved > 0) {
       plainFailed = false;
       groupedFailed = !options.symmetry;
     } else if (grouped) {

@@ -427,11 +427,16 @@ TEST_F(Reorder, SetOrderPlacesTheListedVariablesOnTopInTheirOrder) {
 
 // A client's computed table, purged by its own function, never holds a node
 // whose record was reused: every entry left is still the function recorded.
+// A sifting reuses the records of the nodes it made itself at once; the
+// functions are built again after a first sifting, so that the nodes the
+// client's table sees include records that an earlier sifting's nodes had.
 TEST_F(Reorder, ClientComputedTablesArePurgedBeforeRecordsAreReused) {
-  Kept all = prepare(12, 60, 31, 7, 13, false);
+  Kept all = prepare(14, 200, 31, 7, 13, false);
   const std::vector<WideTable> &expected = all.tables;
   const WideTables &tables = *tables_;
-  std::vector<Quorl_Edge> &made = all.edges;
+  std::vector<Quorl_Edge> firstKept(all.edges.begin() + 100, all.edges.end());
+  Quorl_Sift(firstKept.data(), static_cast<int32_t>(firstKept.size()), nullptr);
+  std::vector<Quorl_Edge> made = functions_->build();
 
   static std::unordered_map<Quorl_Node *, WideTable> *clientTable;
   static int purges;
