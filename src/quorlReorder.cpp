@@ -120,6 +120,13 @@ inline void setMadeHere(Quorl_Node *n, uint32_t m) {
   memcpy(reinterpret_cast<char *>(n) + kMadeHereOffset, &m, sizeof m);
 }
 
+// Quorl_TransferMark within a swap, without a call across the library's
+// interface.
+inline Quorl_Edge withMark(Quorl_Edge f, unsigned char m) {
+  f.mark = f.mark != m ? 1 : 0;
+  return f;
+}
+
 // The constant node's count: it never reaches zero.
 constexpr uintptr_t kPinned = uintptr_t(1) << 60;
 
@@ -246,6 +253,12 @@ private:
   int64_t reclaimedCount_ = 0;
   int64_t swaps_ = 0;
   Clock::time_point start_;
+  // For the time limit: how long filing the nodes took (the end puts every
+  // node back, which takes about as long a node), and the nodes at both
+  // levels of every swap that changed nodes.
+  double filingSeconds_ = 0;
+  int64_t filed_ = 0;
+  int64_t swapped_ = 0;
 
   int32_t levelOf(int32_t v) const { return quorlVariableTable.table[v].order; }
   void reclaimUnkept(const Quorl_Edge *keep, int32_t nkeep);
@@ -284,7 +297,8 @@ private:
   int64_t shrinkable(const Block &b) const;
   void siftDown(Block &b, Best &best, const Quorl_SiftOptions &options, Limits &limits);
   void siftUp(Block &b, Best &best, const Quorl_SiftOptions &options, Limits &limits);
-  bool limitReached(Limits &limits, int64_t swaps) const;
+  bool limitReached(Limits &limits, int64_t swaps, int64_t nodes) const;
+  int64_t nodesOf(int32_t top, int32_t size) const;
   bool record(const Block &b, Best &best, const Quorl_SiftOptions &options) const;
 
   // The groups of a sifting pass: leader_[v] is the top member of v's
@@ -316,8 +330,11 @@ Reordering::Reordering(const char *function, const Quorl_Edge *keep, int32_t nke
   for (int32_t v = 1; v <= nvars_; ++v) allocateSlots(tables_[v], kMinSlots, function_);
   varAt_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_), function_);
   for (int32_t v = 1; v <= nvars_; ++v) varAt_[levelOf(v)] = v;
+  const Clock::time_point filing = Clock::now();
   fileNodes();
   countReferences(keep, nkeep);
+  filingSeconds_ = std::chrono::duration<double>(Clock::now() - filing).count();
+  filed_ = live_;
   computeInteractions();
   peak_ = live_;
   syncCounters();
@@ -552,7 +569,7 @@ QUORL_HOT Quorl_Edge Reordering::findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t
     return e;
   }
   unsigned char mark = t.mark;
-  e = Quorl_TransferMark(e, mark);
+  e = withMark(e, mark);
   t.mark = 0;
 
   LevelTable &table = tables_[v];
@@ -648,8 +665,8 @@ QUORL_HOT void Reordering::rewrite(Quorl_Node *n, int32_t x, int32_t y) {
     f10 = f1.p->elseEdge;
   }
   if (f0.p->v == y) {
-    f01 = Quorl_TransferMark(f0.p->thenEdge, f0.mark);
-    f00 = Quorl_TransferMark(f0.p->elseEdge, f0.mark);
+    f01 = withMark(f0.p->thenEdge, f0.mark);
+    f00 = withMark(f0.p->elseEdge, f0.mark);
   }
   // The grandchildren's counts are written when a new node takes them:
   // fetch them while the look-ups run.
@@ -683,6 +700,7 @@ void Reordering::swap(int32_t level) {
   ++quorl_detail::orderEpoch;
   if (!interacts(x, y)) return;
   LevelTable &tx = tables_[x];
+  swapped_ += tx.keys + tables_[y].keys;
   Quorl_Node *moving = nullptr;
   for (uint32_t s = 0; s < tx.slotCount; ++s) {
     Quorl_Node **link = &tx.slots[s];
@@ -725,6 +743,8 @@ struct Reordering::Limits {
   double maxSeconds;
   Clock::time_point start;
   int64_t swapsAtStart;
+  Clock::time_point moving = Clock::now(); // the first move
+  int64_t swappedAtStart = 0;
   bool reached = false;
   // Reached by the time limit or the stop test rather than the swaps: no
   // time is left to bring a variable back (moving it back past large
@@ -743,6 +763,7 @@ void Reordering::sift(const Quorl_SiftOptions &options) {
   // The time limit counts from the start of the call: the collection and
   // the filing of the nodes take their share of it.
   Limits limits{options.maxSwaps, options.maxSeconds, start_, swaps_};
+  limits.swappedAtStart = swapped_;
   leader_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_) + 1, function_);
   groupSize_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_) + 1, function_);
   // With symmetry, converging passes alternate between plain and grouped
@@ -873,6 +894,13 @@ bool Reordering::interactsWith(const Block &b, int32_t w) const {
   return false;
 }
 
+// The nodes at levels top .. top + size - 1.
+int64_t Reordering::nodesOf(int32_t top, int32_t size) const {
+  int64_t n = 0;
+  for (int32_t level = top; level < top + size; ++level) n += tables_[varAt_[level]].keys;
+  return n;
+}
+
 int64_t Reordering::shrinkable(const Block &b) const {
   int64_t n = 0;
   for (int32_t level = b.top; level < b.top + b.size; ++level) n += shrinkable(varAt_[level]);
@@ -896,7 +924,9 @@ void Reordering::siftDown(Block &b, Best &best, const Quorl_SiftOptions &options
       ++interacting;
     }
   while (interacting > 0 && live_ - below - shrinkable(b) < best.size &&
-         !limitReached(limits, int64_t(b.size) * groupSizeAt(b.top + b.size))) {
+         !limitReached(limits, int64_t(b.size) * groupSizeAt(b.top + b.size),
+                       groupSizeAt(b.top + b.size) * nodesOf(b.top, b.size) +
+                           b.size * nodesOf(b.top + b.size, groupSizeAt(b.top + b.size)))) {
     for (int32_t level = b.top + b.size; level < b.top + b.size + groupSizeAt(b.top + b.size);
          ++level)
       if (interactsWith(b, varAt_[level])) {
@@ -919,7 +949,9 @@ void Reordering::siftUp(Block &b, Best &best, const Quorl_SiftOptions &options,
       ++interacting;
     }
   while (interacting > 0 && live_ - above - shrinkable(b) < best.size &&
-         !limitReached(limits, int64_t(b.size) * groupSizeAt(b.top - 1))) {
+         !limitReached(limits, int64_t(b.size) * groupSizeAt(b.top - 1),
+                       groupSizeAt(b.top - 1) * nodesOf(b.top, b.size) +
+                           b.size * nodesOf(b.top - groupSizeAt(b.top - 1), groupSizeAt(b.top - 1)))) {
     for (int32_t level = b.top - groupSizeAt(b.top - 1); level < b.top; ++level)
       if (interactsWith(b, varAt_[level])) {
         above -= shrinkable(varAt_[level]);
@@ -931,12 +963,24 @@ void Reordering::siftUp(Block &b, Best &best, const Quorl_SiftOptions &options,
 }
 
 // True once the limits are reached or the client's stop test says so, or
-// when a move of the given swaps would pass the swap limit.
-bool Reordering::limitReached(Limits &limits, int64_t swaps) const {
+// when a move of the given swaps would pass the swap limit. A move of
+// large levels can take long, and so can the end of the call: with a time
+// limit, the next move is made only if it and the end fit into what is
+// left, as the swaps so far (nodes swapped a second) and the filing of the
+// nodes at the start (nodes a second) let it be foreseen. nodes are those
+// at the levels of the move's swaps, summed over the swaps.
+bool Reordering::limitReached(Limits &limits, int64_t swaps, int64_t nodes) const {
   if (limits.reached) return true;
-  if ((limits.maxSeconds > 0 &&
-       std::chrono::duration<double>(Clock::now() - limits.start).count() >= limits.maxSeconds) ||
-      quorl_detail::stopRequested())
+  bool outOfTime = quorl_detail::stopRequested();
+  if (!outOfTime && limits.maxSeconds > 0) {
+    const Clock::time_point now = Clock::now();
+    const int64_t swapped = swapped_ - limits.swappedAtStart;
+    double ahead = filed_ > 0 ? filingSeconds_ * double(live_) / double(filed_) : 0;
+    if (swapped > 0)
+      ahead += std::chrono::duration<double>(now - limits.moving).count() * double(nodes) / double(swapped);
+    outOfTime = std::chrono::duration<double>(now - limits.start).count() + ahead >= limits.maxSeconds;
+  }
+  if (outOfTime)
     limits.reached = limits.outOfTime = true;
   else if (limits.maxSwaps > 0 && swaps_ - limits.swapsAtStart + swaps > limits.maxSwaps)
     limits.reached = true;
