@@ -519,9 +519,9 @@ typedef struct Quorl_SiftOptions {
    * smaller (0). With symmetry, the passes alternate between plain ones
    * and grouped ones, plain first, until one of each in a row made nothing
    * smaller. A pass that made more than a thousand nodes for each node it
-   * saved is the last, unless it was a plain one, no grouped pass before
-   * found groups, and the grouped pass next finds some. The passes after
-   * the first two let the nodes grow half as much as maxGrowth allows. */
+   * saved is the last, unless it was a plain one and the grouped pass next
+   * finds groups. The passes after the first two let the nodes grow half
+   * as much as maxGrowth allows. */
   Quorl_Bool converge;
   /* Non-zero: adjacent variables that are symmetric in the kept functions
    * (exchanging their values, or their values negated, changes none; a

@@ -779,19 +779,15 @@ void Reordering::sift(const Quorl_SiftOptions &options) {
   // half as much. (From the second pass on, a 24-bit adder ended at 742
   // nodes instead of 172: its grouped pass needs the room.) And a pass
   // that made more than kMadePerNodeSaved nodes for each node it saved ends
-  // the passes, unless it was a plain one, no grouped pass has moved groups
-  // yet, and groups form for the grouped one next (a 64-bit adder's plain
-  // pass saves 1 % of its nodes, the grouped one after it 86 %; once groups
-  // have moved, c880's and c2670's grouped passes after a plain one that
-  // saved little saved nothing). On the circuits of ../shared/circuits this
+  // the passes, unless it was a plain one and groups form for the grouped
+  // one next (a 64-bit adder's plain pass saves 1 % of its nodes, the
+  // grouped one after it 86 %). On the circuits of ../shared/circuits this
   // leaves every final size as it was, with up to a third fewer swaps
-  // (c499 4,861 -> 3,339, c880 19,822 -> 13,250, c2670 313,000 ->
-  // 234,446).
+  // (c499 4,861 -> 3,339, c2670 313,000 -> 264,058).
   Quorl_SiftOptions pass = options;
   if (options.converge) pass.symmetry = 0;
   bool plainFailed = false, groupedFailed = !options.symmetry;
   int passes = 0;
-  bool groupsMoved = false; // by a grouped pass that found groups
   for (;;) {
     const int64_t before = live_, madeBefore = madeInCall_;
     bool grouped = siftPass(pass, limits);
@@ -799,7 +795,7 @@ void Reordering::sift(const Quorl_SiftOptions &options) {
     if (++passes == 2) pass.maxGrowth = 1 + (options.maxGrowth - 1) / 2;
     const int64_t saved = before - live_;
     if (saved > 0 && saved * kMadePerNodeSaved < madeInCall_ - madeBefore) {
-      if (pass.symmetry || !options.symmetry || groupsMoved || !formGroups(true)) break;
+      if (pass.symmetry || !options.symmetry || !formGroups(true)) break;
       plainFailed = true;
       groupedFailed = false;
     } else if (saved > 0) {
@@ -811,7 +807,6 @@ void Reordering::sift(const Quorl_SiftOptions &options) {
       plainFailed = groupedFailed = true;
     }
     if (plainFailed && groupedFailed) break;
-    groupsMoved = groupsMoved || grouped;
     if (options.symmetry) pass.symmetry = !pass.symmetry;
   }
 }
