@@ -20,6 +20,7 @@
 //   prev   the link of the short work lists of one swap (and, while the
 //          interactions of the variables are worked out, a number)
 //   count  its stamp, as always: 0 (permanent) or quorlCount (alive)
+// and, in the four bytes behind count, whether this reordering made it.
 // A node that dies gets an obsolete stamp. If it was there when the
 // reordering began, it waits on a list of its own, linked through list,
 // until the purge registry has run; only then does it join the free list, so
@@ -184,8 +185,12 @@ void resizeTable(LevelTable &t, uint32_t count, const char *function) {
   free(old);
 }
 
-// Keeps between half a node and two nodes per slot on average: a swap
-// visits every slot of the upper level, a look-up walks one chain.
+// Keeps between a quarter of a node and one node per slot on average: a
+// swap visits every slot of the upper level, a look-up walks one chain,
+// and a removal walks to the node it removes (with up to two a slot, those
+// walks took a tenth of c499's sifting more). Shrinking waits for a
+// quarter, so that a level that grows and shrinks again as a variable
+// passes it is not rehashed at every swap.
 void growIfFull(LevelTable &t, const char *function) {
   if (static_cast<uint32_t>(t.keys) > t.slotCount) resizeTable(t, t.slotCount * 2, function);
 }
