@@ -48,6 +48,44 @@ inline void setCreationNumber(Quorl_Node *n, uint32_t c) {
 // would wrap around, the nodes in use are numbered again from 1, in order.
 extern uint32_t creationCounter;
 
+// The index that the unique table's chains follow: the classic one from
+// Quorl_Init; the skewed one once Quorl_ResizeUniqueTable has found the
+// classic chains crowded.
+extern bool skewedBuckets;
+
+inline uint32_t low32(const Quorl_Node *p) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+// The chain slot of a node among size buckets: the sum of the children's
+// addresses and the variable, in 32-bit arithmetic; 0 becomes 1.
+inline uint32_t classicIndex(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt,
+                             int32_t size) {
+  uint32_t h = (low32(pf) + static_cast<uint32_t>(v) + low32(pt)) % static_cast<uint32_t>(size);
+  return h == 0 ? 1 : h;
+}
+
+// The chain slot of a node in a table whose classic chains were crowded (see
+// Quorl_ResizeUniqueTable): the classic sum plus a 64th of the difference of
+// the children's addresses. Where both children move together (nodes made
+// from nodes made one after the other) the slots follow the classic ones
+// and stay close together; where they move apart and their sum stays, as in
+// the two halves of a multiplexer built in mirror order, the slot moves by
+// two for every node the children step.
+inline uint32_t skewedIndex(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt,
+                            int32_t size) {
+  const uint32_t skew = (low32(pf) - low32(pt)) >> 6;
+  uint32_t h = (low32(pf) + static_cast<uint32_t>(v) + low32(pt) + skew) %
+               static_cast<uint32_t>(size);
+  return h == 0 ? 1 : h;
+}
+
+// The chain slot of a node in the bucket array of the manager's index.
+inline uint32_t bucketIndex(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt,
+                            int32_t size) {
+  return skewedBuckets ? skewedIndex(v, pf, pt, size) : classicIndex(v, pf, pt, size);
+}
+
 // Permanent or alive.
 inline bool nodeOK(const Quorl_Node *n) {
   return n->count == 0 || n->count == quorlCount;
