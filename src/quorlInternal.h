@@ -57,33 +57,53 @@ inline uint32_t low32(const Quorl_Node *p) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
 }
 
-// The chain slot of a node among size buckets: the sum of the children's
-// addresses and the variable, in 32-bit arithmetic; 0 becomes 1.
-inline uint32_t classicIndex(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt,
-                             int32_t size) {
-  uint32_t h = (low32(pf) + static_cast<uint32_t>(v) + low32(pt)) % static_cast<uint32_t>(size);
-  return h == 0 ? 1 : h;
+// x mod d by two multiplications instead of a division, for a divisor that
+// seldom changes: with m = floor((2^64 - 1) / d) + 1, x mod d is the high 64
+// bits of (m x mod 2^64) d, exactly, for every 32-bit x and d >= 1 (for
+// d = 1, m wraps to 0). m is computed again whenever d changes.
+class Remainder {
+public:
+  uint32_t of(uint32_t x, uint32_t d) {
+    if (d != divisor_) {
+      divisor_ = d;
+      multiplier_ = UINT64_MAX / d + 1;
+    }
+    const uint64_t fraction = multiplier_ * x;
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * d) >> 64);
+  }
+
+private:
+  uint32_t divisor_ = 0;
+  uint64_t multiplier_ = 0;
+};
+
+// The classic sum of a node's bucket: the children's addresses and the
+// variable, in 32-bit arithmetic.
+inline uint32_t classicSum(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt) {
+  return low32(pf) + static_cast<uint32_t>(v) + low32(pt);
 }
 
-// The chain slot of a node in a table whose classic chains were crowded (see
-// Quorl_ResizeUniqueTable): the classic sum plus a 64th of the difference of
-// the children's addresses. Where both children move together (nodes made
-// from nodes made one after the other) the slots follow the classic ones
-// and stay close together; where they move apart and their sum stays, as in
-// the two halves of a multiplexer built in mirror order, the slot moves by
-// two for every node the children step.
-inline uint32_t skewedIndex(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt,
-                            int32_t size) {
-  const uint32_t skew = (low32(pf) - low32(pt)) >> 6;
-  uint32_t h = (low32(pf) + static_cast<uint32_t>(v) + low32(pt) + skew) %
-               static_cast<uint32_t>(size);
-  return h == 0 ? 1 : h;
+// The sum of a node's bucket in a table whose classic chains were crowded
+// (see Quorl_ResizeUniqueTable): the classic sum plus a 64th of the
+// difference of the children's addresses. Where both children move together
+// (nodes made from nodes made one after the other) the slots follow the
+// classic ones and stay close together; where they move apart and their sum
+// stays, as in the two halves of a multiplexer built in mirror order, the
+// slot moves by two for every node the children step.
+inline uint32_t skewedSum(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt) {
+  return classicSum(v, pf, pt) + ((low32(pf) - low32(pt)) >> 6);
 }
 
-// The chain slot of a node in the bucket array of the manager's index.
+inline uint32_t bucketSum(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt) {
+  return skewedBuckets ? skewedSum(v, pf, pt) : classicSum(v, pf, pt);
+}
+
+// The chain slot of a node among size buckets, by the manager's index: the
+// sum modulo size; 0 becomes 1.
 inline uint32_t bucketIndex(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt,
                             int32_t size) {
-  return skewedBuckets ? skewedIndex(v, pf, pt, size) : classicIndex(v, pf, pt, size);
+  const uint32_t h = bucketSum(v, pf, pt) % static_cast<uint32_t>(size);
+  return h == 0 ? 1 : h;
 }
 
 // Permanent or alive.

@@ -604,6 +604,15 @@ void quorl_detail::growPool(const char *function, int32_t adding) {
 
 namespace {
 
+// bucketIndex for the bucket array in use.
+quorl_detail::Remainder bucketRemainder;
+
+inline uint32_t bucketSlot(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt) {
+  const uint32_t h = bucketRemainder.of(quorl_detail::bucketSum(v, pf, pt),
+                                        static_cast<uint32_t>(quorlNodeTable.size));
+  return h == 0 ? 1 : h;
+}
+
 // Takes a record from the free list (adding a block when it is empty) and
 // puts it into its chain right behind pred and at the tail of the new-node
 // list, as the node "if v then pt else pf" of the current generation. The
@@ -667,7 +676,7 @@ Quorl_Edge foaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
   // The chain is ordered by variable, largest first, then by creation: pass
   // the larger variables, then look among the nodes of v. pred ends as the
   // node the new one would follow.
-  Quorl_Node *pred = bucketNode(bucketIndex(v, pf.p, pt.p, nt.size));
+  Quorl_Node *pred = bucketNode(bucketSlot(v, pf.p, pt.p));
   Quorl_Node *n = pred->next;
   while (n && n->v > v) {
     saturatingIncrement(nt.compare);
@@ -1036,9 +1045,11 @@ inline int32_t topVariable(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
 }
 
 // The slot of a standard triple in the direct-mapped computed table.
+quorl_detail::Remainder iteRemainder;
+
 inline Quorl_IteEntry &iteSlot(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
-  uint32_t index = ((low32(f.p) << 16) + (low32(g.p) << 8) + low32(h.p)) %
-                   static_cast<uint32_t>(quorlIteCache.size);
+  const uint32_t index = iteRemainder.of((low32(f.p) << 16) + (low32(g.p) << 8) + low32(h.p),
+                                         static_cast<uint32_t>(quorlIteCache.size));
   return static_cast<Quorl_IteEntry *>(quorlIteCache.table)[index];
 }
 
