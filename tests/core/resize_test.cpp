@@ -219,3 +219,19 @@ TEST_F(MirrorPairs, ARebuildOfUncrowdedChainsKeepsTheClassicIndex) {
     expectClassicSlots();
   }
 }
+
+// The remainder the tables' slots are taken by, without a division: equal to
+// x % d for divisors small and large, at the edges of x, and after the
+// divisor changes back and forth.
+TEST(Remainder, IsTheRemainderOfTheDivision) {
+  std::mt19937 rng(5);
+  quorl_detail::Remainder r;
+  const uint32_t divisors[] = {1, 2, 3, 7, 4093, 65537, 2096057, 2147483647u, 4294967291u, 4294967295u, 7};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (uint32_t d : divisors) {
+      std::vector<uint32_t> xs = {0, 1, d - 1, d, d + 1, 2 * d - 1, 4294967295u, 4294967294u};
+      for (int i = 0; i < 1000; ++i) xs.push_back(static_cast<uint32_t>(rng()));
+      for (uint32_t x : xs) ASSERT_EQ(r.of(x, d), x % d) << x << " mod " << d;
+    }
+  }
+}
