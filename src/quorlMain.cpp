@@ -759,6 +759,7 @@ constexpr double kCrowdingNodes = 1000;
 
 bool chainsCrowded() {
   const Quorl_NodeTable &nt = quorlNodeTable;
+  if (nt.num < kCrowdingNodes) return false; // and the buckets stay untouched
   const int32_t step = nt.size / kCrowdingSample + 1;
   double buckets = 0, nodes = 0, squares = 0;
   for (int32_t i = 1; i < nt.size; i += step) {
