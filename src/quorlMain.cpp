@@ -627,9 +627,10 @@ void quorl_detail::growPool(const char *function, int32_t adding) {
 
 namespace {
 
-// bucketIndex for the bucket array in use.
+// The remainder by the bucket count.
 quorl_detail::Remainder bucketRemainder;
 
+// bucketIndex for the bucket array in use.
 inline uint32_t bucketSlot(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt) {
   const uint32_t h = bucketRemainder.of(quorl_detail::bucketSum(v, pf, pt),
                                         static_cast<uint32_t>(quorlNodeTable.size));
@@ -1068,9 +1069,10 @@ inline int32_t topVariable(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
   return (oH >= oG || h.p == one) ? topG : topH;
 }
 
-// The slot of a standard triple in the direct-mapped computed table.
+// The remainder by the computed table's size.
 quorl_detail::Remainder iteRemainder;
 
+// The slot of a standard triple in the direct-mapped computed table.
 inline Quorl_IteEntry &iteSlot(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
   const uint32_t index = iteRemainder.of((low32(f.p) << 16) + (low32(g.p) << 8) + low32(h.p),
                                          static_cast<uint32_t>(quorlIteCache.size));
