@@ -86,6 +86,35 @@ TEST(TableGrowth, ChainsStayShortAndKeepTheirRulesThroughEveryRebuild) {
   EXPECT_QUORL_INVARIANTS();
 }
 
+// The buckets a client gives are kept until twice as many nodes are in
+// use; a table the layer sized itself grows once they pass its buckets.
+TEST(TableGrowth, BucketsTheClientGaveHoldUntilTwiceAsManyNodesAreInUse) {
+  for (const bool given : {true, false}) {
+    SCOPED_TRACE(given ? "buckets given" : "buckets of the layer");
+    quorl::ManagerOptions o;
+    o.blockSize = 1 << 16;
+    if (given) o.buckets = 1009;
+    quorl::Manager m(o);
+    const int32_t buckets = Quorl_NodeTableSize();
+    ASSERT_EQ(buckets, given ? 1009 : 4093);
+    std::vector<Bdd> v;
+    auto grow = [&](int32_t nodes) {
+      while (Quorl_NodeTableNum() < nodes) v.push_back(quorl::var("v" + std::to_string(v.size())));
+      const Bdd f = v[0] & v[1]; // an operation: a safe point
+      EXPECT_TRUE(f.is_valid());
+    };
+    grow(buckets + buckets / 2);
+    if (given) {
+      EXPECT_EQ(Quorl_NodeTableSize(), buckets);
+    } else {
+      EXPECT_GT(Quorl_NodeTableSize(), buckets);
+    }
+    grow(2 * buckets + 10);
+    EXPECT_GT(Quorl_NodeTableSize(), buckets);
+    EXPECT_QUORL_INVARIANTS();
+  }
+}
+
 TEST(TableGrowth, WithGrowthOffTheTableKeepsItsSize) {
   auto m = start(101, false);
   Ring ring(12);
