@@ -365,7 +365,7 @@ struct ManagerOptions {
   // sifted, relative to the best size seen (at least 1). Out-of-range values
   // throw std::invalid_argument.
   ReorderMethod autoReorder = ReorderMethod::None;
-  int32_t reorderFirst = 50000;
+  int32_t reorderFirst = 4004;
   double maxGrowth = 1.2;
 };
 
@@ -798,13 +798,17 @@ std::size_t root_count();
 // Automatic reordering (ManagerOptions::autoReorder, set_auto_reorder) sifts
 // at the layer's safe points: when a collection leaves more than a
 // threshold of nodes in use besides the variables' own nodes, which no
-// order removes (first reorderFirst, then twice those nodes after the
-// latest automatic reordering), and when one Boolean operation
-// (the operators, ite, compose's last step) makes that many nodes by itself:
-// the operation is then abandoned, the layer collects and sifts, and makes
-// it again. An automatic reordering makes at most 2,000,000 swaps (a move of
-// a group that would pass that is not made), so that it serves the work in
-// progress however large the levels are. While it is on, the layer also
+// order removes, and when one Boolean operation (the operators, ite,
+// compose's last step) makes that many nodes by itself: the operation is
+// then abandoned, the layer collects and sifts, and makes it again. The
+// first threshold is reorderFirst (4,004 by default, so that small
+// diagrams are reordered too); after each automatic reordering it is a
+// quarter more than the nodes left when they are at most 20,000 (such a
+// reordering is cheap, and the diagrams then end at most a quarter larger
+// than the order was made for), twice the nodes left when they are more,
+// and never less than reorderFirst. An automatic reordering makes at most
+// 2,000,000 swaps (a move of a group that would pass that is not made), so
+// that it serves the work in progress however large the levels are. While it is on, the layer also
 // collects to count the live nodes once the nodes in use (garbage
 // included) pass the threshold and, at the rate the nodes made since the
 // collection before survived, the live ones may have passed it too, and

@@ -26,6 +26,14 @@ struct ReorderNeeded {};
 constexpr int32_t kMostVariablesSifted = 1000;
 constexpr int64_t kMostSwapsAutomatic = 2000000;
 
+// Diagrams of at most this many nodes (beyond the variables') are small: an
+// automatic reordering of them takes milliseconds, so the next one comes
+// when they have grown by a quarter (kSmallGrowth) instead of doubled, and
+// the diagrams a client ends with are at most a quarter larger than the
+// latest order was made for.
+constexpr int64_t kSmallDiagrams = 20000;
+constexpr int64_t kSmallGrowth = 4; // the next threshold: n + n / kSmallGrowth
+
 int32_t saturated(int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); }
 
 // The nodes in use at which the armed operator's call is abandoned.
@@ -105,13 +113,21 @@ int64_t nodesBeyondVariables() {
   return std::max<int64_t>(0, int64_t(quorlNodeTable.num) - (quorlVariableTable.size - 1));
 }
 
+// The threshold after an automatic reordering that left `left` nodes
+// (beyond the variables'): a quarter more while they are small, twice as
+// many otherwise, and never below the first threshold.
+int32_t thresholdAfter(int64_t left) {
+  const int64_t next = left <= kSmallDiagrams ? left + left / kSmallGrowth : 2 * left;
+  return std::max(session.reorderFirst, saturated(next));
+}
+
 // Sifts when the nodes in use (beyond the variables), with those an
-// abandoned operation had made, pass the threshold; the next threshold is
-// twice the nodes left.
+// abandoned operation had made, pass the threshold; the next threshold
+// follows from the nodes left.
 void siftIfDue(int64_t made) {
   if (nodesBeyondVariables() + made <= session.reorderAt) return;
   siftRoots(session.autoReorder, true);
-  session.reorderAt = std::max(session.reorderFirst, saturated(2 * nodesBeyondVariables()));
+  session.reorderAt = thresholdAfter(nodesBeyondVariables());
 }
 
 // Keeps reorderArmed while an operator's call runs, whatever ends it, with

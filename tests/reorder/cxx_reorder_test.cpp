@@ -302,8 +302,8 @@ TEST_F(CxxReorder, GroupsAreCheckedAndEndWithTheManager) {
 }
 
 // A pause and its resumption keep the threshold that automatic reordering
-// had reached (twice the nodes after its latest sifting), instead of going
-// back to the first one.
+// had reached (worked out from the nodes after its latest sifting), instead
+// of going back to the first one.
 TEST_F(CxxAutoReorder, APauseKeepsTheThresholdReached) {
   makeFunctions(17, 30);
   // Results that are dropped at once, made again each time (a collection
@@ -397,6 +397,78 @@ TEST(CxxAutoReorderTrigger, LiveNodesStartIt) {
   ASSERT_FALSE(liveAtReordering.empty());
   EXPECT_LT(liveAtReordering[0], 100 * kThreshold);
   quorl::watch_work({});
+}
+
+// The equality of two words whose bits are declared word by word (all of
+// a, then all of b): about 2^(bits+1) nodes in that order, 3 a bit
+// interleaved. Built bit by bit, as a client would.
+quorl::Bdd wordsEqual(int bits) {
+  std::vector<quorl::Bdd> a, b;
+  for (int i = 0; i < bits; ++i) a.push_back(quorl::var("a" + std::to_string(i)));
+  for (int i = 0; i < bits; ++i) b.push_back(quorl::var("b" + std::to_string(i)));
+  quorl::Bdd eq = quorl::bdd_true();
+  for (size_t i = 0; i < a.size(); ++i) eq &= ~(a[i] ^ b[i]);
+  return eq;
+}
+
+// At the defaults, automatic sifting reorders diagrams of a few thousand
+// nodes: a client that never calls reorder ends with the comparator far
+// below the 2^14 nodes of the order it declared.
+TEST(CxxAutoReorderTrigger, TheDefaultsReorderSmallDiagrams) {
+  quorl::ManagerOptions o;
+  o.autoReorder = quorl::ReorderMethod::Sift;
+  quorl::Manager m(o);
+  const quorl::Bdd eq = wordsEqual(13);
+  EXPECT_GT(quorl::reorder_stats().reorderings, 0);
+  EXPECT_LT(eq.node_count(), 1000u);
+  EXPECT_QUORL_INVARIANTS();
+}
+
+// "At least k of xs", for every k up to `most`, built bottom-up: row[j]
+// is "at least j of the variables below". Every one is symmetric in all of
+// xs, so no order makes any of them, or all of them together, smaller.
+std::vector<quorl::Bdd> atLeast(const std::vector<quorl::Bdd> &xs, int most) {
+  std::vector<quorl::Bdd> row(static_cast<size_t>(most) + 1, quorl::bdd_false());
+  row[0] = quorl::bdd_true();
+  for (size_t i = xs.size(); i-- > 0;)
+    for (size_t j = static_cast<size_t>(most); j >= 1; --j) row[j] = quorl::ite(xs[i], row[j - 1], row[j]);
+  return row;
+}
+
+// While the diagrams are small, the next automatic reordering comes once
+// they have grown by a quarter since the last one, not doubled: diagrams
+// that grow tenfold in a way no order undoes are reordered again and
+// again, each time past a quarter more than the last one left and well
+// before twice as many, and they end at most a quarter larger than the
+// last order was made for.
+TEST(CxxAutoReorderTrigger, SmallDiagramsAreReorderedAgainAfterGrowingByAQuarter) {
+  constexpr int kNumVars = 120, kFirst = 500;
+  quorl::ManagerOptions o;
+  o.autoReorder = quorl::ReorderMethod::Sift;
+  o.reorderFirst = kFirst;
+  quorl::Manager m(o);
+  std::vector<quorl::Bdd> x;
+  for (int i = 0; i < kNumVars; ++i) x.push_back(quorl::var("v" + std::to_string(i)));
+  std::vector<int64_t> before, after;
+  quorl::watch_work([&](const quorl::WorkEvent &e) {
+    if (e.kind == quorl::WorkEvent::Kind::ReorderEnd) {
+      before.push_back(e.before - kNumVars);
+      after.push_back(e.after - kNumVars);
+    }
+  }, INT32_MAX);
+  std::vector<quorl::Bdd> kept;
+  for (int k = 1; k <= 60; ++k) kept.push_back(atLeast(x, k)[static_cast<size_t>(k)]);
+  quorl::watch_work({});
+  const int64_t end = static_cast<int64_t>(quorl::node_count(kept)) - 1;
+  ASSERT_GT(end, 10 * kFirst);
+  ASSERT_GE(after.size(), 2u);
+  for (size_t r = 1; r < after.size(); ++r) {
+    EXPECT_LE(before[r], after[r - 1] + after[r - 1] / 2) << "reordering " << r;
+    EXPECT_GT(before[r], after[r - 1] + after[r - 1] / 4) << "reordering " << r;
+  }
+  // The variables' own nodes are among those the Bdds reach.
+  EXPECT_LE(end, after.back() + after.back() / 4 + kNumVars);
+  EXPECT_QUORL_INVARIANTS();
 }
 
 TEST(CxxReorderOptions, OutOfRangeSettingsThrow) {
