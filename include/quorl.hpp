@@ -802,11 +802,13 @@ std::size_t root_count();
 // compose's last step) makes that many nodes by itself: the operation is
 // then abandoned, the layer collects and sifts, and makes it again. The
 // first threshold is reorderFirst (4,004 by default, so that small
-// diagrams are reordered too); after each automatic reordering it is a
+// diagrams are reordered too); after each automatic reordering it is four
+// times the nodes left when the reordering removed less than an eighth of
+// the nodes it found (the order was near what sifting reaches), else a
 // quarter more than the nodes left when they are at most 20,000 (such a
 // reordering is cheap, and the diagrams then end at most a quarter larger
-// than the order was made for), twice the nodes left when they are more,
-// and never less than reorderFirst. An automatic reordering makes at most
+// than the order was made for) and twice them when they are more; never
+// less than reorderFirst. An automatic reordering makes at most
 // 2,000,000 swaps (a move of a group that would pass that is not made), so
 // that it serves the work in progress however large the levels are. While it is on, the layer also
 // collects to count the live nodes once the nodes in use (garbage

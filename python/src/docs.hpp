@@ -255,9 +255,10 @@ them when none is given):
 
 * ``reordering``: automatic reordering by sifting (``False`` at first). It
   sifts when the nodes in use beyond the variables' own pass a threshold
-  (``reordering_threshold`` at first; after each reordering, a quarter more
-  than the nodes it left when they are at most 20,000, twice as many when
-  they are more, and never less than ``reordering_threshold``), also in the
+  (``reordering_threshold`` at first; after each reordering, four times the
+  nodes it left when it removed less than an eighth of them, else a quarter
+  more than it left when that is at most 20,000 nodes and twice as many
+  above, and never less than ``reordering_threshold``), also in the
   middle of an operation that grows that large by itself (the operation is
   then made again).
 * ``reordering_threshold``: the nodes that start the first automatic

@@ -30,9 +30,14 @@ constexpr int64_t kMostSwapsAutomatic = 2000000;
 // automatic reordering of them takes milliseconds, so the next one comes
 // when they have grown by a quarter (kSmallGrowth) instead of doubled, and
 // the diagrams a client ends with are at most a quarter larger than the
-// latest order was made for.
+// latest order was made for. A reordering that removed less than an eighth
+// of the nodes (kLittleGain) found the order near what sifting reaches:
+// the next waits for kBackOff times the nodes left, so that reorderings
+// that find little stay few.
 constexpr int64_t kSmallDiagrams = 20000;
 constexpr int64_t kSmallGrowth = 4; // the next threshold: n + n / kSmallGrowth
+constexpr int64_t kLittleGain = 8;  // removed less than 1 / kLittleGain
+constexpr int64_t kBackOff = 4;
 
 int32_t saturated(int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); }
 
@@ -113,11 +118,16 @@ int64_t nodesBeyondVariables() {
   return std::max<int64_t>(0, int64_t(quorlNodeTable.num) - (quorlVariableTable.size - 1));
 }
 
-// The threshold after an automatic reordering that left `left` nodes
-// (beyond the variables'): a quarter more while they are small, twice as
-// many otherwise, and never below the first threshold.
-int32_t thresholdAfter(int64_t left) {
-  const int64_t next = left <= kSmallDiagrams ? left + left / kSmallGrowth : 2 * left;
+// The threshold after an automatic reordering that found `before` nodes
+// (beyond the variables', with those of an abandoned operation) and left
+// `left`: four times as many after little gain, else a quarter more while
+// they are small and twice as many above; never below the first threshold.
+int32_t thresholdAfter(int64_t before, int64_t left) {
+  int64_t next = 2 * left;
+  if (kLittleGain * (before - left) < before)
+    next = kBackOff * left;
+  else if (left <= kSmallDiagrams)
+    next = left + left / kSmallGrowth;
   return std::max(session.reorderFirst, saturated(next));
 }
 
@@ -125,9 +135,10 @@ int32_t thresholdAfter(int64_t left) {
 // abandoned operation had made, pass the threshold; the next threshold
 // follows from the nodes left.
 void siftIfDue(int64_t made) {
-  if (nodesBeyondVariables() + made <= session.reorderAt) return;
+  const int64_t before = nodesBeyondVariables() + made;
+  if (before <= session.reorderAt) return;
   siftRoots(session.autoReorder, true);
-  session.reorderAt = thresholdAfter(nodesBeyondVariables());
+  session.reorderAt = thresholdAfter(before, nodesBeyondVariables());
 }
 
 // Keeps reorderArmed while an operator's call runs, whatever ends it, with

@@ -436,13 +436,39 @@ std::vector<quorl::Bdd> atLeast(const std::vector<quorl::Bdd> &xs, int most) {
 }
 
 // While the diagrams are small, the next automatic reordering comes once
-// they have grown by a quarter since the last one, not doubled: diagrams
-// that grow tenfold in a way no order undoes are reordered again and
-// again, each time past a quarter more than the last one left and well
-// before twice as many, and they end at most a quarter larger than the
-// last order was made for.
+// they have grown by a quarter since the last one, not doubled. Words
+// compared bit by bit, each pair of words on variables of its own declared
+// word by word at the bottom of the order, double at each bit until
+// sifting interleaves them (a reordering that gains much): with a quarter's
+// growth every comparator is caught while it is built, even when those
+// already built are four times its largest size, so that every one ends
+// interleaved.
 TEST(CxxAutoReorderTrigger, SmallDiagramsAreReorderedAgainAfterGrowingByAQuarter) {
-  constexpr int kNumVars = 120, kFirst = 500;
+  constexpr int kWords = 24, kBits = 6;
+  quorl::ManagerOptions o;
+  o.autoReorder = quorl::ReorderMethod::Sift;
+  o.reorderFirst = 50;
+  quorl::Manager m(o);
+  std::vector<quorl::Bdd> kept;
+  for (int w = 0; w < kWords; ++w) {
+    std::vector<quorl::Bdd> a, b;
+    for (int i = 0; i < kBits; ++i) a.push_back(quorl::var("a" + std::to_string(w) + "_" + std::to_string(i)));
+    for (int i = 0; i < kBits; ++i) b.push_back(quorl::var("b" + std::to_string(w) + "_" + std::to_string(i)));
+    quorl::Bdd eq = quorl::bdd_true();
+    for (int i = 0; i < kBits; ++i) eq &= ~(a[static_cast<size_t>(i)] ^ b[static_cast<size_t>(i)]);
+    kept.push_back(eq);
+  }
+  // Interleaved, a comparator has 3 nodes a bit; in the declared order 2^7.
+  EXPECT_LE(quorl::node_count(kept), static_cast<std::size_t>(kWords * (3 * kBits + 4)));
+  EXPECT_GE(quorl::reorder_stats().reorderings, kWords / 2);
+  EXPECT_QUORL_INVARIANTS();
+}
+
+// A reordering that finds (almost) nothing to remove leaves the next one
+// for when the diagrams have grown fourfold: diagrams that grow in a way no
+// order undoes are sifted a few times, not at every quarter's growth.
+TEST(CxxAutoReorderTrigger, ReorderingsThatFindLittleComeAgainAtFourTimesTheNodes) {
+  constexpr int kNumVars = 120, kFirst = 80;
   quorl::ManagerOptions o;
   o.autoReorder = quorl::ReorderMethod::Sift;
   o.reorderFirst = kFirst;
@@ -459,15 +485,14 @@ TEST(CxxAutoReorderTrigger, SmallDiagramsAreReorderedAgainAfterGrowingByAQuarter
   std::vector<quorl::Bdd> kept;
   for (int k = 1; k <= 60; ++k) kept.push_back(atLeast(x, k)[static_cast<size_t>(k)]);
   quorl::watch_work({});
-  const int64_t end = static_cast<int64_t>(quorl::node_count(kept)) - 1;
-  ASSERT_GT(end, 10 * kFirst);
+  ASSERT_GT(static_cast<int64_t>(quorl::node_count(kept)), 50 * kFirst);
   ASSERT_GE(after.size(), 2u);
+  EXPECT_LE(after.size(), 4u);
+  for (size_t r = 0; r < after.size(); ++r) EXPECT_EQ(after[r], before[r]) << "reordering " << r;
   for (size_t r = 1; r < after.size(); ++r) {
-    EXPECT_LE(before[r], after[r - 1] + after[r - 1] / 2) << "reordering " << r;
-    EXPECT_GT(before[r], after[r - 1] + after[r - 1] / 4) << "reordering " << r;
+    EXPECT_GT(before[r], 4 * after[r - 1]) << "reordering " << r;
+    EXPECT_LE(before[r], 4 * after[r - 1] + after[r - 1] / 4) << "reordering " << r;
   }
-  // The variables' own nodes are among those the Bdds reach.
-  EXPECT_LE(end, after.back() + after.back() / 4 + kNumVars);
   EXPECT_QUORL_INVARIANTS();
 }
 
