@@ -483,7 +483,9 @@ QUORL_API Quorl_ListFigures Quorl_ListStats(void);
  * examine until the next Quorl_IncCounter.
  *
  * The purge registry runs whenever nodes that the reordering reclaimed are
- * about to be reused, and at its end if it reclaimed any; each such run
+ * about to be reused, and at its end if it reclaimed any (the records of
+ * nodes that the reordering made itself and that died in it are reused
+ * without it: no computed table has seen them); each such run
  * counts as a collection (quorlNodeTable.garbage). A purge function sees the
  * nodes in use as OK and the reclaimed ones as not OK, as in Quorl_Garbage;
  * it must only test its entries (with Quorl_isOK), as it always must.
@@ -516,7 +518,10 @@ typedef struct Quorl_SiftOptions {
   /* Non-zero: passes are repeated while the last one made the diagrams
    * smaller (0). With symmetry, the passes alternate between plain ones
    * and grouped ones, plain first, until one of each in a row made nothing
-   * smaller. */
+   * smaller. A pass that made more than a thousand nodes for each node it
+   * saved is the last, unless it was a plain one and the grouped pass next
+   * finds groups. The passes after the first two let the nodes grow half
+   * as much as maxGrowth allows. */
   Quorl_Bool converge;
   /* Non-zero: adjacent variables that are symmetric in the kept functions
    * (exchanging their values, or their values negated, changes none; a

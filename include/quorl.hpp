@@ -336,8 +336,9 @@ struct ManagerOptions {
   int32_t collectMinimum = 1 << 18;
   // The unique table starts with `buckets` buckets and, at the layer's safe
   // points (those inside its own recursions too), grows to a prime about
-  // eight times as large (four times under a memory budget) whenever the
-  // nodes in use pass its buckets (Quorl_ResizeUniqueTable), so that chains
+  // eight times as large (four times under a memory budget; twice from a
+  // million buckets on) whenever the nodes in use pass its buckets
+  // (Quorl_ResizeUniqueTable), so that chains
   // stay short (one node a bucket at most on average) however large the
   // work grows; each rebuild walks the nodes in use.
   bool growTable = true;

@@ -20,9 +20,14 @@
 //   prev   the link of the short work lists of one swap (and, while the
 //          interactions of the variables are worked out, a number)
 //   count  its stamp, as always: 0 (permanent) or quorlCount (alive)
-// A node that dies gets an obsolete stamp and waits on a list of its own,
-// linked through list, until the purge registry has run; only then does it
-// join the free list, so that no computed table can mention a reused record.
+// and, in the four bytes behind count, whether this reordering made it.
+// A node that dies gets an obsolete stamp. If it was there when the
+// reordering began, it waits on a list of its own, linked through list,
+// until the purge registry has run; only then does it join the free list, so
+// that no computed table can mention a reused record. A node made by this
+// reordering has never been seen by a computed table: its record goes back
+// onto the free list at once, while it is still in the cache, and the next
+// node made takes it.
 //
 // The file reads: the statistics, the node limit and the client's groups of
 // variables, the level tables, the reordering itself (start, find or add,
@@ -99,6 +104,30 @@ inline void setRefs(Quorl_Node *n, uintptr_t r) { memcpy(&n->list, &r, sizeof r)
 
 inline void addRef(Quorl_Node *n) { setRefs(n, refs(n) + 1); }
 
+// Whether a node was made by this reordering, in the four bytes that the
+// record's alignment leaves free behind count (no field lies there); set
+// for every node when the reordering starts.
+constexpr size_t kMadeHereOffset = offsetof(Quorl_Node, count) + sizeof(int32_t);
+static_assert(kMadeHereOffset + sizeof(uint32_t) <= sizeof(Quorl_Node),
+              "a node record has four free bytes behind its stamp");
+
+inline bool madeHere(const Quorl_Node *n) {
+  uint32_t m;
+  memcpy(&m, reinterpret_cast<const char *>(n) + kMadeHereOffset, sizeof m);
+  return m != 0;
+}
+
+inline void setMadeHere(Quorl_Node *n, uint32_t m) {
+  memcpy(reinterpret_cast<char *>(n) + kMadeHereOffset, &m, sizeof m);
+}
+
+// Quorl_TransferMark within a swap, without a call across the library's
+// interface.
+inline Quorl_Edge withMark(Quorl_Edge f, unsigned char m) {
+  f.mark = f.mark != m ? 1 : 0;
+  return f;
+}
+
 // The constant node's count: it never reaches zero.
 constexpr uintptr_t kPinned = uintptr_t(1) << 60;
 
@@ -156,16 +185,20 @@ void resizeTable(LevelTable &t, uint32_t count, const char *function) {
   free(old);
 }
 
-// Keeps between half a node and two nodes per slot on average: a swap
-// visits every slot of the upper level, a look-up walks one chain.
+// Keeps between a quarter of a node and one node per slot on average: a
+// swap visits every slot of the upper level, a look-up walks one chain,
+// and a removal walks to the node it removes (with up to two a slot, those
+// walks took a tenth of c499's sifting more). Shrinking waits for a
+// quarter, so that a level that grows and shrinks again as a variable
+// passes it is not rehashed at every swap.
 void growIfFull(LevelTable &t, const char *function) {
-  if (static_cast<uint32_t>(t.keys) > 2 * t.slotCount) resizeTable(t, t.slotCount * 2, function);
+  if (static_cast<uint32_t>(t.keys) > t.slotCount) resizeTable(t, t.slotCount * 2, function);
 }
 
 void shrinkIfSparse(LevelTable &t, const char *function) {
-  if (t.slotCount > kMinSlots && static_cast<uint32_t>(t.keys) < t.slotCount / 2) {
+  if (t.slotCount > kMinSlots && static_cast<uint32_t>(t.keys) < t.slotCount / 4) {
     uint32_t count = t.slotCount;
-    while (count > kMinSlots && static_cast<uint32_t>(t.keys) < count) count /= 2;
+    while (count > kMinSlots && static_cast<uint32_t>(t.keys) < count / 2) count /= 2;
     resizeTable(t, count, function);
   }
 }
@@ -217,13 +250,20 @@ private:
   int32_t *componentSize_ = nullptr; // variables in the component led by v
   int64_t live_ = 0;     // nodes in the level tables
   int64_t peak_ = 0;     // the most there were
-  int64_t made_ = 0;     // nodes made
+  int64_t made_ = 0;     // nodes made since the counters were synchronised
+  int64_t madeInCall_ = 0; // nodes made by this reordering
   int32_t stamp_;        // quorlCount, the stamp of alive nodes
   Quorl_Node *reclaimed_ = nullptr; // dead, waiting for the purge registry
   Quorl_Node *lastReclaimed_ = nullptr;
   int64_t reclaimedCount_ = 0;
   int64_t swaps_ = 0;
   Clock::time_point start_;
+  // For the time limit: how long filing the nodes took (the end puts every
+  // node back, which takes about as long a node), and the nodes at both
+  // levels of every swap that changed nodes.
+  double filingSeconds_ = 0;
+  int64_t filed_ = 0;
+  int64_t swapped_ = 0;
 
   int32_t levelOf(int32_t v) const { return quorlVariableTable.table[v].order; }
   void reclaimUnkept(const Quorl_Edge *keep, int32_t nkeep);
@@ -262,7 +302,8 @@ private:
   int64_t shrinkable(const Block &b) const;
   void siftDown(Block &b, Best &best, const Quorl_SiftOptions &options, Limits &limits);
   void siftUp(Block &b, Best &best, const Quorl_SiftOptions &options, Limits &limits);
-  bool limitReached(Limits &limits, int64_t swaps) const;
+  bool limitReached(Limits &limits, int64_t swaps, int64_t nodes) const;
+  int64_t nodesOf(int32_t top, int32_t size) const;
   bool record(const Block &b, Best &best, const Quorl_SiftOptions &options) const;
 
   // The groups of a sifting pass: leader_[v] is the top member of v's
@@ -294,8 +335,11 @@ Reordering::Reordering(const char *function, const Quorl_Edge *keep, int32_t nke
   for (int32_t v = 1; v <= nvars_; ++v) allocateSlots(tables_[v], kMinSlots, function_);
   varAt_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_), function_);
   for (int32_t v = 1; v <= nvars_; ++v) varAt_[levelOf(v)] = v;
+  const Clock::time_point filing = Clock::now();
   fileNodes();
   countReferences(keep, nkeep);
+  filingSeconds_ = std::chrono::duration<double>(Clock::now() - filing).count();
+  filed_ = live_;
   computeInteractions();
   peak_ = live_;
   syncCounters();
@@ -322,6 +366,7 @@ void Reordering::fileNodes() {
       if (n->count < 0) fail(function_, "Selected node");
       if (nodeOK(n)) {
         setRefs(n, n->count == 0 ? 1 : 0);
+        setMadeHere(n, 0);
         insertNode(tables_[n->v], n, function_);
         ++live_;
       } else {
@@ -529,7 +574,7 @@ QUORL_HOT Quorl_Edge Reordering::findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t
     return e;
   }
   unsigned char mark = t.mark;
-  e = Quorl_TransferMark(e, mark);
+  e = withMark(e, mark);
   t.mark = 0;
 
   LevelTable &table = tables_[v];
@@ -552,6 +597,7 @@ QUORL_HOT Quorl_Edge Reordering::findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t
   r->elseEdge = e;
   r->thenEdge = t;
   r->count = permanent ? 0 : stamp_;
+  setMadeHere(r, 1);
   if (permanent) ++quorlNodeTable.numf;
   setRefs(r, permanent ? 2 : 1);
   addRef(e.p);
@@ -561,6 +607,7 @@ QUORL_HOT Quorl_Edge Reordering::findOrAdd(int32_t v, Quorl_Edge e, Quorl_Edge t
   ++table.keys;
   growIfFull(table, function_);
   ++made_;
+  ++madeInCall_;
   if (++live_ > peak_) peak_ = live_;
   return Quorl_Edge{r, mark};
 }
@@ -588,7 +635,13 @@ void Reordering::bury(Quorl_Node *n) {
     removeNode(tables_[n->v], n);
     --live_;
     Quorl_Node *e = n->elseEdge.p, *t = n->thenEdge.p;
-    reclaim(n);
+    if (madeHere(n)) {
+      n->count = stamp_ - 1;
+      n->list = quorlFreeNodes;
+      quorlFreeNodes = n;
+    } else {
+      reclaim(n);
+    }
     if (lastReference(e)) {
       e->prev = work;
       work = e;
@@ -617,8 +670,8 @@ QUORL_HOT void Reordering::rewrite(Quorl_Node *n, int32_t x, int32_t y) {
     f10 = f1.p->elseEdge;
   }
   if (f0.p->v == y) {
-    f01 = Quorl_TransferMark(f0.p->thenEdge, f0.mark);
-    f00 = Quorl_TransferMark(f0.p->elseEdge, f0.mark);
+    f01 = withMark(f0.p->thenEdge, f0.mark);
+    f00 = withMark(f0.p->elseEdge, f0.mark);
   }
   // The grandchildren's counts are written when a new node takes them:
   // fetch them while the look-ups run.
@@ -652,6 +705,7 @@ void Reordering::swap(int32_t level) {
   ++quorl_detail::orderEpoch;
   if (!interacts(x, y)) return;
   LevelTable &tx = tables_[x];
+  swapped_ += tx.keys + tables_[y].keys;
   Quorl_Node *moving = nullptr;
   for (uint32_t s = 0; s < tx.slotCount; ++s) {
     Quorl_Node **link = &tx.slots[s];
@@ -684,12 +738,18 @@ void Reordering::swap(int32_t level) {
 // Sifting
 // ---------------------------------------------------------------------------
 
+// Converging passes end after a pass that made more nodes than this for
+// each node it saved (see sift).
+constexpr int64_t kMadePerNodeSaved = 1000;
+
 // The swap and time limits of one call.
 struct Reordering::Limits {
   int64_t maxSwaps;
   double maxSeconds;
   Clock::time_point start;
   int64_t swapsAtStart;
+  Clock::time_point moving = Clock::now(); // the first move
+  int64_t swappedAtStart = 0;
   bool reached = false;
   // Reached by the time limit or the stop test rather than the swaps: no
   // time is left to bring a variable back (moving it back past large
@@ -708,6 +768,7 @@ void Reordering::sift(const Quorl_SiftOptions &options) {
   // The time limit counts from the start of the call: the collection and
   // the filing of the nodes take their share of it.
   Limits limits{options.maxSwaps, options.maxSeconds, start_, swaps_};
+  limits.swappedAtStart = swapped_;
   leader_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_) + 1, function_);
   groupSize_ = allocateZeroed<int32_t>(static_cast<size_t>(nvars_) + 1, function_);
   // With symmetry, converging passes alternate between plain and grouped
@@ -717,14 +778,32 @@ void Reordering::sift(const Quorl_SiftOptions &options) {
   // a plain one. (Grouped first, c17 ends a node larger than plain sifting
   // leaves it, and c2670 at 3,583 nodes instead of 3,812; plain passes
   // alone leave c2670 at 5,585.)
+  //
+  // The passes after the first plain and the first grouped one refine an
+  // order those have mostly settled: each variable may let the nodes grow
+  // half as much. (From the second pass on, a 24-bit adder ended at 742
+  // nodes instead of 172: its grouped pass needs the room.) And a pass
+  // that made more than kMadePerNodeSaved nodes for each node it saved ends
+  // the passes, unless it was a plain one and groups form for the grouped
+  // one next (a 64-bit adder's plain pass saves 1 % of its nodes, the
+  // grouped one after it 86 %). On the circuits of ../shared/circuits this
+  // leaves every final size as it was, with up to a third fewer swaps
+  // (c499 4,861 -> 3,339, c2670 313,000 -> 264,058).
   Quorl_SiftOptions pass = options;
   if (options.converge) pass.symmetry = 0;
   bool plainFailed = false, groupedFailed = !options.symmetry;
+  int passes = 0;
   for (;;) {
-    int64_t before = live_;
+    const int64_t before = live_, madeBefore = madeInCall_;
     bool grouped = siftPass(pass, limits);
     if (!options.converge || limits.reached) break;
-    if (live_ < before) {
+    if (++passes == 2) pass.maxGrowth = 1 + (options.maxGrowth - 1) / 2;
+    const int64_t saved = before - live_;
+    if (saved > 0 && saved * kMadePerNodeSaved < madeInCall_ - madeBefore) {
+      if (pass.symmetry || !options.symmetry || !formGroups(true)) break;
+      plainFailed = true;
+      groupedFailed = false;
+    } else if (saved > 0) {
       plainFailed = false;
       groupedFailed = !options.symmetry;
     } else if (grouped) {
@@ -820,6 +899,13 @@ bool Reordering::interactsWith(const Block &b, int32_t w) const {
   return false;
 }
 
+// The nodes at levels top .. top + size - 1.
+int64_t Reordering::nodesOf(int32_t top, int32_t size) const {
+  int64_t n = 0;
+  for (int32_t level = top; level < top + size; ++level) n += tables_[varAt_[level]].keys;
+  return n;
+}
+
 int64_t Reordering::shrinkable(const Block &b) const {
   int64_t n = 0;
   for (int32_t level = b.top; level < b.top + b.size; ++level) n += shrinkable(varAt_[level]);
@@ -843,7 +929,9 @@ void Reordering::siftDown(Block &b, Best &best, const Quorl_SiftOptions &options
       ++interacting;
     }
   while (interacting > 0 && live_ - below - shrinkable(b) < best.size &&
-         !limitReached(limits, int64_t(b.size) * groupSizeAt(b.top + b.size))) {
+         !limitReached(limits, int64_t(b.size) * groupSizeAt(b.top + b.size),
+                       groupSizeAt(b.top + b.size) * nodesOf(b.top, b.size) +
+                           b.size * nodesOf(b.top + b.size, groupSizeAt(b.top + b.size)))) {
     for (int32_t level = b.top + b.size; level < b.top + b.size + groupSizeAt(b.top + b.size);
          ++level)
       if (interactsWith(b, varAt_[level])) {
@@ -866,7 +954,9 @@ void Reordering::siftUp(Block &b, Best &best, const Quorl_SiftOptions &options,
       ++interacting;
     }
   while (interacting > 0 && live_ - above - shrinkable(b) < best.size &&
-         !limitReached(limits, int64_t(b.size) * groupSizeAt(b.top - 1))) {
+         !limitReached(limits, int64_t(b.size) * groupSizeAt(b.top - 1),
+                       groupSizeAt(b.top - 1) * nodesOf(b.top, b.size) +
+                           b.size * nodesOf(b.top - groupSizeAt(b.top - 1), groupSizeAt(b.top - 1)))) {
     for (int32_t level = b.top - groupSizeAt(b.top - 1); level < b.top; ++level)
       if (interactsWith(b, varAt_[level])) {
         above -= shrinkable(varAt_[level]);
@@ -878,12 +968,24 @@ void Reordering::siftUp(Block &b, Best &best, const Quorl_SiftOptions &options,
 }
 
 // True once the limits are reached or the client's stop test says so, or
-// when a move of the given swaps would pass the swap limit.
-bool Reordering::limitReached(Limits &limits, int64_t swaps) const {
+// when a move of the given swaps would pass the swap limit. A move of
+// large levels can take long, and so can the end of the call: with a time
+// limit, the next move is made only if it and the end fit into what is
+// left, as the swaps so far (nodes swapped a second) and the filing of the
+// nodes at the start (nodes a second) let it be foreseen. nodes are those
+// at the levels of the move's swaps, summed over the swaps.
+bool Reordering::limitReached(Limits &limits, int64_t swaps, int64_t nodes) const {
   if (limits.reached) return true;
-  if ((limits.maxSeconds > 0 &&
-       std::chrono::duration<double>(Clock::now() - limits.start).count() >= limits.maxSeconds) ||
-      quorl_detail::stopRequested())
+  bool outOfTime = quorl_detail::stopRequested();
+  if (!outOfTime && limits.maxSeconds > 0) {
+    const Clock::time_point now = Clock::now();
+    const int64_t swapped = swapped_ - limits.swappedAtStart;
+    double ahead = filed_ > 0 ? filingSeconds_ * double(live_) / double(filed_) : 0;
+    if (swapped > 0)
+      ahead += std::chrono::duration<double>(now - limits.moving).count() * double(nodes) / double(swapped);
+    outOfTime = std::chrono::duration<double>(now - limits.start).count() + ahead >= limits.maxSeconds;
+  }
+  if (outOfTime)
     limits.reached = limits.outOfTime = true;
   else if (limits.maxSwaps > 0 && swaps_ - limits.swapsAtStart + swaps > limits.maxSwaps)
     limits.reached = true;

@@ -376,8 +376,17 @@ BigUint NarrowModels<unsigned __int128>::of(uint32_t i) const {
 //   M 2^e                   (upper = false), or
 //   2^(d-l) - M 2^e         (upper = true),
 // whichever M is smaller, with M odd. The numbers of wide AND, OR and XOR
-// gates (1, 2^k - 1, 2^(k-1)) then take one word each. A node is worked out
-// in a scratch number of d - l + 1 bits, from its children's compact forms.
+// gates (1, 2^k - 1, 2^(k-1)) then take one word each.
+//
+// With k = d - l, each child gives models(i) a share of Y or 2^(k-1) - Y,
+// where Y = M 2^(e + skipped levels) comes from the child's compact form
+// and the edge's mark (see Share). A node is worked out in a scratch
+// number, as its models or as 2^k minus them, whichever the shares give
+// without a long run of borrows: the clause x1 + ... + xk takes 2^(k-1)
+// from its then side and 2^(k-1) - 1 from its else side, and is 2^k minus
+// 1. The scratch is zero outside the words a node touched, so that a node
+// costs the words of its children's and its own numbers, not the width of
+// its level: a clause of a million literals counts in linear time.
 class WideModels {
 public:
   explicit WideModels(const Numbering &n);
@@ -386,23 +395,39 @@ public:
 private:
   struct Compact {
     uint64_t offset; // of M's words in mantissas_
-    uint32_t words;  // M's words, least significant first
+    uint32_t words;  // M's words, least significant first (none for 0)
     uint32_t shift;  // e
     uint32_t bits;   // d - l: the number is over that many levels
     bool upper;
   };
 
-  // Adds (or subtracts) the compact c's M shifted left by shift to the
-  // scratch number, modulo 2^(64 width_).
-  void addShifted(const Compact &c, unsigned shift, bool subtract);
-  void addBit(unsigned bit, bool subtract);
-  // The scratch number of k bits, in compact form, appended.
-  void store(unsigned k);
+  // A child's share of its parent's models over k levels: Y = M 2^shift,
+  // or 2^(k-1) - Y when negated.
+  struct Share {
+    const uint64_t *m;
+    uint32_t words;
+    uint64_t shift;
+    bool negated;
+    bool is(uint64_t bit) const { return words == 1 && m[0] == 1 && shift == bit; }
+  };
+  Share shareOf(const Numbering &n, uint32_t level, Code e) const;
+  static bool sameY(const Share &a, const Share &b);
+
+  // Adds (or subtracts) a share's Y to the scratch number.
+  void add(const Share &s, bool subtract);
+  void addBit(uint64_t bit);
+  void touched(uint64_t low, uint64_t high);
+  // The scratch number, which is the models over k levels (or 2^k minus
+  // them when complemented), in compact form, appended; the scratch is
+  // cleared.
+  void store(unsigned k, bool complemented);
+  void negate(unsigned k);
 
   std::vector<Compact> compact_;
   std::vector<uint64_t> mantissas_;
   std::vector<uint64_t> scratch_;
-  unsigned width_ = 0; // scratch words in use
+  // The scratch words low_ .. high_ - 1 may be nonzero; the others are 0.
+  uint64_t low_ = UINT64_MAX, high_ = 0;
 };
 
 WideModels::WideModels(const Numbering &n) {
@@ -410,98 +435,161 @@ WideModels::WideModels(const Numbering &n) {
   compact_.reserve(n.size());
   compact_.push_back(Compact{0, 1, 0, 0, false}); // the constant: 1 over no variable
   mantissas_.push_back(1);
-  scratch_.assign(d / 64 + 1, 0);
+  scratch_.assign(d / 64 + 2, 0);
   for (uint32_t i = 1; i < n.size(); ++i) {
     workPoint();
     const uint32_t l = n[i].level, k = d - l;
-    width_ = k / 64 + 1;
-    std::fill(scratch_.begin(), scratch_.begin() + width_, 0);
-    for (Code e : {n[i].lo, n[i].hi}) {
-      const Compact &c = compact_[numberOf(e)];
-      // The child's models times 2^(skipped levels), negated over k - 1
-      // levels when the edge is marked: 2^(k-1) appears once for an upper
-      // form or a mark, and not for both.
-      const bool negated = c.upper != static_cast<bool>(markOf(e));
-      if (negated) addBit(k - 1, false);
-      addShifted(c, c.shift + (n[numberOf(e)].level - l - 1), negated);
+    const Share lo = shareOf(n, l, n[i].lo), hi = shareOf(n, l, n[i].hi);
+    bool complemented = false;
+    if (lo.negated == hi.negated) {
+      // Y0 + Y1, or 2^k - (Y0 + Y1).
+      add(lo, false);
+      add(hi, false);
+      complemented = lo.negated;
+    } else {
+      // 2^(k-1) + Y - Z, from the share Y and the negated share Z.
+      const Share &y = lo.negated ? hi : lo, &z = lo.negated ? lo : hi;
+      if (sameY(y, z)) {
+        addBit(k - 1);
+      } else if (z.is(k - 1)) {
+        add(y, false);
+      } else if (y.is(k - 1)) {
+        add(z, false);
+        complemented = true;
+      } else {
+        addBit(k - 1);
+        add(y, false);
+        add(z, true);
+      }
     }
-    store(k);
+    store(k, complemented);
   }
 }
 
-void WideModels::addShifted(const Compact &c, unsigned shift, bool subtract) {
-  const uint64_t *src = mantissas_.data() + c.offset;
-  const unsigned q = shift / 64, b = shift % 64;
-  uint64_t prev = 0, carry = 0;
-  for (unsigned k = q; k < width_; ++k) {
-    const unsigned j = k - q;
-    if (j > c.words && !carry) break;
-    const uint64_t cur = j < c.words ? src[j] : 0;
+WideModels::Share WideModels::shareOf(const Numbering &n, uint32_t level, Code e) const {
+  const Compact &c = compact_[numberOf(e)];
+  return Share{mantissas_.data() + c.offset, c.words,
+               uint64_t{c.shift} + (n[numberOf(e)].level - level - 1),
+               c.upper != static_cast<bool>(markOf(e))};
+}
+
+bool WideModels::sameY(const Share &a, const Share &b) {
+  if (a.words == 0 || b.words == 0) return a.words == b.words;
+  return a.words == b.words && a.shift == b.shift &&
+         std::memcmp(a.m, b.m, a.words * sizeof(uint64_t)) == 0;
+}
+
+void WideModels::touched(uint64_t low, uint64_t high) {
+  low_ = std::min(low_, low);
+  high_ = std::max(high_, high);
+}
+
+// The sum stays below 2^(k+1) and a difference is never negative, so the
+// carries and borrows end within the scratch.
+void WideModels::add(const Share &s, bool subtract) {
+  if (s.words == 0) return;
+  const uint64_t q = s.shift / 64;
+  const unsigned b = s.shift % 64;
+  uint64_t prev = 0, carry = 0, w = q;
+  for (uint64_t j = 0; j <= s.words || carry; ++j, ++w) {
+    const uint64_t cur = j < s.words ? s.m[j] : 0;
     const uint64_t piece = b ? (cur << b) | (prev >> (64 - b)) : cur;
     prev = cur;
-    const uint64_t a = scratch_[k];
+    const uint64_t a = scratch_[w];
     if (subtract) {
       const uint64_t r = a - piece;
-      scratch_[k] = r - carry;
+      scratch_[w] = r - carry;
       carry = (a < piece) | (r < carry);
     } else {
       const uint64_t r = a + piece;
-      scratch_[k] = r + carry;
-      carry = (r < a) | (scratch_[k] < r);
+      scratch_[w] = r + carry;
+      carry = (r < a) | (scratch_[w] < r);
     }
   }
+  touched(q, w);
 }
 
-void WideModels::addBit(unsigned bit, bool subtract) {
-  uint64_t one = uint64_t{1} << (bit % 64);
-  for (unsigned k = bit / 64; k < width_ && one; ++k) {
-    const uint64_t a = scratch_[k];
-    scratch_[k] = subtract ? a - one : a + one;
-    one = subtract ? a < one : scratch_[k] < one;
+void WideModels::addBit(uint64_t bit) {
+  uint64_t one = uint64_t{1} << (bit % 64), w = bit / 64;
+  for (; one; ++w) {
+    scratch_[w] += one;
+    one = scratch_[w] < one;
   }
+  touched(bit / 64, w);
 }
 
-void WideModels::store(unsigned k) {
+// The scratch number T (below 2^k, not 0) becomes 2^k - T.
+void WideModels::negate(unsigned k) {
+  const uint64_t top = (k - 1) / 64;
+  touched(top, top + 1);
   uint64_t *t = scratch_.data();
-  // Above 2^(k-1) (bit k-1 set and any lower bit): keep 2^k - T instead.
-  const unsigned top = (k - 1) / 64;
-  bool above = t[top] >> ((k - 1) % 64) & 1;
-  if (above) {
-    bool lower = (t[top] & ((uint64_t{1} << ((k - 1) % 64)) - 1)) != 0;
-    for (unsigned w = 0; w < top && !lower; ++w) lower = t[w] != 0;
-    above = lower;
-  }
-  if (above) {
-    uint64_t borrow = 1; // two's complement, then only the low k bits
-    for (unsigned w = 0; w < width_; ++w) {
-      t[w] = ~t[w] + borrow;
-      borrow = borrow && t[w] == 0;
-    }
-    if (k % 64) t[k / 64] &= (uint64_t{1} << (k % 64)) - 1;
-    else t[k / 64] = 0;
-  }
-  unsigned low = 0;
-  while (low < width_ && !t[low]) ++low;
-  unsigned high = width_;
+  uint64_t w = low_;
+  while (!t[w]) ++w;
+  t[w] = ~t[w] + 1;
+  for (++w; w <= top; ++w) t[w] = ~t[w];
+  if (k % 64) t[top] &= (uint64_t{1} << (k % 64)) - 1;
+}
+
+void WideModels::store(unsigned k, bool complemented) {
+  uint64_t *t = scratch_.data();
+  uint64_t low = low_, high = high_;
+  while (low < high && !t[low]) ++low;
   while (high > low && !t[high - 1]) --high;
-  const unsigned b = low < width_ ? static_cast<unsigned>(__builtin_ctzll(t[low])) : 0;
-  Compact c{mantissas_.size(), 0, low * 64 + b, k, above};
-  for (unsigned w = low; w < high; ++w) {
+  const bool zero = low == high;
+  // The number that is stored (T, or 2^k - T) is at most 2^(k-1) in the
+  // upper form, and stored plain otherwise.
+  const uint64_t topWord = (k - 1) / 64, topBit = uint64_t{1} << ((k - 1) % 64);
+  // T is in (2^(k-1), 2^k): bit k-1 set, no bit above it, some bit below.
+  const bool aboveHalf = !zero && high == topWord + 1 && (t[topWord] & topBit) &&
+                         (t[topWord] & ~(topBit | (topBit - 1))) == 0 &&
+                         ((t[topWord] & (topBit - 1)) || low < topWord);
+  bool upper;
+  if (!complemented) {
+    upper = aboveHalf;
+    if (upper) negate(k);
+  } else if (zero) {
+    addBit(k); // 2^k - 0
+    upper = false;
+  } else if (high == topWord + 2 && low == high - 1 && t[high - 1] == 1 && k % 64 == 0) {
+    t[high - 1] = 0; // 2^k - 2^k
+    upper = false;
+  } else {
+    // Kept as it is when T is below 2^(k-1).
+    upper = high <= topWord || (high == topWord + 1 && !(t[topWord] & ~(topBit - 1)));
+    if (!upper) negate(k);
+  }
+  low = low_;
+  high = high_;
+  while (low < high && !t[low]) ++low;
+  while (high > low && !t[high - 1]) --high;
+  const unsigned b = low < high ? static_cast<unsigned>(__builtin_ctzll(t[low])) : 0;
+  Compact c{mantissas_.size(), 0, static_cast<uint32_t>(low < high ? low * 64 + b : 0), k, upper};
+  for (uint64_t w = low; w < high; ++w) {
     const uint64_t next = w + 1 < high ? t[w + 1] : 0;
     mantissas_.push_back(b ? (t[w] >> b) | (next << (64 - b)) : t[w]);
   }
   while (mantissas_.size() > c.offset && !mantissas_.back()) mantissas_.pop_back();
   c.words = static_cast<uint32_t>(mantissas_.size() - c.offset);
   compact_.push_back(c);
+  if (low_ < high_) std::fill(t + low_, t + high_, 0);
+  low_ = UINT64_MAX;
+  high_ = 0;
+}
+
+// The words m[from .. to) as a number, by halves: linear-logarithmic, where
+// a word at a time would be quadratic.
+BigUint fromWords(const uint64_t *m, uint32_t from, uint32_t to) {
+  if (to <= from) return BigUint();
+  if (to - from == 1) return BigUint(m[from]);
+  const uint32_t mid = from + (to - from) / 2;
+  BigUint high = fromWords(m, mid, to);
+  high <<= 64 * (mid - from);
+  return high += fromWords(m, from, mid);
 }
 
 BigUint WideModels::of(uint32_t i) const {
   const Compact &c = compact_[i];
-  BigUint m;
-  for (unsigned k = c.words; k-- > 0;) {
-    m <<= 64;
-    m += BigUint(mantissas_[c.offset + k]);
-  }
+  BigUint m = fromWords(mantissas_.data() + c.offset, 0, c.words);
   m <<= c.shift;
   if (!c.upper) return m;
   return BigUint::pow2(c.bits) - m;

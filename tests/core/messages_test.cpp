@@ -264,6 +264,32 @@ TEST_F(Messages, EachFailedAllocationHasItsOutOfMemoryMessage) {
   runCases(cases);
 }
 
+// Computed tables of a megabyte or more are mapped from the system rather
+// than taken from calloc; one that the address space cannot hold ends
+// Quorl_Init with its message all the same.
+TEST_F(Messages, ALargeComputedTableThatCannotBeMappedHasItsMessage) {
+#ifdef QUORL_TEST_ASAN
+  GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
+#endif
+  const unsigned long long limit = quorl_test::addressSpace() + (256ull << 20);
+  std::vector<Case> cases = {
+      {"ITE table", [] { Quorl_Exit(); settings(5, 1 << 28, 3); Quorl_Init(); }, "",
+       "Quorl_Init (ITE CACHE): Out of memoy!\n", false},
+      {"EAx table", [] { Quorl_Exit(); settings(5, 1 << 16, 1 << 28); Quorl_Init(); }, "",
+       "Quorl_Init (EAx CACHE): Out of memoy!\n", false},
+  };
+  std::vector<std::function<void()>> bodies;
+  for (const Case &c : cases) bodies.push_back(c.body);
+  const std::vector<ChildResult> results = quorl_test::runInChildren(bodies, limit);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_TRUE(results[i].exited) << "ended by signal " << results[i].signal;
+    EXPECT_EQ(results[i].exitCode, 1);
+    EXPECT_EQ(results[i].out, "");
+    EXPECT_EQ(results[i].err, cases[i].err);
+  }
+}
+
 // The out-of-memory hook: one that leaves by longjmp abandons the call with
 // the manager as it was before it (the same cases as above, in a child
 // each); one that returns leaves the message and the exit to the library.

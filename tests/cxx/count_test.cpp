@@ -281,6 +281,53 @@ TEST_F(CxxCount, WideCountsKeepTheIdentitiesOfExactCounts) {
   }
 }
 
+// A long clause and a long cube, literals of both signs, alone and below a
+// node whose other side reaches the constant: their nodes' numbers are
+// 2^k minus a little or a power of two, which must come out exact however
+// wide the level (and without a run of borrows through every word).
+TEST_F(CxxCount, LongClausesAndCubesCountExactly) {
+  const int n = 20000;
+  std::vector<Bdd> v;
+  for (int i = 0; i < n; ++i) v.push_back(quorl::var("c" + std::to_string(i)));
+  Bdd clause = quorl::bdd_false(), cube = quorl::bdd_true();
+  for (int i = n - 1; i >= 0; --i) {
+    clause = (i % 3 ? v[i] : ~v[i]) | clause;
+    cube = (i % 2 ? v[i] : ~v[i]) & cube;
+  }
+  const BigUint full = BigUint::pow2(n);
+  EXPECT_TRUE(quorl::count(clause, n) == full - 1);
+  EXPECT_EQ(quorl::count(~clause, n), BigUint(1));
+  EXPECT_EQ(quorl::count(cube, n), BigUint(1));
+  EXPECT_TRUE(quorl::count(~cube, n + 5) == (full << 5) - 32);
+  // Clause and cube side by side below a new top variable.
+  const Bdd top = quorl::var("c_top");
+  EXPECT_TRUE(quorl::count(quorl::ite(top, clause, cube), n + 1) == full);
+  EXPECT_TRUE(quorl::count(quorl::ite(top, ~clause, clause), n + 1) == full);
+  EXPECT_TRUE(quorl::count(quorl::ite(top, clause, ~cube), n + 1) == (full << 1) - 2);
+  // The clause without its first literal (which is negated), beside the
+  // whole clause.
+  EXPECT_TRUE(clause.restrict(v[0].top_var(), false).is_true());
+  const Bdd rest = clause.restrict(v[0].top_var(), true);
+  EXPECT_TRUE(quorl::count(rest, n) == full - 2);
+  const quorl::Counts c = quorl::counts({clause, cube, rest}, n);
+  EXPECT_TRUE(c.models == (std::vector<BigUint>{full - 1, BigUint(1), full - 2}));
+}
+
+// A count is a long operation too: the poll's exception abandons it.
+TEST_F(CxxCount, APollThatThrowsAbandonsACount) {
+  struct Stop : std::exception {};
+  std::vector<Bdd> v;
+  for (int i = 0; i < 5000; ++i) v.push_back(quorl::var("p" + std::to_string(i)));
+  Bdd parity = quorl::bdd_false();
+  for (int i = 4999; i >= 0; --i) parity ^= v[i];
+  quorl::set_poll([] { throw Stop(); });
+  quorl::set_budgets(0, 3600); // so that the safe points look at the clock
+  EXPECT_THROW(quorl::count(parity, 5000), Stop);
+  quorl::set_poll({});
+  quorl::set_budgets(0, 0);
+  EXPECT_EQ(quorl::count(parity, 5000), BigUint::pow2(4999));
+}
+
 // Several diagrams at once (more than 64, so that the node counts take
 // several passes; constants and complements among them) agree with each
 // one counted alone.

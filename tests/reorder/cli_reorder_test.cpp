@@ -156,6 +156,48 @@ TEST_F(CliReorder, AskedForSiftingTheFinishedDiagramsAreSiftedOnceMore) {
   EXPECT_EQ(r[2].out.find("reordering"), std::string::npos) << r[2].out;
 }
 
+// Ripple-carry adders (exclusive ors of four NANDs, as in c499), the
+// operands declared one after the other. The finished diagrams of the
+// 64-bit one are nearly settled for plain sifting, whose pass saves 1 % of
+// the nodes at a cost of many nodes made; the grouped pass after it moves
+// the symmetric bits of each position together and saves most of the rest:
+// sifting to convergence must not stop after the plain pass. The 24-bit
+// one's first grouped pass needs the growth that later passes do without
+// (742 nodes with half of it).
+TEST_F(CliReorder, SiftingAddersGoesOnWhileGroupedPassesCanSave) {
+  const struct {
+    int bits, most;
+  } cases[] = {{24, 200}, {64, 400}};
+  for (const auto &c : cases) {
+    std::string text, gates;
+    for (const char *operand : {"a", "b"})
+      for (int i = 0; i < c.bits; ++i) text += "INPUT(" + std::string(operand) + std::to_string(i) + ")\n";
+    text += "INPUT(cin)\n";
+    int made = 0;
+    auto gate = [&](const std::string &op, const std::string &x, const std::string &y) {
+      const std::string name = "g" + std::to_string(++made);
+      gates += name + " = " + op + "(" + x + ", " + y + ")\n";
+      return name;
+    };
+    auto exclusiveOr = [&](const std::string &x, const std::string &y) {
+      const std::string m = gate("NAND", x, y);
+      return gate("NAND", gate("NAND", x, m), gate("NAND", y, m));
+    };
+    std::string carry = "cin";
+    for (int i = 0; i < c.bits; ++i) {
+      const std::string a = "a" + std::to_string(i), b = "b" + std::to_string(i);
+      const std::string half = exclusiveOr(a, b);
+      text += "OUTPUT(" + exclusiveOr(half, carry) + ")\n";
+      carry = gate("OR", gate("AND", a, b), gate("AND", half, carry));
+    }
+    text += "OUTPUT(" + carry + ")\n" + gates;
+    const std::string f = write("adder" + std::to_string(c.bits) + ".bench", text);
+    std::vector<ChildResult> r = quorl_test::runInChildren({tool({"stats", "--reorder", "sift", f})});
+    ASSERT_EQ(r[0].exitCode, 0) << r[0].err;
+    EXPECT_LE(std::stoi(one(r[0].out, "shared nodes: ([0-9]+)\n")), c.most) << c.bits << " bits\n" << r[0].out;
+  }
+}
+
 TEST_F(CliReorder, ReportsTellOfTheReordering) {
   const std::string f = std::string(QUORL_CIRCUITS) + "/bench/c432.bench";
   if (!fs::exists(f)) GTEST_SKIP() << "no " << f;

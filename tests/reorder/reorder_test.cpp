@@ -252,6 +252,33 @@ TEST_F(Reorder, SizesDependOnlyOnTheOrder) {
   EXPECT_EQ(sharedSize(roots), reordered);
 }
 
+// A time limit ends sifting before a move or the end of the call would pass
+// it, as foreseen from the moves so far; one that is far off changes
+// nothing.
+TEST_F(Reorder, ATimeLimitFarOffChangesNothing) {
+  constexpr int n = 14;
+  RandomFunctions functions(n, 90, 5);
+  std::vector<int32_t> orders[2];
+  int64_t swaps[2] = {0, 0};
+  start(211, 1021);
+  for (int k = 0; k < 2; ++k) {
+    if (k > 0) Quorl_Init();
+    makeVariables(n);
+    std::vector<Quorl_Edge> made = functions.build();
+    Quorl_SiftOptions options;
+    Quorl_SiftDefaults(&options);
+    options.converge = 1;
+    options.maxSeconds = k == 0 ? 0 : 600;
+    Quorl_Sift(made.data(), static_cast<int32_t>(made.size()), &options);
+    orders[k] = currentOrder();
+    swaps[k] = quorlReorderStats.swaps;
+    if (k == 0) Quorl_Exit();
+  }
+  EXPECT_EQ(orders[1], orders[0]);
+  EXPECT_EQ(swaps[1], swaps[0]);
+  EXPECT_GT(swaps[1], 0);
+}
+
 // Functions symmetric in x1, x2, x3 and in x7, x8: with symmetry (the
 // default) each of these sets starts as a group of adjacent levels and moves
 // as one block, so after one pass its variables are adjacent, in their
@@ -427,11 +454,16 @@ TEST_F(Reorder, SetOrderPlacesTheListedVariablesOnTopInTheirOrder) {
 
 // A client's computed table, purged by its own function, never holds a node
 // whose record was reused: every entry left is still the function recorded.
+// A sifting reuses the records of the nodes it made itself at once; the
+// functions are built again after a first sifting, so that the nodes the
+// client's table sees include records that an earlier sifting's nodes had.
 TEST_F(Reorder, ClientComputedTablesArePurgedBeforeRecordsAreReused) {
-  Kept all = prepare(12, 60, 31, 7, 13, false);
+  Kept all = prepare(14, 200, 31, 7, 13, false);
   const std::vector<WideTable> &expected = all.tables;
   const WideTables &tables = *tables_;
-  std::vector<Quorl_Edge> &made = all.edges;
+  std::vector<Quorl_Edge> firstKept(all.edges.begin() + 100, all.edges.end());
+  Quorl_Sift(firstKept.data(), static_cast<int32_t>(firstKept.size()), nullptr);
+  std::vector<Quorl_Edge> made = functions_->build();
 
   static std::unordered_map<Quorl_Node *, WideTable> *clientTable;
   static int purges;

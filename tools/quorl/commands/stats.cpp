@@ -3,7 +3,6 @@
 // or UNSAT with a satisfying assignment.
 #include "build/builder.h"
 #include "build/manager.h"
-#include "build/modelcount.h"
 #include "build/ordering.h"
 #include "memory.h"
 #include "build/simcheck.h"
@@ -158,12 +157,8 @@ ExitStatus statsCnf(const Options &o, const Cnf &cnf) {
     memoryForCounts();
     r.stopped.why = stopIn(
         [&] {
-          ModelCount count = countModels(f, []() {
-            throwIfStopRequested();
-            checkTimeBudget();
-          });
-          r.models = std::move(count.models);
-          r.nodes = count.nodes;
+          r.models = quorl::count(f, quorl::num_vars());
+          r.nodes = f.node_count();
         },
         r.stopped.reason);
     if (r.stopped.why != Stop::None) {
