@@ -809,18 +809,19 @@ std::size_t root_count();
 // quarter more than the nodes left when they are at most 20,000 (such a
 // reordering is cheap, and the diagrams then end at most a quarter larger
 // than the order was made for) and twice them when they are more; never
-// less than reorderFirst. An automatic reordering makes at most
-// 2,000,000 swaps (a move of a group that would pass that is not made), so
-// that it serves the work in progress however large the levels are. While it is on, the layer also
-// collects to count the live nodes once the nodes in use (garbage
-// included) pass the threshold and, at the rate the nodes made since the
-// collection before survived, the live ones may have passed it too, and
-// an eighth of the live ones has been made since; when few survive (small
-// results dropped at once), it waits for collectMinimum nodes made, or a
-// quarter of the records a collection scans (the node pool and the tables)
-// when that is fewer, so that a low threshold never costs a collection for
-// every threshold's worth of nodes made. Inside the layer's own
-// recursions (quantification, substitution, ...) nothing is reordered.
+// less than reorderFirst. An automatic reordering makes at most 2,000,000
+// swaps (a move of a group that would pass that is not made), so that it
+// serves the work in progress however large the levels are. While it is
+// on, the layer also collects to count the live nodes once the nodes in
+// use (garbage included) pass the threshold and, at the rate the nodes
+// made since the collection before survived, the live ones may have passed
+// it too, and an eighth of the live ones has been made since; when few
+// survive (small results dropped at once), it waits for collectMinimum
+// nodes made, or a quarter of the records a collection scans (the node
+// pool and the tables) when that is fewer, so that a low threshold never
+// costs a collection for every threshold's worth of nodes made. Inside the
+// layer's own recursions (quantification, substitution, ...) nothing is
+// reordered.
 //
 // The layer's computed tables stay correct: a reordering changes no
 // function, the entries of the nodes it frees go with every collection, and

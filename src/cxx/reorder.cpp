@@ -133,7 +133,7 @@ int32_t thresholdAfter(int64_t before, int64_t left) {
 
 // Sifts when the nodes in use (beyond the variables), with those an
 // abandoned operation had made, pass the threshold; the next threshold
-// follows from the nodes left.
+// follows from the nodes found and the nodes left (thresholdAfter).
 void siftIfDue(int64_t made) {
   const int64_t before = nodesBeyondVariables() + made;
   if (before <= session.reorderAt) return;
