@@ -30,10 +30,10 @@ constexpr int64_t kMostSwapsAutomatic = 2000000;
 // automatic reordering of them takes milliseconds, so the next one comes
 // when they have grown by a quarter (kSmallGrowth) instead of doubled, and
 // the diagrams a client ends with are at most a quarter larger than the
-// latest order was made for. A reordering that removed less than an eighth
-// of the nodes (kLittleGain) found the order near what sifting reaches:
-// the next waits for kBackOff times the nodes left, so that reorderings
-// that find little stay few.
+// latest order was made for. A reordering of small diagrams that removed
+// less than an eighth of the nodes (kLittleGain) found the order near what
+// sifting reaches: the next waits for kBackOff times the nodes left, so
+// that reorderings that find little stay few.
 constexpr int64_t kSmallDiagrams = 20000;
 constexpr int64_t kSmallGrowth = 4; // the next threshold: n + n / kSmallGrowth
 constexpr int64_t kLittleGain = 8;  // removed less than 1 / kLittleGain
@@ -120,14 +120,13 @@ int64_t nodesBeyondVariables() {
 
 // The threshold after an automatic reordering that found `before` nodes
 // (beyond the variables', with those of an abandoned operation) and left
-// `left`: four times as many after little gain, else a quarter more while
-// they are small and twice as many above; never below the first threshold.
+// `left`: while they are small, four times as many after little gain and
+// else a quarter more; twice as many above; never below the first
+// threshold.
 int32_t thresholdAfter(int64_t before, int64_t left) {
   int64_t next = 2 * left;
-  if (kLittleGain * (before - left) < before)
-    next = kBackOff * left;
-  else if (left <= kSmallDiagrams)
-    next = left + left / kSmallGrowth;
+  if (left <= kSmallDiagrams)
+    next = kLittleGain * (before - left) < before ? kBackOff * left : left + left / kSmallGrowth;
   return std::max(session.reorderFirst, saturated(next));
 }
 
