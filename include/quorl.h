@@ -442,10 +442,18 @@ QUORL_API int32_t Quorl_NextPrime(int32_t n);
  * buckets (buckets at least 2), moving every node into the chain its hash
  * gives for the new size. The chains keep their rules: ordered by variable
  * index, largest first, and nodes of one variable in the order of their
- * creation. quorlNodeTable.size becomes the new bucket count (so do
+ * creation. When the chains of the unique table's hash (the sum of the
+ * children's addresses and the variable, modulo the bucket count) are
+ * crowded, the chain a node stands in holding on average well over what an
+ * even spread would give, as for nodes whose children's addresses have
+ * equal sums, the new array and every later one of this manager place the
+ * nodes by an index of their own that spreads them; Quorl_Init returns to
+ * the unique table's hash.
+ * quorlNodeTable.size becomes the new bucket count (so do
  * Quorl_NodeTableSize and the chain statistics); no other counter, node,
  * edge or list changes, and quorlBlockSize keeps its meaning for the blocks
- * added later. Costs one pass over the nodes in use. Returns 0; -1 with
+ * added later. Costs one pass over the nodes in use (and, while the unique
+ * table's hash holds, a look at 65,536 chains at most). Returns 0; -1 with
  * nothing changed when buckets is below 2 or the new array cannot be
  * allocated. Call it between operations (not from a purge function). */
 QUORL_API int Quorl_ResizeUniqueTable(int32_t buckets);

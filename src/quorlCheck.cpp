@@ -25,10 +25,6 @@ Quorl_Node *bucketNode(int32_t h) {
   return reinterpret_cast<Quorl_Node *>(slot - offsetof(Quorl_Node, next));
 }
 
-uint32_t low32(const Quorl_Node *p) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-}
-
 bool ok(const Quorl_Node *n) {
   return n->count == 0 || n->count == quorlCount;
 }
@@ -67,9 +63,7 @@ std::string checkChainNode(const Quorl_Node *n, const Quorl_Node *prev, int32_t 
   if (n->next && n->next->v == n->v &&
       quorl_detail::creationNumber(n->next) < quorl_detail::creationNumber(n))
     return describe(n) + ": nodes of one variable not in creation order";
-  uint32_t slot = (low32(n->elseEdge.p) + static_cast<uint32_t>(n->v) + low32(n->thenEdge.p)) %
-                  static_cast<uint32_t>(nt.size);
-  if (slot == 0) slot = 1;
+  const uint32_t slot = quorl_detail::bucketIndex(n->v, n->elseEdge.p, n->thenEdge.p, nt.size);
   if (slot != static_cast<uint32_t>(h)) return describe(n) + ": stands in the wrong slot";
   if (n->elseEdge.p == nullptr || n->thenEdge.p == nullptr) return describe(n) + ": null successor";
   if (n->elseEdge.mark > 1 || n->thenEdge.mark > 1) return describe(n) + ": mark other than 0 or 1";

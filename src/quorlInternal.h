@@ -48,6 +48,64 @@ inline void setCreationNumber(Quorl_Node *n, uint32_t c) {
 // would wrap around, the nodes in use are numbered again from 1, in order.
 extern uint32_t creationCounter;
 
+// The index that the unique table's chains follow: the classic one from
+// Quorl_Init; the skewed one once Quorl_ResizeUniqueTable has found the
+// classic chains crowded.
+extern bool skewedBuckets;
+
+inline uint32_t low32(const Quorl_Node *p) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+// x mod d by two multiplications instead of a division, for a divisor that
+// seldom changes: with m = floor((2^64 - 1) / d) + 1, x mod d is the high 64
+// bits of (m x mod 2^64) d, exactly, for every 32-bit x and d >= 1 (for
+// d = 1, m wraps to 0). m is computed again whenever d changes.
+class Remainder {
+public:
+  uint32_t of(uint32_t x, uint32_t d) {
+    if (d != divisor_) {
+      divisor_ = d;
+      multiplier_ = UINT64_MAX / d + 1;
+    }
+    const uint64_t fraction = multiplier_ * x;
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * d) >> 64);
+  }
+
+private:
+  uint32_t divisor_ = 0;
+  uint64_t multiplier_ = 0;
+};
+
+// The classic sum of a node's bucket: the children's addresses and the
+// variable, in 32-bit arithmetic.
+inline uint32_t classicSum(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt) {
+  return low32(pf) + static_cast<uint32_t>(v) + low32(pt);
+}
+
+// The sum of a node's bucket in a table whose classic chains were crowded
+// (see Quorl_ResizeUniqueTable): the classic sum plus a 64th of the
+// difference of the children's addresses. Where both children move together
+// (nodes made from nodes made one after the other) the slots follow the
+// classic ones and stay close together; where they move apart and their sum
+// stays, as in the two halves of a multiplexer built in mirror order, the
+// slot moves by two for every node the children step.
+inline uint32_t skewedSum(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt) {
+  return classicSum(v, pf, pt) + ((low32(pf) - low32(pt)) >> 6);
+}
+
+inline uint32_t bucketSum(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt) {
+  return skewedBuckets ? skewedSum(v, pf, pt) : classicSum(v, pf, pt);
+}
+
+// The chain slot of a node among size buckets, by the manager's index: the
+// sum modulo size; 0 becomes 1.
+inline uint32_t bucketIndex(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt,
+                            int32_t size) {
+  const uint32_t h = bucketSum(v, pf, pt) % static_cast<uint32_t>(size);
+  return h == 0 ? 1 : h;
+}
+
 // Permanent or alive.
 inline bool nodeOK(const Quorl_Node *n) {
   return n->count == 0 || n->count == quorlCount;

@@ -17,15 +17,18 @@
 #include <unistd.h>
 
 using quorl_detail::badArgument;
+using quorl_detail::bucketIndex;
 using quorl_detail::creationCounter;
 using quorl_detail::creationNumber;
 using quorl_detail::growPool;
 using quorl_detail::insertInCreationOrder;
+using quorl_detail::low32;
 using quorl_detail::nodeOK;
 using quorl_detail::outOfMemory;
 using quorl_detail::saturatingIncrement;
 using quorl_detail::onFreshStack;
 using quorl_detail::setCreationNumber;
+using quorl_detail::skewedBuckets;
 using quorl_detail::stackLow;
 
 // ---------------------------------------------------------------------------
@@ -59,6 +62,9 @@ uint64_t quorl_detail::orderEpoch = 1;
 
 // What the reorderings did (quorlReorder.cpp counts), reset by Quorl_Init.
 Quorl_ReorderStats quorlReorderStats;
+
+// The unique table's index (see quorlInternal.h).
+bool quorl_detail::skewedBuckets = false;
 
 // Set while a reordering runs, and the release of what an extension keeps
 // (see quorlInternal.h).
@@ -384,6 +390,7 @@ void startManager(void (*stackLimit)()) {
   quorlNewNodes = quorlFirstNewNode = quorlFreshNodes = c;
   quorlCount = 1;
   creationCounter = 0;
+  skewedBuckets = false;
   dropNameIndex();
   memset(&quorlReorderStats, 0, sizeof quorlReorderStats);
   quorl_detail::reorderingRuns = false;
@@ -563,18 +570,6 @@ inline Quorl_Node *bucketNode(uint32_t h) {
   return reinterpret_cast<Quorl_Node *>(slot - offsetof(Quorl_Node, next));
 }
 
-inline uint32_t low32(const Quorl_Node *p) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-}
-
-// The chain slot of a node among size buckets: the sum of the children's
-// addresses and the variable, in 32-bit arithmetic; 0 becomes 1.
-inline uint32_t bucketIndex(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt,
-                            int32_t size) {
-  uint32_t h = (low32(pf) + static_cast<uint32_t>(v) + low32(pt)) % static_cast<uint32_t>(size);
-  return h == 0 ? 1 : h;
-}
-
 // Gives the nodes in use the numbers 1, 2, ... in the order of their current
 // numbers, so that the counter can go on without wrapping around. Should the
 // memory for that be missing, numbering simply starts again: the numbers
@@ -631,6 +626,16 @@ void quorl_detail::growPool(const char *function, int32_t adding) {
 }
 
 namespace {
+
+// The remainder by the bucket count.
+quorl_detail::Remainder bucketRemainder;
+
+// bucketIndex for the bucket array in use.
+inline uint32_t bucketSlot(int32_t v, const Quorl_Node *pf, const Quorl_Node *pt) {
+  const uint32_t h = bucketRemainder.of(quorl_detail::bucketSum(v, pf, pt),
+                                        static_cast<uint32_t>(quorlNodeTable.size));
+  return h == 0 ? 1 : h;
+}
 
 // Takes a record from the free list (adding a block when it is empty) and
 // puts it into its chain right behind pred and at the tail of the new-node
@@ -695,7 +700,7 @@ Quorl_Edge foaNode(int32_t v, Quorl_Edge pf, Quorl_Edge pt) {
   // The chain is ordered by variable, largest first, then by creation: pass
   // the larger variables, then look among the nodes of v. pred ends as the
   // node the new one would follow.
-  Quorl_Node *pred = bucketNode(bucketIndex(v, pf.p, pt.p, nt.size));
+  Quorl_Node *pred = bucketNode(bucketSlot(v, pf.p, pt.p));
   Quorl_Node *n = pred->next;
   while (n && n->v > v) {
     saturatingIncrement(nt.compare);
@@ -764,6 +769,35 @@ int32_t Quorl_NextPrime(int32_t n) {
   return static_cast<int32_t>(p);
 }
 
+namespace {
+
+// The chains are crowded when the chain a node stands in holds, on average
+// over the nodes, more than this many times what an index spreading them
+// evenly would give (1 + nodes / buckets; the workloads measured give 1.0 to
+// 1.5 with the classic index, multiplexers 2 to 6).
+constexpr double kCrowded = 1.75;
+// Judged from this many buckets at most, evenly spaced, and only when they
+// hold enough nodes for the figure to mean something.
+constexpr int32_t kCrowdingSample = 1 << 16;
+constexpr double kCrowdingNodes = 1000;
+
+bool chainsCrowded() {
+  const Quorl_NodeTable &nt = quorlNodeTable;
+  if (nt.num < kCrowdingNodes) return false; // and the buckets stay untouched
+  const int32_t step = nt.size / kCrowdingSample + 1;
+  double buckets = 0, nodes = 0, squares = 0;
+  for (int32_t i = 1; i < nt.size; i += step) {
+    double length = 0;
+    for (const Quorl_Node *n = nt.table[i]; n; n = n->next) ++length;
+    ++buckets;
+    nodes += length;
+    squares += length * length;
+  }
+  return nodes >= kCrowdingNodes && squares / nodes > kCrowded * (1 + nodes / buckets);
+}
+
+} // namespace
+
 int Quorl_ResizeUniqueTable(int32_t buckets) {
   if (buckets < 2) return -1;
   Quorl_NodeTable &nt = quorlNodeTable;
@@ -773,6 +807,7 @@ int Quorl_ResizeUniqueTable(int32_t buckets) {
   if (!table) return -1;
   adviseHugePages(table, (static_cast<size_t>(size) + 1) * sizeof(Quorl_Node *));
   table[size] = nt.table[nt.size];
+  if (!skewedBuckets && chainsCrowded()) skewedBuckets = true;
   for (int32_t i = 1; i < nt.size; ++i) {
     for (Quorl_Node *n = nt.table[i]; n;) {
       Quorl_Node *next = n->next;
@@ -1034,10 +1069,13 @@ inline int32_t topVariable(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
   return (oH >= oG || h.p == one) ? topG : topH;
 }
 
+// The remainder by the computed table's size.
+quorl_detail::Remainder iteRemainder;
+
 // The slot of a standard triple in the direct-mapped computed table.
 inline Quorl_IteEntry &iteSlot(Quorl_Edge f, Quorl_Edge g, Quorl_Edge h) {
-  uint32_t index = ((low32(f.p) << 16) + (low32(g.p) << 8) + low32(h.p)) %
-                   static_cast<uint32_t>(quorlIteCache.size);
+  const uint32_t index = iteRemainder.of((low32(f.p) << 16) + (low32(g.p) << 8) + low32(h.p),
+                                         static_cast<uint32_t>(quorlIteCache.size));
   return static_cast<Quorl_IteEntry *>(quorlIteCache.table)[index];
 }
 

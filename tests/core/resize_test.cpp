@@ -133,3 +133,105 @@ TEST_F(CrowdedTable, ARefusedRebuildChangesNothing) {
   EXPECT_EQ(quorlNodeTable.table, table);
   expectChainsInCreationOrder();
 }
+
+namespace {
+
+// Variable t on top and, below it, variables x0 .. x(n-1), whose nodes are
+// consecutive records of the first block; then nodes of t over pairs of
+// them. In the mirror pairs (x(i), x(n-1-i)) the else child rises by a
+// record where the then child falls by one, so that the classic index, the
+// sum of their addresses, puts all of them into one chain.
+class MirrorPairs : public Manager {
+protected:
+  static constexpr int kVars = 2400;
+  MirrorPairs() : Manager(4099, 101, 3) {}
+
+  void SetUp() override {
+    Manager::SetUp();
+    makeVariables();
+  }
+
+  void makeVariables() {
+    t = Quorl_FoaTerminal("t").p->v;
+    x.clear();
+    for (int i = 0; i < kVars; ++i) x.push_back(edge(Quorl_FoaTerminal(("x" + std::to_string(i)).c_str()).p));
+    ASSERT_EQ(reinterpret_cast<char *>(x.back().p) - reinterpret_cast<char *>(x[0].p),
+              static_cast<std::ptrdiff_t>((kVars - 1) * sizeof(Quorl_Node)))
+        << "the variables' nodes are not consecutive records";
+  }
+
+  // Nodes of t over the pairs (x(i), x(n-1-i)), i from first to last - 1.
+  std::vector<Quorl_Edge> mirrorNodes(int first, int last) {
+    std::vector<Quorl_Edge> made;
+    for (int i = first; i < last; ++i) made.push_back(Quorl_FoaNode(t, x[i], x[kVars - 1 - i]));
+    return made;
+  }
+
+  // Every node stands in the chain of the classic index for the table's size.
+  static void expectClassicSlots() {
+    for (int32_t h = 1; h < quorlNodeTable.size; ++h)
+      for (Quorl_Node *n : chain(h)) ASSERT_EQ(slotOf(n->v, n->elseEdge.p, n->thenEdge.p), h);
+  }
+
+  int32_t t = 0;
+  std::vector<Quorl_Edge> x;
+};
+
+} // namespace
+
+TEST_F(MirrorPairs, ARebuildSpreadsCrowdedChainsForGoodAndAFreshManagerHashesAsBefore) {
+  std::vector<Quorl_Edge> made = mirrorNodes(0, kVars / 4);
+  ASSERT_GE(Quorl_ListMaxLength(), kVars / 4) << "the mirror pairs do not share a chain";
+
+  ASSERT_EQ(Quorl_ResizeUniqueTable(8 * 4099), 0);
+  EXPECT_QUORL_INVARIANTS(); // every node in the slot of the index in force
+  EXPECT_LE(Quorl_ListMaxLength(), 3);
+  const int32_t added = Quorl_NodeTableAdd();
+  for (Quorl_Edge e : made) EXPECT_EQ(Quorl_FoaNode(t, e.p->elseEdge, e.p->thenEdge), e);
+  EXPECT_EQ(Quorl_NodeTableAdd(), added);
+
+  // New nodes follow the same index, and so does every later rebuild and a
+  // reordering's, although the chains no longer look crowded.
+  std::vector<Quorl_Edge> more = mirrorNodes(kVars / 4, kVars / 2);
+  ASSERT_EQ(Quorl_ResizeUniqueTable(64 * 4099), 0);
+  EXPECT_QUORL_INVARIANTS();
+  EXPECT_LE(Quorl_ListMaxLength(), 3);
+  made.insert(made.end(), more.begin(), more.end());
+  Quorl_SwapLevels(0, made.data(), static_cast<int32_t>(made.size()));
+  EXPECT_QUORL_INVARIANTS();
+  EXPECT_LE(Quorl_ListMaxLength(), 3);
+
+  // A manager started afresh uses the classic index until a rebuild finds
+  // its chains crowded.
+  restart(4099, 101, 3);
+  makeVariables();
+  mirrorNodes(0, kVars / 4);
+  expectClassicSlots();
+  EXPECT_GE(Quorl_ListMaxLength(), kVars / 4);
+}
+
+TEST_F(MirrorPairs, ARebuildOfUncrowdedChainsKeepsTheClassicIndex) {
+  // Pairs of neighbours: both children rise together, and their sums spread.
+  for (int i = 0; i + 1 < kVars; ++i) Quorl_FoaNode(t, x[i], x[i + 1]);
+  for (int32_t buckets : {8 * 4099, 1009, 100003}) {
+    SCOPED_TRACE(buckets);
+    ASSERT_EQ(Quorl_ResizeUniqueTable(buckets), 0);
+    expectClassicSlots();
+  }
+}
+
+// The remainder the tables' slots are taken by, without a division: equal to
+// x % d for divisors small and large, at the edges of x, and after the
+// divisor changes back and forth.
+TEST(Remainder, IsTheRemainderOfTheDivision) {
+  std::mt19937 rng(5);
+  quorl_detail::Remainder r;
+  const uint32_t divisors[] = {1, 2, 3, 7, 4093, 65537, 2096057, 2147483647u, 4294967291u, 4294967295u, 7};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (uint32_t d : divisors) {
+      std::vector<uint32_t> xs = {0, 1, d - 1, d, d + 1, 2 * d - 1, 4294967295u, 4294967294u};
+      for (int i = 0; i < 1000; ++i) xs.push_back(static_cast<uint32_t>(rng()));
+      for (uint32_t x : xs) ASSERT_EQ(r.of(x, d), x % d) << x << " mod " << d;
+    }
+  }
+}
