@@ -373,7 +373,7 @@ struct ManagerOptions {
   // sifted, relative to the best size seen (at least 1). Out-of-range values
   // throw std::invalid_argument.
   ReorderMethod autoReorder = ReorderMethod::None;
-  int32_t reorderFirst = 50000;
+  int32_t reorderFirst = 4004;
   double maxGrowth = 1.2;
 };
 
@@ -806,22 +806,29 @@ std::size_t root_count();
 // Automatic reordering (ManagerOptions::autoReorder, set_auto_reorder) sifts
 // at the layer's safe points: when a collection leaves more than a
 // threshold of nodes in use besides the variables' own nodes, which no
-// order removes (first reorderFirst, then twice those nodes after the
-// latest automatic reordering), and when one Boolean operation
-// (the operators, ite, compose's last step) makes that many nodes by itself:
-// the operation is then abandoned, the layer collects and sifts, and makes
-// it again. An automatic reordering makes at most 2,000,000 swaps (a move of
-// a group that would pass that is not made), so that it serves the work in
-// progress however large the levels are. While it is on, the layer also
-// collects to count the live nodes once the nodes in use (garbage
-// included) pass the threshold and, at the rate the nodes made since the
-// collection before survived, the live ones may have passed it too, and
-// an eighth of the live ones has been made since; when few survive (small
-// results dropped at once), it waits for collectMinimum nodes made, or a
-// quarter of the records a collection scans (the node pool and the tables)
-// when that is fewer, so that a low threshold never costs a collection for
-// every threshold's worth of nodes made. Inside the layer's own
-// recursions (quantification, substitution, ...) nothing is reordered.
+// order removes, and when one Boolean operation (the operators, ite,
+// compose's last step) makes that many nodes by itself: the operation is
+// then abandoned, the layer collects and sifts, and makes it again. The
+// first threshold is reorderFirst (4,004 by default, so that small
+// diagrams are reordered too); after each automatic reordering it is four
+// times the nodes left when the reordering removed less than an eighth of
+// the nodes it found (the order was near what sifting reaches), else a
+// quarter more than the nodes left when they are at most 20,000 (such a
+// reordering is cheap, and the diagrams then end at most a quarter larger
+// than the order was made for) and twice them when they are more; never
+// less than reorderFirst. An automatic reordering makes at most 2,000,000
+// swaps (a move of a group that would pass that is not made), so that it
+// serves the work in progress however large the levels are. While it is
+// on, the layer also collects to count the live nodes once the nodes in
+// use (garbage included) pass the threshold and, at the rate the nodes
+// made since the collection before survived, the live ones may have passed
+// it too, and an eighth of the live ones has been made since; when few
+// survive (small results dropped at once), it waits for collectMinimum
+// nodes made, or a quarter of the records a collection scans (the node
+// pool and the tables) when that is fewer, so that a low threshold never
+// costs a collection for every threshold's worth of nodes made. Inside the
+// layer's own recursions (quantification, substitution, ...) nothing is
+// reordered.
 //
 // The layer's computed tables stay correct: a reordering changes no
 // function, the entries of the nodes it frees go with every collection, and

@@ -255,16 +255,19 @@ them when none is given):
 
 * ``reordering``: automatic reordering by sifting (``False`` at first). It
   sifts when the nodes in use beyond the variables' own pass a threshold
-  (``reordering_threshold`` at first, then twice the size after the latest
-  reordering), also in the middle of an operation that grows that large by
-  itself (the operation is then made again).
+  (``reordering_threshold`` at first; after each reordering, four times the
+  nodes it left when it removed less than an eighth of them, else a quarter
+  more than it left when that is at most 20,000 nodes and twice as many
+  above, and never less than ``reordering_threshold``), also in the
+  middle of an operation that grows that large by itself (the operation is
+  then made again).
 * ``reordering_threshold``: the nodes that start the first automatic
   reordering (5,000 at first, so that the diagrams of small programs are
-  reordered too; the C++ layer's default is 50,000). While reordering is
-  on, the library also collects whenever that many nodes have been made
-  since its last collection, and a collection scans the computed tables: a
-  program that makes many short-lived nodes runs faster with a larger
-  threshold.
+  reordered too; the C++ layer's default is 4,004). While reordering is
+  on, the library also collects now and then to count the live nodes, when
+  they may have passed the threshold, and a collection scans the computed
+  tables: a program that makes many short-lived nodes runs faster with a
+  larger threshold.
 * ``max_nodes``: a budget of nodes in use (0: none). An operation that would
   pass it, after a collection, raises ``ResourceExhausted``.
 * ``max_seconds``: a budget of time from this call (0: none); once it is

@@ -26,6 +26,19 @@ struct ReorderNeeded {};
 constexpr int32_t kMostVariablesSifted = 1000;
 constexpr int64_t kMostSwapsAutomatic = 2000000;
 
+// Diagrams of at most this many nodes (beyond the variables') are small: an
+// automatic reordering of them takes milliseconds, so the next one comes
+// when they have grown by a quarter (kSmallGrowth) instead of doubled, and
+// the diagrams a client ends with are at most a quarter larger than the
+// latest order was made for. A reordering of small diagrams that removed
+// less than an eighth of the nodes (kLittleGain) found the order near what
+// sifting reaches: the next waits for kBackOff times the nodes left, so
+// that reorderings that find little stay few.
+constexpr int64_t kSmallDiagrams = 20000;
+constexpr int64_t kSmallGrowth = 4; // the next threshold: n + n / kSmallGrowth
+constexpr int64_t kLittleGain = 8;  // removed less than 1 / kLittleGain
+constexpr int64_t kBackOff = 4;
+
 int32_t saturated(int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); }
 
 // The nodes in use at which the armed operator's call is abandoned.
@@ -105,13 +118,26 @@ int64_t nodesBeyondVariables() {
   return std::max<int64_t>(0, int64_t(quorlNodeTable.num) - (quorlVariableTable.size - 1));
 }
 
+// The threshold after an automatic reordering that found `before` nodes
+// (beyond the variables', with those of an abandoned operation) and left
+// `left`: while they are small, four times as many after little gain and
+// else a quarter more; twice as many above; never below the first
+// threshold.
+int32_t thresholdAfter(int64_t before, int64_t left) {
+  int64_t next = 2 * left;
+  if (left <= kSmallDiagrams)
+    next = kLittleGain * (before - left) < before ? kBackOff * left : left + left / kSmallGrowth;
+  return std::max(session.reorderFirst, saturated(next));
+}
+
 // Sifts when the nodes in use (beyond the variables), with those an
-// abandoned operation had made, pass the threshold; the next threshold is
-// twice the nodes left.
+// abandoned operation had made, pass the threshold; the next threshold
+// follows from the nodes found and the nodes left (thresholdAfter).
 void siftIfDue(int64_t made) {
-  if (nodesBeyondVariables() + made <= session.reorderAt) return;
+  const int64_t before = nodesBeyondVariables() + made;
+  if (before <= session.reorderAt) return;
   siftRoots(session.autoReorder, true);
-  session.reorderAt = std::max(session.reorderFirst, saturated(2 * nodesBeyondVariables()));
+  session.reorderAt = thresholdAfter(before, nodesBeyondVariables());
 }
 
 // Keeps reorderArmed while an operator's call runs, whatever ends it, with

@@ -97,7 +97,7 @@ struct Session {
   // abandons it when it alone makes reorderAt nodes.
   ReorderMethod autoReorder = ReorderMethod::None;
   int reorderPaused = 0; // pause_auto_reorder, nested
-  int32_t reorderFirst = 50000;
+  int32_t reorderFirst = 4004;
   double maxGrowth = 1.2;
   int32_t reorderAt = INT32_MAX;
   int32_t reorderCheckAt = INT32_MAX;

@@ -302,8 +302,8 @@ TEST_F(CxxReorder, GroupsAreCheckedAndEndWithTheManager) {
 }
 
 // A pause and its resumption keep the threshold that automatic reordering
-// had reached (twice the nodes after its latest sifting), instead of going
-// back to the first one.
+// had reached (worked out from the nodes after its latest sifting), instead
+// of going back to the first one.
 TEST_F(CxxAutoReorder, APauseKeepsTheThresholdReached) {
   makeFunctions(17, 30);
   // Results that are dropped at once, made again each time (a collection
@@ -397,6 +397,103 @@ TEST(CxxAutoReorderTrigger, LiveNodesStartIt) {
   ASSERT_FALSE(liveAtReordering.empty());
   EXPECT_LT(liveAtReordering[0], 100 * kThreshold);
   quorl::watch_work({});
+}
+
+// The equality of two words whose bits are declared word by word (all of
+// a, then all of b): about 2^(bits+1) nodes in that order, 3 a bit
+// interleaved. Built bit by bit, as a client would.
+quorl::Bdd wordsEqual(int bits) {
+  std::vector<quorl::Bdd> a, b;
+  for (int i = 0; i < bits; ++i) a.push_back(quorl::var("a" + std::to_string(i)));
+  for (int i = 0; i < bits; ++i) b.push_back(quorl::var("b" + std::to_string(i)));
+  quorl::Bdd eq = quorl::bdd_true();
+  for (size_t i = 0; i < a.size(); ++i) eq &= ~(a[i] ^ b[i]);
+  return eq;
+}
+
+// At the defaults, automatic sifting reorders diagrams of a few thousand
+// nodes: a client that never calls reorder ends with the comparator far
+// below the 2^14 nodes of the order it declared.
+TEST(CxxAutoReorderTrigger, TheDefaultsReorderSmallDiagrams) {
+  quorl::ManagerOptions o;
+  o.autoReorder = quorl::ReorderMethod::Sift;
+  quorl::Manager m(o);
+  const quorl::Bdd eq = wordsEqual(13);
+  EXPECT_GT(quorl::reorder_stats().reorderings, 0);
+  EXPECT_LT(eq.node_count(), 1000u);
+  EXPECT_QUORL_INVARIANTS();
+}
+
+// "At least k of xs", for every k up to `most`, built bottom-up: row[j]
+// is "at least j of the variables below". Every one is symmetric in all of
+// xs, so no order makes any of them, or all of them together, smaller.
+std::vector<quorl::Bdd> atLeast(const std::vector<quorl::Bdd> &xs, int most) {
+  std::vector<quorl::Bdd> row(static_cast<size_t>(most) + 1, quorl::bdd_false());
+  row[0] = quorl::bdd_true();
+  for (size_t i = xs.size(); i-- > 0;)
+    for (size_t j = static_cast<size_t>(most); j >= 1; --j) row[j] = quorl::ite(xs[i], row[j - 1], row[j]);
+  return row;
+}
+
+// While the diagrams are small, the next automatic reordering comes once
+// they have grown by a quarter since the last one, not doubled. Words
+// compared bit by bit, each pair of words on variables of its own declared
+// word by word at the bottom of the order, double at each bit until
+// sifting interleaves them (a reordering that gains much): with a quarter's
+// growth every comparator is caught while it is built, even when those
+// already built are four times its largest size, so that every one ends
+// interleaved.
+TEST(CxxAutoReorderTrigger, SmallDiagramsAreReorderedAgainAfterGrowingByAQuarter) {
+  constexpr int kWords = 24, kBits = 6;
+  quorl::ManagerOptions o;
+  o.autoReorder = quorl::ReorderMethod::Sift;
+  o.reorderFirst = 50;
+  quorl::Manager m(o);
+  std::vector<quorl::Bdd> kept;
+  for (int w = 0; w < kWords; ++w) {
+    std::vector<quorl::Bdd> a, b;
+    for (int i = 0; i < kBits; ++i) a.push_back(quorl::var("a" + std::to_string(w) + "_" + std::to_string(i)));
+    for (int i = 0; i < kBits; ++i) b.push_back(quorl::var("b" + std::to_string(w) + "_" + std::to_string(i)));
+    quorl::Bdd eq = quorl::bdd_true();
+    for (int i = 0; i < kBits; ++i) eq &= ~(a[static_cast<size_t>(i)] ^ b[static_cast<size_t>(i)]);
+    kept.push_back(eq);
+  }
+  // Interleaved, a comparator has 3 nodes a bit; in the declared order 2^7.
+  EXPECT_LE(quorl::node_count(kept), static_cast<std::size_t>(kWords * (3 * kBits + 4)));
+  EXPECT_GE(quorl::reorder_stats().reorderings, kWords / 2);
+  EXPECT_QUORL_INVARIANTS();
+}
+
+// A reordering that finds (almost) nothing to remove leaves the next one
+// for when the diagrams have grown fourfold: diagrams that grow in a way no
+// order undoes are sifted a few times, not at every quarter's growth.
+TEST(CxxAutoReorderTrigger, ReorderingsThatFindLittleComeAgainAtFourTimesTheNodes) {
+  constexpr int kNumVars = 120, kFirst = 80;
+  quorl::ManagerOptions o;
+  o.autoReorder = quorl::ReorderMethod::Sift;
+  o.reorderFirst = kFirst;
+  quorl::Manager m(o);
+  std::vector<quorl::Bdd> x;
+  for (int i = 0; i < kNumVars; ++i) x.push_back(quorl::var("v" + std::to_string(i)));
+  std::vector<int64_t> before, after;
+  quorl::watch_work([&](const quorl::WorkEvent &e) {
+    if (e.kind == quorl::WorkEvent::Kind::ReorderEnd) {
+      before.push_back(e.before - kNumVars);
+      after.push_back(e.after - kNumVars);
+    }
+  }, INT32_MAX);
+  std::vector<quorl::Bdd> kept;
+  for (int k = 1; k <= 60; ++k) kept.push_back(atLeast(x, k)[static_cast<size_t>(k)]);
+  quorl::watch_work({});
+  ASSERT_GT(static_cast<int64_t>(quorl::node_count(kept)), 50 * kFirst);
+  ASSERT_GE(after.size(), 2u);
+  EXPECT_LE(after.size(), 4u);
+  for (size_t r = 0; r < after.size(); ++r) EXPECT_EQ(after[r], before[r]) << "reordering " << r;
+  for (size_t r = 1; r < after.size(); ++r) {
+    EXPECT_GT(before[r], 4 * after[r - 1]) << "reordering " << r;
+    EXPECT_LE(before[r], 4 * after[r - 1] + after[r - 1] / 4) << "reordering " << r;
+  }
+  EXPECT_QUORL_INVARIANTS();
 }
 
 TEST(CxxReorderOptions, OutOfRangeSettingsThrow) {
