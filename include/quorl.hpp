@@ -342,12 +342,11 @@ struct ManagerOptions {
   int32_t collectMinimum = 1 << 18;
   // The unique table starts with `buckets` buckets and, at the layer's safe
   // points (those inside its own recursions too), grows to a prime about
-  // eight times as large (four times under a memory budget; twice from a
-  // million buckets on) whenever the nodes in use pass its buckets (twice
-  // the buckets while it has those that `buckets` gave)
-  // (Quorl_ResizeUniqueTable), so that chains stay short (one node a bucket
-  // on average, two in a table the client sized) however large the work
-  // grows; each rebuild walks the nodes in use.
+  // eight times as large (four times under a memory budget) whenever the
+  // nodes in use pass its buckets (twice the buckets while it has those
+  // that `buckets` gave) (Quorl_ResizeUniqueTable), so that chains stay
+  // short (one node a bucket on average, two in a table the client sized)
+  // however large the work grows; each rebuild walks the nodes in use.
   bool growTable = true;
   // Budgets (0: none): the nodes in use, and the seconds from the Manager's
   // construction. Negative values throw std::invalid_argument.

@@ -82,16 +82,12 @@ void rebase() {
 constexpr int32_t kFirstBlock = 4099;
 constexpr int32_t kMostBlock = 1 << 20;
 constexpr int32_t kStartBuckets = 4093;
-// The buckets grow eightfold (fourfold under a memory budget) while they are
-// few: each rebuild walks every node in use, and 8 bytes a bucket are little
-// beside a node's record. From a million buckets on they double: a rebuild
-// then costs little beside the work that made its nodes, and eight buckets
-// a node would take a sixth of the nodes' own memory again.
-constexpr int32_t kDoublingBuckets = 1 << 20;
-int64_t bucketGrowth() {
-  if (quorlNodeTable.size >= kDoublingBuckets) return 2;
-  return session.maxBytes > 0 ? 4 : 8;
-}
+// The buckets grow eightfold (fourfold under a memory budget): each
+// rebuild walks every node in use, and 8 bytes a bucket are little beside
+// a node's record. (Doubling from a million buckets on saved a sixth of the
+// memory of the largest runs, but its further rebuilds made c2670's 8.8
+// million nodes take a third longer.)
+int64_t bucketGrowth() { return session.maxBytes > 0 ? 4 : 8; }
 
 void setGrowAt() {
   session.growAt = std::min(session.bucketsAt, session.blockAt);
