@@ -324,35 +324,11 @@ void allocateFirstBlock() {
 // start. An empty EAx table is allowed (the library never fills it): one
 // entry is allocated all the same, so that a null result always means
 // failure.
-// The computed tables of a megabyte or more come straight from the system,
-// so that their pages cost memory only once they are written: calloc has to
-// clear memory that it hands out again (the tables of an earlier manager,
-// say), and so touches all of it, while a table may stay unused for a whole
-// run. Smaller ones come from calloc.
-constexpr size_t kMappedTableBytes = size_t(1) << 20;
-
-void *zeroedTable(size_t count, size_t size) {
-  const size_t bytes = count * size;
-  if (bytes < kMappedTableBytes) return calloc(count, size);
-  void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
-}
-
-void freeTable(void *table, size_t count, size_t size) {
-  if (!table) return;
-  if (count * size < kMappedTableBytes)
-    free(table);
-  else
-    munmap(table, count * size);
-}
-
-size_t eaxEntries() { return quorlEAxCache.size > 0 ? static_cast<size_t>(quorlEAxCache.size) : 1; }
-
 void allocateComputedTables() {
   quorlIteCache.size = quorlIteCacheSize;
   quorlIteCache.overwrite = quorlIteCache.find = quorlIteCache.search = 0;
   Quorl_IteEntry *ite = static_cast<Quorl_IteEntry *>(
-      zeroedTable(static_cast<size_t>(quorlIteCacheSize), sizeof(Quorl_IteEntry)));
+      calloc(static_cast<size_t>(quorlIteCacheSize), sizeof(Quorl_IteEntry)));
   if (!ite) initOutOfMemory("Quorl_Init (ITE CACHE): Out of memoy!\n");
   adviseHugePages(ite, static_cast<size_t>(quorlIteCacheSize) * sizeof(Quorl_IteEntry));
   quorlIteCache.table = ite;
@@ -360,8 +336,9 @@ void allocateComputedTables() {
 
   quorlEAxCache.size = quorlEAxCacheSize;
   quorlEAxCache.overwrite = quorlEAxCache.find = quorlEAxCache.search = 0;
+  size_t eaxEntries = quorlEAxCacheSize > 0 ? static_cast<size_t>(quorlEAxCacheSize) : 1;
   Quorl_EAxEntry *eax =
-      static_cast<Quorl_EAxEntry *>(zeroedTable(eaxEntries(), sizeof(Quorl_EAxEntry)));
+      static_cast<Quorl_EAxEntry *>(calloc(eaxEntries, sizeof(Quorl_EAxEntry)));
   if (!eax) initOutOfMemory("Quorl_Init (EAx CACHE): Out of memoy!\n");
   quorlEAxCache.table = eax;
   Quorl_AddCache(EAxGarbage);
@@ -417,8 +394,8 @@ void Quorl_Exit(void) {
     free(h);
     h = next;
   }
-  freeTable(quorlIteCache.table, static_cast<size_t>(quorlIteCache.size), sizeof(Quorl_IteEntry));
-  freeTable(quorlEAxCache.table, eaxEntries(), sizeof(Quorl_EAxEntry));
+  free(quorlIteCache.table);
+  free(quorlEAxCache.table);
   for (int32_t i = 0; i < quorlVariableTable.size; ++i)
     free(quorlVariableTable.table[i].name);
   free(quorlVariableTable.table);

@@ -264,10 +264,9 @@ TEST_F(Messages, EachFailedAllocationHasItsOutOfMemoryMessage) {
   runCases(cases);
 }
 
-// Computed tables of a megabyte or more are mapped from the system rather
-// than taken from calloc; one that the address space cannot hold ends
-// Quorl_Init with its message all the same.
-TEST_F(Messages, ALargeComputedTableThatCannotBeMappedHasItsMessage) {
+// A computed table that the address space cannot hold ends Quorl_Init with
+// its message, as a small one that an allocator refuses does.
+TEST_F(Messages, AComputedTableTooLargeForTheAddressSpaceHasItsMessage) {
 #ifdef QUORL_TEST_ASAN
   GTEST_SKIP() << "address-space limits do not work under AddressSanitizer";
 #endif
