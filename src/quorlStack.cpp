@@ -26,6 +26,7 @@
 #include <exception>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUORL_ASAN 1
@@ -72,6 +73,7 @@ inline uintptr_t bottomOf(const Stack *s) { return reinterpret_cast<uintptr_t>(s
 struct ThreadStacks {
   bool known = false;
   uintptr_t low = 0, high = 0; // the thread's own stack; 0, 0 when unknown
+  rlim_t limit = 0;            // the soft stack limit when they were asked
   Stack *first = nullptr;
 
   ~ThreadStacks() {
@@ -85,11 +87,19 @@ struct ThreadStacks {
 };
 thread_local ThreadStacks threadStacks;
 
+// The main thread's stack may grow as far as the soft limit lets it, so its
+// bounds are asked again only when that limit has changed.
+rlim_t softStackLimit() {
+  struct rlimit r;
+  return getrlimit(RLIMIT_STACK, &r) == 0 ? r.rlim_cur : 0;
+}
+
 ThreadStacks &stacks() {
   ThreadStacks &t = threadStacks;
   if (!t.known) {
     t.known = true;
     t.low = t.high = 0;
+    t.limit = softStackLimit();
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) == 0) {
       void *addr;
@@ -320,7 +330,9 @@ bool quorl_detail::runOnFreshStack(void (*fn)(void *), void *arg) {
 }
 
 void quorl_detail::forgetThreadStack() {
-  threadStacks.known = false;
+  // Asking the bounds of the main thread's stack reads /proc/self/maps:
+  // a manager started again with the same limit keeps those it had.
+  if (threadStacks.known && threadStacks.limit != softStackLimit()) threadStacks.known = false;
   stackWindow = StackWindow{0, 0};
 }
 

@@ -63,8 +63,9 @@ inline bool stackLow() {
 // run, when memory for that stack cannot be had.
 bool runOnFreshStack(void (*fn)(void *), void *arg);
 
-// Forgets what the calling thread knows of its own stack: raising the
-// stack limit lets the main thread's stack grow further.
+// Forgets what the calling thread knows of its own stack when the soft
+// stack limit has changed since it was asked: raising the limit lets the
+// main thread's stack grow further.
 void forgetThreadStack();
 
 // call() on a fresh stack; exhausted memory is reported as in function.
