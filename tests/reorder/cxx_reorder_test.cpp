@@ -362,6 +362,21 @@ TEST_F(CxxReorder, AWatcherHearsOfNodesMadeAndOfReorderings) {
   EXPECT_QUORL_INVARIANTS();
 }
 
+// Automatic sifting from the given threshold.
+quorl::ManagerOptions siftingFrom(int32_t threshold) {
+  quorl::ManagerOptions o;
+  o.autoReorder = quorl::ReorderMethod::Sift;
+  o.reorderFirst = threshold;
+  return o;
+}
+
+// Variables v0 .. v(n - 1) of the current manager.
+std::vector<quorl::Bdd> freshVars(int n) {
+  std::vector<quorl::Bdd> x;
+  for (int i = 0; i < n; ++i) x.push_back(quorl::var("v" + std::to_string(i)));
+  return x;
+}
+
 // Automatic reordering counts the live nodes: many small results dropped at
 // once pass a low threshold in nodes made over and over, yet never in live
 // nodes, and looking costs a collection each time. Those collections stay
@@ -369,12 +384,8 @@ TEST_F(CxxReorder, AWatcherHearsOfNodesMadeAndOfReorderings) {
 // their live nodes are not many times the threshold.
 TEST(CxxAutoReorderTrigger, LiveNodesStartIt) {
   constexpr int kThreshold = 100, kNumVars = 40;
-  quorl::ManagerOptions o;
-  o.autoReorder = quorl::ReorderMethod::Sift;
-  o.reorderFirst = kThreshold;
-  quorl::Manager m(o);
-  std::vector<quorl::Bdd> x;
-  for (int i = 0; i < kNumVars; ++i) x.push_back(quorl::var("v" + std::to_string(i)));
+  quorl::Manager m(siftingFrom(kThreshold));
+  const std::vector<quorl::Bdd> x = freshVars(kNumVars);
   std::mt19937 rng(5);
   auto small = [&] {
     auto pick = [&]() -> const quorl::Bdd & { return x[rng() % kNumVars]; };
@@ -445,10 +456,7 @@ std::vector<quorl::Bdd> atLeast(const std::vector<quorl::Bdd> &xs, int most) {
 // interleaved.
 TEST(CxxAutoReorderTrigger, SmallDiagramsAreReorderedAgainAfterGrowingByAQuarter) {
   constexpr int kWords = 24, kBits = 6;
-  quorl::ManagerOptions o;
-  o.autoReorder = quorl::ReorderMethod::Sift;
-  o.reorderFirst = 50;
-  quorl::Manager m(o);
+  quorl::Manager m(siftingFrom(50));
   std::vector<quorl::Bdd> kept;
   for (int w = 0; w < kWords; ++w) {
     std::vector<quorl::Bdd> a, b;
@@ -469,12 +477,8 @@ TEST(CxxAutoReorderTrigger, SmallDiagramsAreReorderedAgainAfterGrowingByAQuarter
 // order undoes are sifted a few times, not at every quarter's growth.
 TEST(CxxAutoReorderTrigger, ReorderingsThatFindLittleComeAgainAtFourTimesTheNodes) {
   constexpr int kNumVars = 120, kFirst = 80;
-  quorl::ManagerOptions o;
-  o.autoReorder = quorl::ReorderMethod::Sift;
-  o.reorderFirst = kFirst;
-  quorl::Manager m(o);
-  std::vector<quorl::Bdd> x;
-  for (int i = 0; i < kNumVars; ++i) x.push_back(quorl::var("v" + std::to_string(i)));
+  quorl::Manager m(siftingFrom(kFirst));
+  const std::vector<quorl::Bdd> x = freshVars(kNumVars);
   std::vector<int64_t> before, after;
   quorl::watch_work([&](const quorl::WorkEvent &e) {
     if (e.kind == quorl::WorkEvent::Kind::ReorderEnd) {
