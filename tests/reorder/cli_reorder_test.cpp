@@ -56,6 +56,18 @@ std::string withoutTime(const std::string &report) {
   return std::regex_replace(report, std::regex("time: [0-9.]+ s\n"), "");
 }
 
+// A report without what differs between two processes that do the same
+// work: the time, and the figures of the hash chains, which follow where
+// the nodes happen to lie in memory (text and JSON).
+std::string sameWorkPart(const std::string &report) {
+  std::string r = withoutTime(report);
+  r = std::regex_replace(r, std::regex("\"seconds\": [0-9.]+"), "");
+  r = std::regex_replace(r, std::regex(", [0-9]+ chain steps?"), "");
+  r = std::regex_replace(r, std::regex("  hash chains: [^\n]*\n"), "");
+  return std::regex_replace(
+      r, std::regex("\"(chain_steps|chains_used|longest_chain|average_chain)\": [0-9.]+,?\n *"), "");
+}
+
 class CliReorder : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -122,11 +134,8 @@ TEST_F(CliReorder, BelowTheThresholdTheDefaultIsNoReordering) {
       {tool({"stats", f}), tool({"stats", "--reorder", "none", f}), tool({"stats", "--json", f}),
        tool({"stats", "--json", "--reorder", "none", f})});
   for (const ChildResult &c : r) ASSERT_EQ(c.exitCode, 0) << c.err;
-  EXPECT_EQ(withoutTime(r[0].out), withoutTime(r[1].out));
-  auto noSeconds = [](const std::string &s) {
-    return std::regex_replace(s, std::regex("\"seconds\": [0-9.]+"), "");
-  };
-  EXPECT_EQ(noSeconds(r[2].out), noSeconds(r[3].out));
+  EXPECT_EQ(sameWorkPart(r[0].out), sameWorkPart(r[1].out));
+  EXPECT_EQ(sameWorkPart(r[2].out), sameWorkPart(r[3].out));
   EXPECT_EQ(r[0].out.find("reordering"), std::string::npos);
 }
 
